@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine with the build's own prefix, never ~/.wine.
+# The first call creates the prefix; a persistent wineserver keeps later starts fast.
+# Needs a display: tools/win32-tests.sh runs the whole suite inside one xvfb-run.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+: "${VORN_WINEPREFIX:=$here/../build/win32/wineprefix}"
+mkdir -p "$VORN_WINEPREFIX"
+WINEPREFIX=$(cd "$VORN_WINEPREFIX" && pwd)
+export WINEPREFIX
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+
+command -v wine >/dev/null || { echo "wine not found: run tools/install-deps.sh" >&2; exit 127; }
+
+if [ ! -f "$WINEPREFIX/.vorn-booted" ]; then
+  echo "wine-run: creating prefix $WINEPREFIX (the first start takes a while)" >&2
+  wine wineboot -i >/dev/null 2>&1
+  touch "$WINEPREFIX/.vorn-booted"
+fi
+wineserver -p >/dev/null 2>&1 || true
+exec wine "$@"

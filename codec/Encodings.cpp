@@ -1,0 +1,63 @@
+#include "codec/Encodings.h"
+
+#include "mime/CursorUtils.h"
+
+namespace vorn {
+
+TCodeTable Win2KOITable{};
+TCodeTable KOI2WinTable{};
+
+namespace {
+
+// Identity, then every pair sends its `from` byte to its `to` byte.
+constexpr TCodeTable MakeCodeTable(std::uint8_t TCyrillicPair::*from,
+                                   std::uint8_t TCyrillicPair::*to) {
+    TCodeTable table{};
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<std::uint8_t>(i);
+    for (const TCyrillicPair& pair : CyrillicPairs)
+        table[pair.*from] = pair.*to;
+    return table;
+}
+
+constexpr TCodeTable MakeWin2KOITable() {
+    return MakeCodeTable(&TCyrillicPair::Win, &TCyrillicPair::KOI);
+}
+constexpr TCodeTable MakeKOI2WinTable() {
+    return MakeCodeTable(&TCyrillicPair::KOI, &TCyrillicPair::Win);
+}
+
+constexpr bool AreInverse(const TCodeTable& a, const TCodeTable& b) {
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (b[a[i]] != i || a[b[i]] != i)
+            return false;
+    return true;
+}
+
+static_assert(AreInverse(MakeWin2KOITable(), MakeKOI2WinTable()),
+              "the two code tables must be inverse permutations of the 256 byte values");
+
+} // namespace
+
+void BuildCodeTables() {
+    Win2KOITable = MakeWin2KOITable();
+    KOI2WinTable = MakeKOI2WinTable();
+}
+
+std::string RecodeText(std::string_view text, const TCodeTable& table) {
+    TWaitCursor wait;
+    std::string result(text);
+    for (char& c : result)
+        c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+    return result;
+}
+
+std::string Win2KOI(std::string_view text) {
+    return RecodeText(text, Win2KOITable);
+}
+
+std::string KOI2Win(std::string_view text) {
+    return RecodeText(text, KOI2WinTable);
+}
+
+} // namespace vorn

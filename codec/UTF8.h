@@ -1,0 +1,44 @@
+// UTF-8 text decoded into the 8-bit text of the system's code page.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+// One sequence length of UTF-8 (RFC 2279: one to six bytes, shortest form only).
+struct TUTF8Form {
+    std::uint8_t LeadMask;
+    std::uint8_t LeadValue;
+    std::uint32_t ValueMask;
+    std::uint32_t LeastValue; // anything below is an overlong form
+};
+
+// Tried in this order; row k - 1 describes sequences of k bytes.
+inline constexpr std::array<TUTF8Form, 6> UTF8Forms = {{
+    {0x80, 0x00, 0x7F, 0x0},
+    {0xE0, 0xC0, 0x7FF, 0x80},
+    {0xF0, 0xE0, 0xFFFF, 0x800},
+    {0xF8, 0xF0, 0x1FFFFF, 0x10000},
+    {0xFC, 0xF8, 0x3FFFFFF, 0x200000},
+    {0xFE, 0xFC, 0x7FFFFFFF, 0x4000000},
+}};
+
+struct TUTF8Char {
+    char16_t Char;
+    std::size_t Length; // bytes used, 1 to 6
+};
+
+// The one sequence at the start of bytes; nothing when it is malformed, overlong or cut off.
+// A value above 0xFFFF has no 16-bit character and decodes to "?".
+std::optional<TUTF8Char> DecodeUTF8Char(std::string_view bytes);
+
+// The whole text in the system's ANSI code page; each byte that begins no valid sequence
+// becomes one "?". Never fails.
+std::string DecodeUTF8(std::string_view text);
+
+} // namespace vorn

@@ -9,7 +9,7 @@ TCursorValue GetAppCursor() { return reinterpret_cast<TCursorValue>(GetCursor())
 void SetAppCursor(TCursorValue cursor) { SetCursor(reinterpret_cast<HCURSOR>(cursor)); }
 
 TCursorValue HourglassCursor() {
-    return reinterpret_cast<TCursorValue>(LoadCursorW(nullptr, IDC_WAIT));
+    return reinterpret_cast<TCursorValue>(LoadCursor(nullptr, IDC_WAIT));
 }
 
 } // namespace vorn::platform

@@ -428,10 +428,10 @@ TEST(SetMessageCharset, MultipartMessages) {
           "--b", "Content-Type: text/plain; charset=koi8-r", "x"}},
         {"a part without Content-Type, then one with it",
          {"MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=b", "", "--b", "--b", "--b",
-          "X-A: 1", "", "body", "--b", "Content-Type: text/plain; charset=iso-8859-1", "", "y"},
+          "X-A: 1", "", "--b", "Content-Type: text/plain; charset=iso-8859-1", "", "y"},
          "koi8-r",
          {"MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=b", "", "--b", "--b", "--b",
-          "X-A: 1", "", "body", "--b", "Content-Type: text/plain; charset=koi8-r", "", "y"}},
+          "X-A: 1", "", "--b", "Content-Type: text/plain; charset=koi8-r", "", "y"}},
     };
     CheckMessageCases(cases);
 }

@@ -297,6 +297,8 @@ TEST(DecodeQuotedPrintable, DecodesEscapesAndDropsWhatItCannot) {
         {"ab=", "ab"},
         {"ab= \t", "ab"},
         {"bare=\nLF", "bareF"}, // a bare LF does not end a soft break
+        {"bare= \n\nLF", "bareF"},
+        {"a=\r xb", "ab"}, // CR then another blank: still in the soft break
         {"a = b", "a "},
         {"line one\r\nline two\r\n", "line one\r\nline two\r\n"},
         {"", ""},

@@ -32,6 +32,9 @@ struct TCustomHeaderDef {
     std::string Header;
     std::string Value;
 
+    // Only another header definition can be assigned from; the type system refuses the rest.
+    void Assign(const TCustomHeaderDef& source);
+
     bool operator==(const TCustomHeaderDef&) const = default;
 };
 

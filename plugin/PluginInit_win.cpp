@@ -1,0 +1,45 @@
+#include "plugin/PluginInit.h"
+
+#include "plugin/WinUtils.h"
+#include "settings/PluginDef.h"
+
+namespace vorn {
+
+namespace {
+
+HWND Owner = nullptr;
+HICON AppIcon = nullptr;
+
+} // namespace
+
+void PluginStartup() {
+    auto* settings = new TSystemSettings("Oru", "Vorn Plug-in", "2.0");
+    delete SystemSettings;
+    SystemSettings = settings;
+    AppIcon = static_cast<HICON>(
+        LoadImageA(PluginModule(), "MAINICON", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+}
+
+void PluginShutdown() {
+    delete SystemSettings;
+    SystemSettings = nullptr;
+}
+
+void AttachToHost() {
+    if (!Owner)
+        Owner = FindHostWindow();
+}
+
+HWND OwnerWindow() {
+    return Owner;
+}
+
+void SetOwnerWindow(HWND window) {
+    Owner = window;
+}
+
+HICON ApplicationIcon() {
+    return AppIcon;
+}
+
+} // namespace vorn

@@ -1,0 +1,233 @@
+// The main module: the ten EMS entry points and the DLL's load and unload.
+#include "plugin/ModuleStartup.h"
+#include "plugin/PluginInit.h"
+#include "plugin/Translator.h"
+#include "plugin/WinUtils.h"
+#include "plugin/ems_win.h"
+#include "settings/PluginDef.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+using vorn::TMessageFileRec;
+using vorn::TPluginInfoRec;
+using vorn::TTranslatorRec;
+
+namespace {
+
+using TResult = std::int32_t;
+using TValue = std::uint32_t; // an argument the plug-in does not read
+
+constexpr TResult kDone = 0;
+constexpr TResult kFailure = 1;
+constexpr TResult kDeclines = 2;
+constexpr TResult kUnknownTranslator = 3;
+constexpr TResult kTakes = 10;
+
+constexpr std::int16_t kEmsInterfaceVersion = 4;
+constexpr std::int32_t kPluginId = 1258;
+constexpr std::int32_t kTranslatorCount = 4;
+constexpr std::int32_t kTranslatorKind = 16;
+constexpr std::int32_t kRequestKind = 4; // the only request that translators 1, 3 and 4 take
+
+constexpr std::int32_t kFlagsPlain = 32772;          // 0x8004
+constexpr std::int32_t kFlagsHeaderCorrector = 7696; // 0x1E10
+constexpr std::int32_t kFlagOnByDefault = 0x4000;    // header corrector on for new mail
+
+struct TTranslatorDef {
+    const char* Name;
+    const char* Icon;
+};
+
+constexpr TTranslatorDef kTranslators[kTranslatorCount] = {
+    {"Vorn Translator", "INTERACTIVE"},
+    {"Vorn Header corrector", "SMALLICON"},
+    {"Vorn-R to Windows-1251", "Vorn"},
+    {"Windows-1251 to Vorn-R", "WIN"},
+};
+
+bool IsTranslatorId(std::int32_t id) {
+    return id >= 1 && id <= kTranslatorCount;
+}
+
+HICON LoadResourceIcon(const char* name) {
+    auto icon =
+        static_cast<HICON>(LoadImageA(vorn::PluginModule(), name, IMAGE_ICON, 0, 0, LR_SHARED));
+    if (!icon)
+        throw std::runtime_error(std::string("Cannot load icon ") + name);
+    return icon;
+}
+
+const char* PathOf(const TMessageFileRec* file) {
+    if (!file || !file->FileName)
+        throw std::invalid_argument("No message file");
+    return file->FileName;
+}
+
+// Runs an entry point's body; whatever it raises becomes the failure code.
+template <typename TBody> TResult Guarded(TBody body) {
+    try {
+        return body();
+    } catch (...) {
+        return kFailure;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+TResult __stdcall ems_plugin_version(std::int16_t* version) {
+    if (!version)
+        return kFailure;
+    *version = kEmsInterfaceVersion;
+    return kDone;
+}
+
+TResult __stdcall ems_plugin_init(TValue, TValue, TValue, TPluginInfoRec* info) {
+    return Guarded([&] {
+        vorn::PluginStartup();
+        if (!info)
+            return kFailure;
+        info->PluginId = kPluginId;
+        info->TranslatorCount = kTranslatorCount;
+        info->Description = vorn::NewHostString("Vorn Plug-in");
+        info->Icon = vorn::NewIconHolder(nullptr);
+        *info->Icon = LoadResourceIcon("MAINICON");
+        return kDone;
+    });
+}
+
+TResult __stdcall ems_translator_info(TValue, TTranslatorRec* translator) {
+    return Guarded([&] {
+        if (!translator)
+            return kDone;
+        translator->Kind = kTranslatorKind;
+        translator->Icon = vorn::NewIconHolder(nullptr);
+        const std::int32_t id = translator->Id;
+        if (!IsTranslatorId(id))
+            return kUnknownTranslator;
+        const TTranslatorDef& def = kTranslators[id - 1];
+        *translator->Icon = LoadResourceIcon(def.Icon);
+        translator->Name = vorn::NewHostString(def.Name);
+        if (id == 2) {
+            if (!vorn::SystemSettings)
+                throw std::logic_error("ems_plugin_init has not run");
+            translator->Flags = vorn::SystemSettings->EnableHeaderCorrector
+                                    ? kFlagsHeaderCorrector | kFlagOnByDefault
+                                    : kFlagsHeaderCorrector;
+        } else {
+            translator->Flags = kFlagsPlain;
+        }
+        return kDone;
+    });
+}
+
+TResult __stdcall ems_can_translate(TValue, TTranslatorRec* translator, TMessageFileRec* file,
+                                    TValue) {
+    return Guarded([&] {
+        if (!translator || !file)
+            return kDeclines;
+        switch (translator->Id) {
+        case 2:
+            return kTakes;
+        case 1:
+        case 3:
+        case 4: {
+            if (file->Request != kRequestKind)
+                return kDeclines;
+            const vorn::TMimeTypeRec* mime = file->MimeType;
+            if (!mime || !mime->Type || !mime->Subtype)
+                return kFailure;
+            const bool plainText =
+                std::strcmp(mime->Type, "text") == 0 && std::strcmp(mime->Subtype, "plain") == 0;
+            return plainText ? kTakes : kDeclines;
+        }
+        default:
+            return kUnknownTranslator;
+        }
+    });
+}
+
+TResult __stdcall ems_translate_file(TValue, TTranslatorRec* translator, TMessageFileRec* input,
+                                     TValue, TMessageFileRec* output, TValue) {
+    return Guarded([&] {
+        if (!translator)
+            throw std::invalid_argument("No translator");
+        const std::string inputPath = PathOf(input);
+        const std::string outputPath = PathOf(output);
+        switch (translator->Id) {
+        case 1:
+            // The interactive translator comes with its window; until then it cannot run.
+            return kFailure;
+        case 2:
+            // The header corrector (CorrectHeaders) is wired in here when it arrives.
+            return kFailure;
+        case 3:
+            vorn::TranslateKOI2Win(inputPath, outputPath);
+            output->MimeType = vorn::NewMimeType("text", "plain");
+            return kDone;
+        case 4:
+            vorn::TranslateWin2KOI(inputPath, outputPath);
+            output->MimeType = vorn::NewMimeType("text", "plain");
+            return kDone;
+        default:
+            return kUnknownTranslator;
+        }
+    });
+}
+
+TResult __stdcall ems_plugin_config(TValue, TValue) {
+    // The Options dialog comes with its own change; until then there is nothing to open.
+    return Guarded([] { return kFailure; });
+}
+
+TResult __stdcall ems_queued_properties(TValue, TTranslatorRec*, std::int32_t*) {
+    // The message charset dialog comes with its own change; until then nothing is changed.
+    return Guarded([] { return kFailure; });
+}
+
+TResult __stdcall ems_plugin_finish(TValue) {
+    return Guarded([] {
+        vorn::PluginShutdown();
+        return kDone;
+    });
+}
+
+TResult __stdcall ems_free(void* block) {
+    return Guarded([&] { return vorn::PluginFree(block) ? kDone : kFailure; });
+}
+
+void __stdcall non_plugin_entry(HWND window, TValue, TValue, TValue) {
+    try {
+        // A host that has initialised the plug-in keeps its settings object.
+        const bool ownSettings = vorn::SystemSettings == nullptr;
+        if (ownSettings)
+            vorn::PluginStartup();
+        // The stand-alone window (RunStandalone) is opened here when it arrives.
+        static_cast<void>(window);
+        if (ownSettings)
+            vorn::PluginShutdown();
+    } catch (...) {
+    }
+}
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    try {
+        if (reason == DLL_PROCESS_ATTACH) {
+            DisableThreadLibraryCalls(instance);
+            vorn::StartModules();
+        } else if (reason == DLL_PROCESS_DETACH) {
+            vorn::StopModules();
+            vorn::ReleasePluginHeap();
+        }
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,95 @@
+// The host's EMS records as the 32-bit host lays them out, and the plug-in's allocator.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vorn {
+
+struct TMimeTypeRec {
+    std::int32_t Version; // 4
+    char* MimeVersion;    // "1.0"
+    char* Type;           // e.g. "text"
+    char* Subtype;        // e.g. "plain"
+    std::int32_t Reserved[3];
+};
+
+struct TPluginInfoRec {
+    std::int32_t Reserved0;
+    std::int32_t TranslatorCount;
+    std::int32_t Reserved8;
+    std::int32_t Reserved12;
+    char* Description;
+    std::int32_t PluginId;
+    HICON* Icon;
+};
+
+struct TTranslatorRec {
+    std::int32_t Reserved0;
+    std::int32_t Id;
+    std::int32_t Kind;
+    std::int32_t Flags;
+    char* Name;
+    HICON* Icon;
+    char* Properties; // "K", "W" or null; the header corrector's charset for this message
+};
+
+struct TMessageFileRec {
+    std::int32_t Reserved0;
+    std::int32_t Request;
+    TMimeTypeRec* MimeType;
+    std::int32_t Reserved12;
+    char* FileName;
+};
+
+static_assert(sizeof(void*) == 4, "the host records are those of a 32-bit process");
+
+static_assert(offsetof(TMimeTypeRec, Version) == 0);
+static_assert(offsetof(TMimeTypeRec, MimeVersion) == 4);
+static_assert(offsetof(TMimeTypeRec, Type) == 8);
+static_assert(offsetof(TMimeTypeRec, Subtype) == 12);
+static_assert(offsetof(TMimeTypeRec, Reserved) == 16);
+static_assert(sizeof(TMimeTypeRec) == 28);
+
+static_assert(offsetof(TPluginInfoRec, Reserved0) == 0);
+static_assert(offsetof(TPluginInfoRec, TranslatorCount) == 4);
+static_assert(offsetof(TPluginInfoRec, Reserved8) == 8);
+static_assert(offsetof(TPluginInfoRec, Reserved12) == 12);
+static_assert(offsetof(TPluginInfoRec, Description) == 16);
+static_assert(offsetof(TPluginInfoRec, PluginId) == 20);
+static_assert(offsetof(TPluginInfoRec, Icon) == 24);
+static_assert(sizeof(TPluginInfoRec) == 28);
+
+static_assert(offsetof(TTranslatorRec, Reserved0) == 0);
+static_assert(offsetof(TTranslatorRec, Id) == 4);
+static_assert(offsetof(TTranslatorRec, Kind) == 8);
+static_assert(offsetof(TTranslatorRec, Flags) == 12);
+static_assert(offsetof(TTranslatorRec, Name) == 16);
+static_assert(offsetof(TTranslatorRec, Icon) == 20);
+static_assert(offsetof(TTranslatorRec, Properties) == 24);
+static_assert(sizeof(TTranslatorRec) == 28);
+
+static_assert(offsetof(TMessageFileRec, Reserved0) == 0);
+static_assert(offsetof(TMessageFileRec, Request) == 4);
+static_assert(offsetof(TMessageFileRec, MimeType) == 8);
+static_assert(offsetof(TMessageFileRec, Reserved12) == 12);
+static_assert(offsetof(TMessageFileRec, FileName) == 16);
+static_assert(sizeof(TMessageFileRec) == 20);
+
+// Every block handed to the host comes from here and goes back through ems_free.
+// PluginAlloc raises std::bad_alloc; the block is zeroed.
+void* PluginAlloc(std::size_t size);
+// False when the block is not one of ours or cannot be freed; null is fine.
+bool PluginFree(void* block);
+
+// At unload, when the host holds none of our blocks any more.
+void ReleasePluginHeap();
+
+char* NewHostString(const char* text);
+TMimeTypeRec* NewMimeType(const char* type, const char* subtype);
+// A 4-byte block holding an icon handle (shared, never destroyed).
+HICON* NewIconHolder(HICON icon);
+
+} // namespace vorn

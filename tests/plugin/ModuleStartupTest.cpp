@@ -1,0 +1,49 @@
+#include "plugin/ModuleStartup.h"
+
+#include "codec/Encodings.h"
+#include "plugin/Vcsstub.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace vorn {
+namespace {
+
+// The modules' source files in their fixed start-up order.
+const char* const kModuleFiles[] = {
+    "Vcsstub.cpp",        "UTF8.cpp",         "CursorUtils.cpp",  "Encodings.cpp",
+    "StatAnalyzer.cpp",   "AnalyzeInfo.cpp",  "ParseUtils.cpp",   "MimeParse.cpp",
+    "rfc1522Headers.cpp", "Translit.cpp",     "RegSupp.cpp",      "PluginDef.cpp",
+    "Properties.cpp",     "HeaderEditor.cpp", "Options.cpp",      "VersionInfo.cpp",
+    "About.cpp",          "ems_win.cpp",      "WinUtils_win.cpp", "PluginInit_win.cpp",
+    "Translator.cpp",     "MainDialog.cpp",   "Vorn.cpp",
+};
+
+TEST(ModuleStartupTest, RegistersOneRevisionTextPerModuleInStartUpOrder) {
+    StartModules();
+    const std::vector<std::string> ids = VcsIds();
+    StopModules();
+
+    ASSERT_EQ(ids.size(), std::size(kModuleFiles));
+    // A committed file names its number of commits and the last one's time.
+    const std::regex committed(R"(\$Id: (\S+) [1-9][0-9]* \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC \$)");
+    const std::regex unversioned(R"(\$Id: (\S+) unversioned \$)");
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(ids[i], match, committed) ||
+                    std::regex_match(ids[i], match, unversioned))
+            << ids[i];
+        EXPECT_EQ(match[1], kModuleFiles[i]) << "text " << i;
+    }
+}
+
+TEST(ModuleStartupTest, BuildsTheCodeTablesAndStopFreesTheTexts) {
+    StartModules();
+    EXPECT_EQ(KOI2Win("\xF0\xD2\xC9\xD7\xC5\xD4"), "\xCF\xF0\xE8\xE2\xE5\xF2"); // "Привет"
+    StopModules();
+    EXPECT_TRUE(VcsIds().empty());
+}
+
+} // namespace
+} // namespace vorn

@@ -48,10 +48,6 @@ std::array<std::int64_t, kReadingCount> SumReadings(std::string_view text) {
     return total;
 }
 
-std::uint8_t Map(const TCodeTable& table, std::uint8_t b) {
-    return table[b];
-}
-
 } // namespace
 
 void BuildReadingTables() {
@@ -60,11 +56,12 @@ void BuildReadingTables() {
         const TDigramRow& row = DigramTable[i];
         const std::uint8_t a = row.First;
         const std::uint8_t b = row.Second;
+        const TCodeTable& w2k = Win2KOITable;
         const std::uint8_t shown[kReadingCount][2] = {
-            {Map(Win2KOITable, a), Map(Win2KOITable, b)},
+            {w2k[a], w2k[b]},
             {a, b},
-            {Map(Win2KOITable, Map(Win2KOITable, a)), Map(Win2KOITable, Map(Win2KOITable, b))},
-            {Map(KOI2WinTable, a), Map(KOI2WinTable, b)},
+            {w2k[w2k[a]], w2k[w2k[b]]},
+            {KOI2WinTable[a], KOI2WinTable[b]},
         };
         for (std::size_t r = 0; r < kReadingCount; ++r) {
             ReadingTables[r][i] = {shown[r][0], shown[r][1], row.Weight};
@@ -96,8 +93,11 @@ std::int32_t DigramScore(std::string_view text, int reading) {
 
 TAnalysisResult AnalyzeText(std::string_view text) {
     TWaitCursor wait;
+    return AnalyzeScores(SumReadings(text));
+}
+
+TAnalysisResult AnalyzeScores(const std::array<std::int64_t, kReadingCount>& scores) {
     TAnalysisResult result{{0, 0, 0, 0}, kNoVerdict};
-    const std::array<std::int64_t, kReadingCount> scores = SumReadings(text);
     std::int64_t sum = 0;
     for (std::int64_t s : scores)
         sum += s;

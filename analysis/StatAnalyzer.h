@@ -44,4 +44,7 @@ std::array<std::int64_t, kReadingCount> ReadingScores(std::string_view text);
 // The shares of the four readings and the verdict; zero shares and kNoVerdict when nothing scores.
 TAnalysisResult AnalyzeText(std::string_view text);
 
+// The shares and the verdict for four given scores: AnalyzeText without the scoring.
+TAnalysisResult AnalyzeScores(const std::array<std::int64_t, kReadingCount>& scores);
+
 } // namespace vorn

@@ -1,0 +1,65 @@
+// Russian running text in Windows-1251 for the benchmarks: words drawn at random, with a fixed
+// seed, so every run measures the same bytes.
+#pragma once
+
+#include <cstddef>
+#include <random>
+#include <string>
+
+namespace vorn::bench {
+
+inline std::string CyrillicText(std::size_t size) {
+    // "в на не что он с как это по но все она так его к мы было уже вы когда
+    // только время сказал человек жизнь говорил теперь может новости стол
+    // письмо почта привет сегодня", in Windows-1251.
+    static const char* const kWords[] = {
+        "\xE2",
+        "\xED\xE0",
+        "\xED\xE5",
+        "\xF7\xF2\xEE",
+        "\xEE\xED",
+        "\xF1",
+        "\xEA\xE0\xEA",
+        "\xFD\xF2\xEE",
+        "\xEF\xEE",
+        "\xED\xEE",
+        "\xE2\xF1\xE5",
+        "\xEE\xED\xE0",
+        "\xF2\xE0\xEA",
+        "\xE5\xE3\xEE",
+        "\xEA",
+        "\xEC\xFB",
+        "\xE1\xFB\xEB\xEE",
+        "\xF3\xE6\xE5",
+        "\xE2\xFB",
+        "\xEA\xEE\xE3\xE4\xE0",
+        "\xF2\xEE\xEB\xFC\xEA\xEE",
+        "\xE2\xF0\xE5\xEC\xFF",
+        "\xF1\xEA\xE0\xE7\xE0\xEB",
+        "\xF7\xE5\xEB\xEE\xE2\xE5\xEA",
+        "\xE6\xE8\xE7\xED\xFC",
+        "\xE3\xEE\xE2\xEE\xF0\xE8\xEB",
+        "\xF2\xE5\xEF\xE5\xF0\xFC",
+        "\xEC\xEE\xE6\xE5\xF2",
+        "\xED\xEE\xE2\xEE\xF1\xF2\xE8",
+        "\xF1\xF2\xEE\xEB",
+        "\xEF\xE8\xF1\xFC\xEC\xEE",
+        "\xEF\xEE\xF7\xF2\xE0",
+        "\xEF\xF0\xE8\xE2\xE5\xF2",
+        "\xF1\xE5\xE3\xEE\xE4\xED\xFF",
+    };
+    constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
+    std::mt19937 random(1251);
+    std::uniform_int_distribution<std::size_t> word(0, kWordCount - 1);
+    std::uniform_int_distribution<int> sentence(0, 11);
+    std::string text;
+    text.reserve(size + 16);
+    while (text.size() < size) {
+        text += kWords[word(random)];
+        text += sentence(random) == 0 ? ".\r\n" : " ";
+    }
+    text.resize(size);
+    return text;
+}
+
+} // namespace vorn::bench

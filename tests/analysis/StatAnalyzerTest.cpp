@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analysis/StatAnalyzer.h"
+#include "codec/Encodings.h"
 
 namespace vorn {
 namespace {
@@ -168,6 +169,23 @@ TEST(StatAnalyzer, SharesAreFractionsOfTheSumInPercent) {
 const std::string kSentence = "\xCC\xFB \xF1\xE8\xE4\xE5\xEB\xE8 \xE7\xE0 \xF1\xF2\xEE\xEB\xEE\xEC"
                               " \xE8 \xE3\xEE\xE2\xEE\xF0\xE8\xEB\xE8 \xEE \xED\xEE\xE2\xEE\xF1"
                               "\xF2\xFF\xF5.\r\n";
+
+struct TStateCase {
+    const char* Name;
+    std::string (*Make)(const std::string& win1251);
+    int Verdict;
+};
+
+TEST(StatAnalyzer, TellsTheFourStatesOfARussianSentenceApart) {
+    const TStateCase kStates[] = {
+        {"Vorn-R", [](const std::string& t) { return Win2KOI(t); }, 0},
+        {"Windows-1251", [](const std::string& t) { return t; }, 1},
+        {"Vorn-R converted once more", [](const std::string& t) { return Win2KOI(Win2KOI(t)); }, 2},
+        {"Windows-1251 read as Vorn-R", [](const std::string& t) { return KOI2Win(t); }, 3},
+    };
+    for (const TStateCase& state : kStates)
+        EXPECT_EQ(AnalyzeText(state.Make(kSentence)).Verdict, state.Verdict) << state.Name;
+}
 
 TEST(StatAnalyzer, LongTextWhoseScoresPassThe32BitRangeKeepsItsVerdict) {
     ASSERT_EQ(kSentence.size() % 2, 0u);

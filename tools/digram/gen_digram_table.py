@@ -355,19 +355,18 @@ def main():
         order = [None] * n_rows
         lows = iter(lower_order)
         placed = list(placed_order)
-        tail_pool = []
         for i in range(n_rows):
             if i in fixed_pos:
                 order[i] = fixed_pos[i]
                 continue
-            # A placed pair goes where the curve falls to its weight; the tail rows (weight 4 by
-            # rule) take only lower-case pairs.
+            # A placed pair goes where the curve falls to its weight, and before the tail at the
+            # latest: the tail's free rows take the least frequent lower-case pairs.
             if placed and (placed_estimate[placed[0]] >= w[i] or i >= tail_start - len(placed)):
                 order[i] = placed.pop(0)
             else:
                 order[i] = next(lows)
         rest = list(lows)
-        if rest or placed or tail_pool:
+        if rest or placed:
             sys.exit("arrangement left pairs over")
         return order
 

@@ -298,7 +298,9 @@ private:
 std::string JoinPath(const std::string& folder, const std::string& name) {
     if (folder.empty() || folder.back() == '/' || folder.back() == '\\')
         return folder + name;
-    return folder + "\\" + name;
+    // Keep the separator style of the folder given (Wine takes either).
+    const char separator = folder.find('\\') == std::string::npos ? '/' : '\\';
+    return folder + separator + name;
 }
 
 std::vector<std::string> FilesOf(const std::string& folder) {

@@ -38,7 +38,7 @@ TEST_P(SplitLinesTest, SplitsAtEveryLineEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SplitLinesTest, testing::ValuesIn(kSplitCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& row) { return std::string(row.param.Name); });
 
 TEST(JoinLinesTest, PutsCrLfAfterEveryLine) {
     EXPECT_EQ(JoinLines({"one", "", "tw\0o"s}), "one\r\n\r\ntw\0o\r\n"s);
@@ -49,8 +49,7 @@ class MessageFileTest : public testing::Test {
 protected:
     void SetUp() override {
         FDir = std::filesystem::temp_directory_path() /
-               ("vorn-messagefile-" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               (std::string("vorn-messagefile-") +
                 testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(FDir);
         std::filesystem::create_directories(FDir);

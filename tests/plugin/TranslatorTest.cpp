@@ -80,7 +80,7 @@ TEST_P(TranslatorTest, ConvertsEveryByteAndEndsEveryLineWithCrLf) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TranslatorTest, testing::ValuesIn(kTranslatorCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& row) { return std::string(row.param.Name); });
 
 TEST_F(TranslatorFiles, KOI2WinThenWin2KOIGivesBackEveryByte) {
     // Every byte value except the line ends, 16 to a line.

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Checks that a PE32 i386 DLL imports nothing but Windows system DLLs.
+# usage: check-dll-imports.sh OBJDUMP DLL
+set -euo pipefail
+objdump=$1
+dll=$2
+
+headers=$("$objdump" -p "$dll")
+grep -q "file format pei-i386" <<<"$headers" || { echo "$dll is not a PE32 i386 image" >&2; exit 1; }
+
+mapfile -t imports < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
+[ ${#imports[@]} -gt 0 ] || { echo "$dll: no import table found" >&2; exit 1; }
+
+status=0
+for name in "${imports[@]}"; do
+  lower=${name,,}
+  case $lower in
+    kernel32.dll | user32.dll | advapi32.dll | version.dll | gdi32.dll | comctl32.dll | \
+      comdlg32.dll | shell32.dll | shlwapi.dll | ole32.dll | oleaut32.dll | msvcrt.dll | \
+      ucrtbase.dll | api-ms-win-*.dll)
+      echo "ok      $name" ;;
+    *)
+      echo "FOREIGN $name (not a Windows system DLL)"
+      status=1 ;;
+  esac
+done
+exit $status

@@ -1,0 +1,573 @@
+// Vorn.dll as the host sees it: loaded with LoadLibrary, called through its exports.
+#include "plugin/ems_win.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vorn::TMessageFileRec;
+using vorn::TMimeTypeRec;
+using vorn::TPluginInfoRec;
+using vorn::TTranslatorRec;
+
+using TResult = std::int32_t;
+using TValue = std::uint32_t;
+using TPluginVersion = TResult(__stdcall*)(std::int16_t*);
+using TPluginInit = TResult(__stdcall*)(TValue, TValue, TValue, TPluginInfoRec*);
+using TTranslatorInfo = TResult(__stdcall*)(TValue, TTranslatorRec*);
+using TCanTranslate = TResult(__stdcall*)(TValue, TTranslatorRec*, TMessageFileRec*, TValue);
+using TTranslateFile = TResult(__stdcall*)(TValue, TTranslatorRec*, TMessageFileRec*, TValue,
+                                           TMessageFileRec*, TValue);
+using TPluginConfig = TResult(__stdcall*)(TValue, TValue);
+using TQueuedProperties = TResult(__stdcall*)(TValue, TTranslatorRec*, std::int32_t*);
+using TPluginFinish = TResult(__stdcall*)(TValue);
+using TFree = TResult(__stdcall*)(void*);
+using TNonPluginEntry = void(__stdcall*)(HWND, TValue, TValue, TValue);
+
+constexpr char kDllPath[] = VORN_DLL_PATH;
+constexpr char kSettingsKey[] = "Software\\Oru\\Vorn Plug-in\\2.0";
+constexpr char kAdvancedKey[] = "Software\\Oru\\Vorn Plug-in\\2.0\\Advanced";
+constexpr char kHeaderCorrectorValue[] = "Enable header corrector by default";
+
+template <typename T> T Proc(HMODULE module, const char* nameOrOrdinal) {
+    return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, nameOrOrdinal)));
+}
+
+std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The DLL stays loaded for the whole run, as in the host.
+class PluginDll : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Module = LoadLibraryA(kDllPath);
+        ASSERT_NE(Module, nullptr) << "LoadLibrary " << kDllPath << ": " << GetLastError();
+        Version = Proc<TPluginVersion>(Module, "ems_plugin_version");
+        Init = Proc<TPluginInit>(Module, "ems_plugin_init");
+        Info = Proc<TTranslatorInfo>(Module, "ems_translator_info");
+        Can = Proc<TCanTranslate>(Module, "ems_can_translate");
+        Translate = Proc<TTranslateFile>(Module, "ems_translate_file");
+        Config = Proc<TPluginConfig>(Module, "ems_plugin_config");
+        Queued = Proc<TQueuedProperties>(Module, "ems_queued_properties");
+        Finish = Proc<TPluginFinish>(Module, "ems_plugin_finish");
+        Free = Proc<TFree>(Module, "ems_free");
+        Standalone = Proc<TNonPluginEntry>(Module, "non_plugin_entry");
+    }
+
+    void SetUp() override {
+        ASSERT_NE(Module, nullptr);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+        TPluginInfoRec info{};
+        ASSERT_EQ(Init(0, 0, 0, &info), 0);
+        FreeBlock(info.Description);
+        FreeBlock(info.Icon);
+        FDir = std::filesystem::temp_directory_path() /
+               (std::string("vorn-dll-") +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(FDir);
+        std::filesystem::create_directories(FDir);
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(Finish(0), 0);
+        std::filesystem::remove_all(FDir);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+    }
+
+    // Every block the plug-in hands over must come back through ems_free with 0.
+    static void FreeBlock(void* block) {
+        EXPECT_NE(block, nullptr);
+        EXPECT_EQ(Free(block), 0);
+    }
+
+    static void FreeMimeType(TMimeTypeRec* rec) {
+        ASSERT_NE(rec, nullptr);
+        FreeBlock(rec->MimeVersion);
+        FreeBlock(rec->Type);
+        FreeBlock(rec->Subtype);
+        FreeBlock(rec);
+    }
+
+    static SIZE IconSize(HICON icon) {
+        ICONINFO info{};
+        if (!GetIconInfo(icon, &info))
+            return {0, 0};
+        BITMAP bitmap{};
+        GetObjectA(info.hbmColor, sizeof bitmap, &bitmap);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        return {bitmap.bmWidth, bitmap.bmHeight};
+    }
+
+    std::int32_t TranslatorFlags(std::int32_t id) {
+        TTranslatorRec rec{};
+        rec.Id = id;
+        EXPECT_EQ(Info(0, &rec), 0);
+        FreeBlock(rec.Name);
+        FreeBlock(rec.Icon);
+        return rec.Flags;
+    }
+
+    // Runs a translator from one file to another; returns the result and frees what came back.
+    TResult TranslateFile(std::int32_t id, const std::filesystem::path& input,
+                          const std::filesystem::path& output, bool* gotMimeType = nullptr) {
+        std::string in = input.string(), out = output.string();
+        char type[] = "text", subtype[] = "plain", version[] = "1.0";
+        TMimeTypeRec mime{4, version, type, subtype, {}};
+        TTranslatorRec rec{};
+        rec.Id = id;
+        TMessageFileRec inRec{};
+        inRec.MimeType = &mime;
+        inRec.FileName = in.data();
+        TMessageFileRec outRec{};
+        outRec.FileName = out.data();
+        const TResult result = Translate(0, &rec, &inRec, 0, &outRec, 0);
+        if (gotMimeType)
+            *gotMimeType = outRec.MimeType != nullptr;
+        if (outRec.MimeType) {
+            EXPECT_EQ(outRec.MimeType->Version, 4);
+            EXPECT_STREQ(outRec.MimeType->MimeVersion, "1.0");
+            EXPECT_STREQ(outRec.MimeType->Type, "text");
+            EXPECT_STREQ(outRec.MimeType->Subtype, "plain");
+            for (int reserved : outRec.MimeType->Reserved)
+                EXPECT_EQ(reserved, 0);
+            FreeMimeType(outRec.MimeType);
+        }
+        return result;
+    }
+
+    std::filesystem::path FDir;
+
+    static inline HMODULE Module = nullptr;
+    static inline TPluginVersion Version = nullptr;
+    static inline TPluginInit Init = nullptr;
+    static inline TTranslatorInfo Info = nullptr;
+    static inline TCanTranslate Can = nullptr;
+    static inline TTranslateFile Translate = nullptr;
+    static inline TPluginConfig Config = nullptr;
+    static inline TQueuedProperties Queued = nullptr;
+    static inline TPluginFinish Finish = nullptr;
+    static inline TFree Free = nullptr;
+    static inline TNonPluginEntry Standalone = nullptr;
+};
+
+struct TExportCase {
+    const char* Name;
+    WORD Ordinal;
+};
+
+const TExportCase kExports[] = {
+    {"non_plugin_entry", 1},  {"ems_queued_properties", 2},
+    {"ems_plugin_config", 3}, {"ems_free", 4},
+    {"ems_plugin_finish", 5}, {"ems_translate_file", 6},
+    {"ems_can_translate", 7}, {"ems_translator_info", 8},
+    {"ems_plugin_init", 9},   {"ems_plugin_version", 10},
+};
+
+TEST_F(PluginDll, ExportsTheTenEntryPointsByNameAndOrdinal) {
+    for (const auto& e : kExports) {
+        FARPROC byName = GetProcAddress(Module, e.Name);
+        FARPROC byOrdinal = GetProcAddress(Module, MAKEINTRESOURCEA(e.Ordinal));
+        EXPECT_NE(byName, nullptr) << e.Name;
+        EXPECT_EQ(byName, byOrdinal) << e.Name << " @" << e.Ordinal;
+    }
+    // Nothing else is exported: no decorated duplicates, no extra ordinals.
+    auto* base = reinterpret_cast<const BYTE*>(Module);
+    auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    const auto& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+    EXPECT_EQ(exports->NumberOfNames, 10u);
+    EXPECT_EQ(exports->NumberOfFunctions, 10u);
+    EXPECT_EQ(exports->Base, 1u);
+    EXPECT_EQ(nt->FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
+}
+
+TEST_F(PluginDll, PluginVersionIsFour) {
+    std::int16_t version = 0;
+    EXPECT_EQ(Version(&version), 0);
+    EXPECT_EQ(version, 4);
+    EXPECT_EQ(Version(nullptr), 1);
+}
+
+TEST_F(PluginDll, InitReportsThePlugin) {
+    TPluginInfoRec info{};
+    info.Reserved0 = 0x11;
+    info.Reserved8 = 0x22;
+    info.Reserved12 = 0x33;
+    ASSERT_EQ(Init(0, 0, 0, &info), 0);
+    EXPECT_EQ(info.PluginId, 1258);
+    EXPECT_EQ(info.TranslatorCount, 4);
+    EXPECT_STREQ(info.Description, "Vorn Plug-in");
+    ASSERT_NE(info.Icon, nullptr);
+    ASSERT_NE(*info.Icon, nullptr);
+    EXPECT_EQ(IconSize(*info.Icon).cx, 32);
+    EXPECT_EQ(info.Reserved0, 0x11);
+    EXPECT_EQ(info.Reserved8, 0x22);
+    EXPECT_EQ(info.Reserved12, 0x33);
+    FreeBlock(info.Description);
+    FreeBlock(info.Icon);
+}
+
+TEST_F(PluginDll, InitWithNullRecordFailsButCreatesTheSettings) {
+    ASSERT_EQ(Finish(0), 0);
+    EXPECT_EQ(Init(0, 0, 0, nullptr), 1);
+    // Translator 2's flags need the settings object: the call would fail without one.
+    EXPECT_EQ(TranslatorFlags(2), 24080);
+}
+
+struct TTranslatorCase {
+    std::int32_t Id;
+    const char* Name;
+    std::int32_t Flags;
+};
+
+const TTranslatorCase kTranslators[] = {
+    {1, "Vorn Translator", 32772},
+    {2, "Vorn Header corrector", 24080}, // header corrector on by default without settings
+    {3, "Vorn-R to Windows-1251", 32772},
+    {4, "Windows-1251 to Vorn-R", 32772},
+};
+
+TEST_F(PluginDll, TranslatorInfoDescribesTheFourTranslators) {
+    HICON seen[4] = {};
+    for (const auto& t : kTranslators) {
+        TTranslatorRec rec{};
+        rec.Id = t.Id;
+        ASSERT_EQ(Info(0, &rec), 0) << t.Id;
+        EXPECT_EQ(rec.Id, t.Id);
+        EXPECT_EQ(rec.Kind, 16);
+        EXPECT_EQ(rec.Flags, t.Flags) << t.Id;
+        EXPECT_STREQ(rec.Name, t.Name);
+        ASSERT_NE(rec.Icon, nullptr);
+        ASSERT_NE(*rec.Icon, nullptr) << t.Id;
+        EXPECT_EQ(IconSize(*rec.Icon).cx, 16) << t.Id;
+        seen[t.Id - 1] = *rec.Icon;
+        EXPECT_EQ(rec.Properties, nullptr);
+        FreeBlock(rec.Name);
+        FreeBlock(rec.Icon);
+    }
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            EXPECT_NE(seen[i], seen[j]) << "translators " << i + 1 << " and " << j + 1;
+}
+
+TEST_F(PluginDll, TranslatorInfoForAnUnknownIdAnswersThree) {
+    for (std::int32_t id : {0, 5, -1}) {
+        TTranslatorRec rec{};
+        rec.Id = id;
+        EXPECT_EQ(Info(0, &rec), 3) << id;
+        EXPECT_EQ(rec.Kind, 16);
+        EXPECT_EQ(rec.Name, nullptr);
+        ASSERT_NE(rec.Icon, nullptr);
+        EXPECT_EQ(*rec.Icon, nullptr);
+        FreeBlock(rec.Icon);
+    }
+    EXPECT_EQ(Info(0, nullptr), 0);
+}
+
+struct TCanCase {
+    std::int32_t Id;
+    const char* Type;
+    const char* Subtype;
+    std::int32_t Request;
+    TResult Expected;
+};
+
+const TCanCase kCanCases[] = {
+    {1, "text", "plain", 4, 10},
+    {3, "text", "plain", 4, 10},
+    {4, "text", "plain", 4, 10},
+    {2, "text", "plain", 4, 10},
+    {1, "Text", "Plain", 4, 2}, // byte-for-byte, case-sensitive
+    {3, "text", "html", 4, 2},
+    {4, "multipart", "mixed", 4, 2},
+    {1, "text", "plain", 3, 2}, // another request kind
+    {4, "text", "plain", 0, 2},
+    {2, "Text", "Plain", 0, 10}, // the header corrector takes every message
+    {2, "multipart", "mixed", 3, 10},
+    {5, "text", "plain", 4, 3},
+    {0, "text", "plain", 4, 3},
+};
+
+TEST_F(PluginDll, CanTranslateDecidesByTranslatorAndMessage) {
+    for (const auto& c : kCanCases) {
+        std::string type = c.Type, subtype = c.Subtype;
+        char version[] = "1.0";
+        TMimeTypeRec mime{4, version, type.data(), subtype.data(), {}};
+        TTranslatorRec rec{};
+        rec.Id = c.Id;
+        TMessageFileRec file{};
+        file.Request = c.Request;
+        file.MimeType = &mime;
+        EXPECT_EQ(Can(0, &rec, &file, 0), c.Expected)
+            << c.Id << " " << c.Type << "/" << c.Subtype << " request " << c.Request;
+    }
+}
+
+TEST_F(PluginDll, CanTranslateWithMissingRecords) {
+    TTranslatorRec rec{};
+    rec.Id = 3;
+    TMessageFileRec file{};
+    file.Request = 4;
+    EXPECT_EQ(Can(0, nullptr, &file, 0), 2);
+    EXPECT_EQ(Can(0, &rec, nullptr, 0), 2);
+    // No MIME type record, or no type text, where the comparison needs it.
+    EXPECT_EQ(Can(0, &rec, &file, 0), 1);
+    char subtype[] = "plain";
+    TMimeTypeRec noType{4, nullptr, nullptr, subtype, {}};
+    file.MimeType = &noType;
+    EXPECT_EQ(Can(0, &rec, &file, 0), 1);
+    // Neither translator 2 nor another request kind needs the record.
+    file.MimeType = nullptr;
+    rec.Id = 2;
+    EXPECT_EQ(Can(0, &rec, &file, 0), 10);
+    rec.Id = 3;
+    file.Request = 1;
+    EXPECT_EQ(Can(0, &rec, &file, 0), 2);
+}
+
+// "Привет" and "мир" in both encodings.
+const std::string kHelloKoi = "\xF0\xD2\xC9\xD7\xC5\xD4";
+const std::string kHelloWin = "\xCF\xF0\xE8\xE2\xE5\xF2";
+const std::string kWorldKoi = "\xCD\xC9\xD2";
+const std::string kWorldWin = "\xEC\xE8\xF0";
+
+struct TFileCase {
+    const char* Name;
+    std::int32_t Id;
+    std::string Input;
+    std::string Output;
+};
+
+const TFileCase kFileCases[] = {
+    {"crlf", 3, kHelloKoi + "\r\n" + kWorldKoi + "\r\n", kHelloWin + "\r\n" + kWorldWin + "\r\n"},
+    {"lone cr", 3, kHelloKoi + "\r" + kWorldKoi + "\r", kHelloWin + "\r\n" + kWorldWin + "\r\n"},
+    {"lone lf", 3, kHelloKoi + "\n\n" + kWorldKoi + "\n",
+     kHelloWin + "\r\n\r\n" + kWorldWin + "\r\n"},
+    {"no last end", 3, "Subject: x\r\n\r\n" + kHelloKoi, "Subject: x\r\n\r\n" + kHelloWin + "\r\n"},
+    {"crlf", 4, kHelloWin + "\r\n" + kWorldWin + "\r\n", kHelloKoi + "\r\n" + kWorldKoi + "\r\n"},
+    {"lone cr", 4, kHelloWin + "\r" + kWorldWin, kHelloKoi + "\r\n" + kWorldKoi + "\r\n"},
+    {"lone lf", 4, kWorldWin + "\n" + kHelloWin + "\n", kWorldKoi + "\r\n" + kHelloKoi + "\r\n"},
+    {"no last end", 4, kHelloWin, kHelloKoi + "\r\n"},
+};
+
+TEST_F(PluginDll, TranslatorsThreeAndFourConvertFiles) {
+    for (const auto& c : kFileCases) {
+        WriteBytes(FDir / "in.txt", c.Input);
+        bool gotMimeType = false;
+        EXPECT_EQ(TranslateFile(c.Id, FDir / "in.txt", FDir / "out.txt", &gotMimeType), 0);
+        EXPECT_TRUE(gotMimeType);
+        EXPECT_EQ(ReadBytes(FDir / "out.txt"), c.Output) << c.Id << " " << c.Name;
+    }
+}
+
+TEST_F(PluginDll, ThreeThenFourGivesBackTheInput) {
+    std::string text = "Subject: round trip\r\n\r\n";
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\r' && b != '\n')
+            text += static_cast<char>(b);
+        if (b % 32 == 31)
+            text += "\r\n";
+    }
+    WriteBytes(FDir / "in.txt", text);
+    ASSERT_EQ(TranslateFile(3, FDir / "in.txt", FDir / "win.txt"), 0);
+    EXPECT_NE(ReadBytes(FDir / "win.txt"), text);
+    ASSERT_EQ(TranslateFile(4, FDir / "win.txt", FDir / "back.txt"), 0);
+    EXPECT_EQ(ReadBytes(FDir / "back.txt"), text);
+}
+
+TEST_F(PluginDll, UnreadableInputOrOutputFails) {
+    WriteBytes(FDir / "in.txt", kHelloKoi);
+    for (std::int32_t id : {3, 4}) {
+        bool gotMimeType = true;
+        EXPECT_EQ(TranslateFile(id, FDir / "missing.txt", FDir / "out.txt", &gotMimeType), 1);
+        EXPECT_FALSE(gotMimeType);
+        EXPECT_FALSE(std::filesystem::exists(FDir / "out.txt"));
+        EXPECT_EQ(
+            TranslateFile(id, FDir / "in.txt", FDir / "no-such-folder" / "out.txt", &gotMimeType),
+            1);
+        EXPECT_FALSE(gotMimeType);
+    }
+}
+
+TEST_F(PluginDll, TranslateFileWithOtherIdsOrMissingRecords) {
+    WriteBytes(FDir / "in.txt", kHelloKoi);
+    bool gotMimeType = true;
+    EXPECT_EQ(TranslateFile(5, FDir / "in.txt", FDir / "out.txt", &gotMimeType), 3);
+    EXPECT_FALSE(gotMimeType);
+    EXPECT_FALSE(std::filesystem::exists(FDir / "out.txt"));
+    // Translators 1 and 2 are not built yet: they fail rather than pretend.
+    for (std::int32_t id : {1, 2}) {
+        EXPECT_EQ(TranslateFile(id, FDir / "in.txt", FDir / "out.txt", &gotMimeType), 1);
+        EXPECT_FALSE(gotMimeType);
+    }
+    TTranslatorRec rec{};
+    rec.Id = 3;
+    TMessageFileRec out{};
+    EXPECT_EQ(Translate(0, &rec, nullptr, 0, &out, 0), 1);
+    EXPECT_EQ(Translate(0, nullptr, &out, 0, &out, 0), 1);
+    EXPECT_EQ(Translate(0, &rec, &out, 0, &out, 0), 1); // no file names
+}
+
+TEST_F(PluginDll, FreeTakesOnlyThePluginsBlocks) {
+    EXPECT_EQ(Free(nullptr), 0);
+    void* foreign = HeapAlloc(GetProcessHeap(), 0, 16);
+    EXPECT_EQ(Free(foreign), 1);
+    HeapFree(GetProcessHeap(), 0, foreign);
+}
+
+TEST_F(PluginDll, ConfigAndQueuedPropertiesAreNotAvailableYet) {
+    EXPECT_EQ(Config(0, 0), 1);
+    TTranslatorRec rec{};
+    rec.Id = 2;
+    std::int32_t flag = 1;
+    EXPECT_EQ(Queued(0, &rec, &flag), 1);
+    EXPECT_EQ(rec.Properties, nullptr);
+    EXPECT_EQ(flag, 1);
+}
+
+TEST_F(PluginDll, StandaloneEntryKeepsTheHostsSettings) {
+    Standalone(nullptr, 0, 0, 0);
+    EXPECT_EQ(TranslatorFlags(2), 24080);
+    // Without an initialised plug-in it runs its own start-up and shut-down.
+    ASSERT_EQ(Finish(0), 0);
+    Standalone(nullptr, 0, 0, 0);
+    TPluginInfoRec info{};
+    ASSERT_EQ(Init(0, 0, 0, &info), 0);
+    FreeBlock(info.Description);
+    FreeBlock(info.Icon);
+}
+
+struct TRegistryCase {
+    const char* Name;
+    bool Present;
+    DWORD Type;
+    DWORD Value;
+    std::int32_t Flags;
+};
+
+const TRegistryCase kRegistryCases[] = {
+    {"off", true, REG_DWORD, 0, 7696},
+    {"on", true, REG_DWORD, 1, 24080},
+    {"any nonzero is on", true, REG_DWORD, 5, 24080},
+    {"absent", false, REG_DWORD, 0, 24080},
+    {"wrong type keeps the default", true, REG_BINARY, 0, 24080},
+};
+
+TEST_F(PluginDll, HeaderCorrectorFlagsFollowTheRegistry) {
+    for (const auto& c : kRegistryCases) {
+        ASSERT_EQ(Finish(0), 0);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+        if (c.Present) {
+            HKEY key = nullptr;
+            ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kAdvancedKey, 0, nullptr, 0, KEY_WRITE,
+                                      nullptr, &key, nullptr),
+                      ERROR_SUCCESS);
+            RegSetValueExA(key, kHeaderCorrectorValue, 0, c.Type,
+                           reinterpret_cast<const BYTE*>(&c.Value), sizeof c.Value);
+            RegCloseKey(key);
+        }
+        TPluginInfoRec info{};
+        ASSERT_EQ(Init(0, 0, 0, &info), 0);
+        FreeBlock(info.Description);
+        FreeBlock(info.Icon);
+        EXPECT_EQ(TranslatorFlags(2), c.Flags) << c.Name;
+        EXPECT_EQ(TranslatorFlags(3), 32772) << c.Name;
+    }
+}
+
+std::string VersionString(const std::vector<BYTE>& data, const char* name) {
+    struct TTranslation {
+        WORD Language, CodePage;
+    }* translation = nullptr;
+    UINT size = 0;
+    if (!VerQueryValueA(data.data(), "\\VarFileInfo\\Translation",
+                        reinterpret_cast<void**>(&translation), &size) ||
+        size < sizeof *translation)
+        return "(no translation)";
+    char path[128];
+    std::snprintf(path, sizeof path, "\\StringFileInfo\\%04x%04x\\%s", translation->Language,
+                  translation->CodePage, name);
+    char* value = nullptr;
+    if (!VerQueryValueA(data.data(), path, reinterpret_cast<void**>(&value), &size))
+        return "(missing)";
+    return value;
+}
+
+TEST(PluginDllResources, VersionResource) {
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeA(kDllPath, &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> data(size);
+    ASSERT_TRUE(GetFileVersionInfoA(kDllPath, 0, size, data.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixedSize = 0;
+    ASSERT_TRUE(VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &fixedSize));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00020000u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0x0000002Eu);
+    EXPECT_EQ(fixed->dwProductVersionMS, 0x00020000u);
+    EXPECT_EQ(fixed->dwProductVersionLS, 0x0000002Eu);
+    EXPECT_EQ(VersionString(data, "FileVersion"), "2.0.0.46");
+    EXPECT_EQ(VersionString(data, "ProductVersion"), "2.0");
+    EXPECT_EQ(VersionString(data, "FileDescription"), "Plugin DLL module");
+    EXPECT_EQ(VersionString(data, "CompanyName"), "Oru");
+    EXPECT_EQ(VersionString(data, "ProductName"), "Vorn Plug-in");
+}
+
+#pragma pack(push, 2)
+struct TGroupIconEntry {
+    BYTE Width, Height, ColorCount, Reserved;
+    WORD Planes, BitCount;
+    DWORD BytesInRes;
+    WORD Id;
+};
+struct TGroupIconDir {
+    WORD Reserved, Type, Count;
+    TGroupIconEntry Entries[1];
+};
+#pragma pack(pop)
+
+struct TIconCase {
+    const char* Name;
+    BYTE Size;
+};
+
+const TIconCase kIcons[] = {
+    {"MAINICON", 32}, {"SMALLICON", 16}, {"INTERACTIVE", 16}, {"Vorn", 16}, {"WIN", 16},
+};
+
+TEST(PluginDllResources, FiveIconsOfSixteenColours) {
+    HMODULE module = LoadLibraryExA(kDllPath, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    for (const auto& icon : kIcons) {
+        HRSRC res = FindResourceA(module, icon.Name, MAKEINTRESOURCEA(14)); // RT_GROUP_ICON
+        ASSERT_NE(res, nullptr) << icon.Name;
+        auto* dir = static_cast<const TGroupIconDir*>(LockResource(LoadResource(module, res)));
+        ASSERT_NE(dir, nullptr);
+        ASSERT_EQ(dir->Count, 1) << icon.Name;
+        EXPECT_EQ(dir->Entries[0].Width, icon.Size) << icon.Name;
+        EXPECT_EQ(dir->Entries[0].Height, icon.Size) << icon.Name;
+        EXPECT_EQ(dir->Entries[0].ColorCount, 16) << icon.Name;
+        EXPECT_EQ(dir->Entries[0].BitCount, 4) << icon.Name;
+    }
+    FreeLibrary(module);
+}
+
+} // namespace

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The main job: the reference host loads the real Vorn.dll under Wine, lists the plug-in and
+# its four translators, and converts the sample messages with translators 3 and 4.
+# Builds nothing: `make run` builds build/win32 first.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+build=${VORN_BUILD_DIR:-build/win32}
+for f in "$build/emshost.exe" "$build/Vorn.dll"; do
+  [ -f "$f" ] || { echo "$f is missing: build it first (make win32)" >&2; exit 1; }
+done
+export VORN_WINEPREFIX=${VORN_WINEPREFIX:-$PWD/$build/wineprefix}
+out=$build/samples-out
+rm -rf "$out"
+mkdir -p "$out"
+# Wine's background processes inherit the output, so it goes to a file and not into a pipe;
+# the wineserver stops while the display is still there.
+log=$out/emshost.log
+status=0
+xvfb-run -a bash -c '
+  status=0
+  tools/wine-run.sh "$1" "$2" convert-folder samples "$3" >"$4" 2>&1 || status=$?
+  WINEPREFIX=$VORN_WINEPREFIX wineserver -k >/dev/null 2>&1
+  wait
+  exit $status' run-main-job "$build/emshost.exe" "$build/Vorn.dll" "$out" "$log" || status=$?
+tr -d '\r' <"$log"
+exit $status

@@ -262,5 +262,28 @@ TEST_F(RegSuppTest, NamesMatchWithoutRegardToAsciiCase) {
     EXPECT_EQ(memreg::GetValue(TRegRoot::CurrentUser, kSectionKey, "Font Size"), RegDword(14));
 }
 
+TEST_F(RegSuppTest, AccessorReportsTheTypeOfAValue) {
+    const struct {
+        TRegValue Stored;
+        platform::TRegDataType Expected;
+    } cases[] = {
+        {RegSz("a"), platform::TRegDataType::String},
+        {RegExpandSz("%TEMP%"), platform::TRegDataType::ExpandString},
+        {RegDword(1), platform::TRegDataType::Integer},
+    };
+    platform::TRegistry& registry = *Storage.Registry;
+    for (const auto& c : cases) {
+        memreg::Reset();
+        memreg::SetValue(TRegRoot::CurrentUser, kSectionKey, "Value", c.Stored);
+        ASSERT_TRUE(registry.OpenKey(kSectionKey, false));
+        EXPECT_EQ(registry.GetDataType("Value"), c.Expected);
+        EXPECT_EQ(registry.GetDataType("Missing"), platform::TRegDataType::Unknown);
+        registry.CloseKey();
+        EXPECT_EQ(registry.GetDataType("Value"), platform::TRegDataType::Unknown);
+        EXPECT_THROW(registry.ReadString("Value"), platform::ERegistryError);
+        EXPECT_THROW(registry.WriteInteger("Value", 1), platform::ERegistryError);
+    }
+}
+
 } // namespace
 } // namespace vorn

@@ -205,6 +205,29 @@ TEST_F(SettingsWinTest, ReadersTakeOnlyTheirOwnRegistryTypes) {
     }
 }
 
+TEST_F(SettingsWinTest, AccessorReportsTheTypeOfAValue) {
+    const struct {
+        TRawValue Stored;
+        platform::TRegDataType Expected;
+    } cases[] = {
+        {RawText(REG_SZ, L"a"), platform::TRegDataType::String},
+        {RawText(REG_EXPAND_SZ, L"%TEMP%"), platform::TRegDataType::ExpandString},
+        {RawDword(1), platform::TRegDataType::Integer},
+        {RawBytes(REG_BINARY, {1}), platform::TRegDataType::Unknown},
+    };
+    platform::TRegistry& registry = *Storage.Registry;
+    for (const auto& c : cases) {
+        DeleteOurKeys();
+        SetRaw(L"Main window", L"Value", c.Stored);
+        ASSERT_TRUE(registry.OpenKey("\\Software\\Oru\\Vorn Plug-in\\2.0\\Main window", false));
+        EXPECT_EQ(registry.GetDataType("Value"), c.Expected);
+        EXPECT_EQ(registry.GetDataType("Missing"), platform::TRegDataType::Unknown);
+        registry.CloseKey();
+        EXPECT_THROW(registry.ReadString("Value"), platform::ERegistryError);
+        EXPECT_THROW(registry.WriteInteger("Value", 1), platform::ERegistryError);
+    }
+}
+
 TEST_F(SettingsWinTest, MissingKeyIsCreatedOnlyByAReaderWithCreate) {
     EXPECT_EQ(Storage.ReadInteger("Main window", "Font size", 10, false, kRootCurrentUser), 10);
     EXPECT_EQ(Storage.ReadString("Main window", "Font name", "Courier", false, kRootCurrentUser),

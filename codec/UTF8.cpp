@@ -26,8 +26,10 @@ std::optional<TUTF8Char> DecodeUTF8Char(std::string_view bytes) {
             const char16_t c = value > 0xFFFF ? kReplacement : static_cast<char16_t>(value);
             return TUTF8Char{c, k};
         }
-        // FE, FF and a stray continuation byte match no form; there is nothing more to read.
-        if (k == UTF8Forms.size() || bytes.size() <= k)
+        // No form is left for FE, FF or a stray continuation byte.
+        if (k == UTF8Forms.size())
+            return std::nullopt;
+        if (bytes.size() <= k) // cut off
             return std::nullopt;
         const auto next = static_cast<std::uint8_t>(bytes[k]);
         if (!IsContinuation(next))

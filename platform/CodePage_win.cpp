@@ -10,7 +10,8 @@ namespace vorn::platform {
 std::string WideToAnsi(std::u16string_view text) {
     static_assert(sizeof(wchar_t) == sizeof(char16_t));
     std::string result;
-    // The API counts in int; longer texts go in pieces.
+    // The API counts in int, the output too, which can take three bytes a character when the
+    // ANSI code page is UTF-8; longer texts go in pieces.
     constexpr std::size_t kMaxPiece = INT_MAX / 4;
     while (!text.empty()) {
         const std::size_t piece = std::min(text.size(), kMaxPiece);

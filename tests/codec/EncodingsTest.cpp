@@ -49,9 +49,9 @@ std::string AllBytes() {
 
 TEST(Encodings, EveryWindows1251ByteBecomesTheSameCharacterInVornR) {
     const TCodeTable expected = ExpectedWin2KOI();
-    for (int b = 0; b < 256; ++b) {
+    for (std::size_t b = 0; b < 256; ++b) {
         const std::string win(1, static_cast<char>(b));
-        const std::string koi(1, static_cast<char>(expected[static_cast<std::size_t>(b)]));
+        const std::string koi(1, static_cast<char>(expected[b]));
         EXPECT_EQ(Win2KOI(win), koi) << "Windows-1251 byte " << std::hex << b;
         EXPECT_EQ(KOI2Win(koi), win) << "Vorn-R byte " << std::hex << +expected[b];
     }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -378,6 +379,39 @@ std::int32_t Number(const char* text) {
     return static_cast<std::int32_t>(value);
 }
 
+struct TCommandSpec {
+    const char* Name;
+    int Arity;
+    const char* Numbers; // one flag per argument: '1' where a number is expected
+};
+
+const TCommandSpec kCommands[] = {
+    {"version", 0, ""},          {"init", 0, ""},           {"info", 1, "0"},
+    {"can", 3, "101"},           {"translate", 5, "10000"}, {"config", 0, ""},
+    {"queued", 3, "001"},        {"standalone", 0, ""},     {"finish", 0, ""},
+    {"convert-folder", 2, "00"},
+};
+
+// The whole command line is checked before the plug-in is loaded, so that a typing error
+// does not leave a half-run sequence of calls.
+void CheckCommands(int i, int argc, char** argv) {
+    while (i < argc) {
+        const std::string command = argv[i++];
+        const auto* spec = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                        [&](const auto& c) { return command == c.Name; });
+        if (spec == std::end(kCommands))
+            UsageError("unknown command " + command);
+        if (i + spec->Arity > argc)
+            UsageError(command + " needs " + std::to_string(spec->Arity) + " arguments");
+        for (int a = 0; a < spec->Arity; ++a)
+            if (spec->Numbers[a] == '1')
+                Number(argv[i + a]);
+        if (command == "info" && std::strcmp(argv[i], "all") != 0)
+            Number(argv[i]);
+        i += spec->Arity;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -399,6 +433,7 @@ int main(int argc, char** argv) {
     const std::string pluginPath = argv[i++];
     if (i >= argc)
         UsageError("no command given");
+    CheckCommands(i, argc, argv);
 
     HWND window = CreateMainWindow(windowClass);
     if (!window)
@@ -413,10 +448,6 @@ int main(int argc, char** argv) {
     THost host(module, window);
 
     int status = 0;
-    auto need = [&](int count) {
-        if (i + count > argc)
-            UsageError(std::string(argv[i - 1]) + " needs " + std::to_string(count) + " arguments");
-    };
     while (i < argc) {
         const std::string command = argv[i++];
         if (command == "version") {
@@ -424,7 +455,6 @@ int main(int argc, char** argv) {
         } else if (command == "init") {
             host.Init();
         } else if (command == "info") {
-            need(1);
             const std::string which = argv[i++];
             if (which == "all") {
                 for (std::int32_t id = 1; id <= 4; ++id)
@@ -433,17 +463,14 @@ int main(int argc, char** argv) {
                 host.Info(Number(which.c_str()));
             }
         } else if (command == "can") {
-            need(3);
             host.Can(Number(argv[i]), argv[i + 1], Number(argv[i + 2]));
             i += 3;
         } else if (command == "translate") {
-            need(5);
             host.Translate(Number(argv[i]), argv[i + 1], argv[i + 2], argv[i + 3], argv[i + 4]);
             i += 5;
         } else if (command == "config") {
             host.Config();
         } else if (command == "queued") {
-            need(3);
             host.Queued(Number(argv[i]), argv[i + 1], Number(argv[i + 2]));
             i += 3;
         } else if (command == "standalone") {
@@ -451,13 +478,10 @@ int main(int argc, char** argv) {
         } else if (command == "finish") {
             host.Finish();
         } else if (command == "convert-folder") {
-            need(2);
             const int failures = ConvertFolder(host, argv[i], argv[i + 1]);
             i += 2;
             if (failures != 0)
                 status = 1;
-        } else {
-            UsageError("unknown command " + command);
         }
     }
     std::printf("ems_free: %d blocks returned, %d refused\n", host.BlocksFreed(),

@@ -163,9 +163,15 @@ TResult __stdcall ems_translate_file(TValue, TTranslatorRec* translator, TMessag
         case 1:
             // The interactive translator comes with its window; until then it cannot run.
             return kFailure;
-        case 2:
-            // The header corrector (CorrectHeaders) is wired in here when it arrives.
-            return kFailure;
+        case 2: {
+            vorn::CorrectHeaders(inputPath, outputPath, translator->Properties);
+            // The output is written first: a missing input type then fails with the file there.
+            const vorn::TMimeTypeRec* mime = input->MimeType;
+            if (!mime || !mime->Type || !mime->Subtype)
+                throw std::invalid_argument("No MIME type for the input message");
+            output->MimeType = vorn::NewMimeType(mime->Type, mime->Subtype);
+            return kDone;
+        }
         case 3:
             vorn::TranslateKOI2Win(inputPath, outputPath);
             output->MimeType = vorn::NewMimeType("text", "plain");

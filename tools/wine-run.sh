@@ -16,8 +16,11 @@ command -v wine >/dev/null || { echo "wine not found: run tools/install-deps.sh"
 
 if [ ! -f "$WINEPREFIX/.vorn-booted" ]; then
   echo "wine-run: creating prefix $WINEPREFIX (the first start takes a while)" >&2
-  wine wineboot -i >/dev/null 2>&1
+  wine wineboot -i </dev/null >/dev/null 2>&1
   touch "$WINEPREFIX/.vorn-booted"
 fi
-wineserver -p >/dev/null 2>&1 || true
+# Start the server and Wine's background processes detached from our output: a service
+# that inherited a pipe would keep it open, and the reader (ctest, a shell pipe) would hang.
+wineserver -p </dev/null >/dev/null 2>&1 || true
+wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 exec wine "$@"

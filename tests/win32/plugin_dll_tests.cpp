@@ -413,11 +413,9 @@ TEST_F(PluginDll, TranslateFileWithOtherIdsOrMissingRecords) {
     EXPECT_EQ(TranslateFile(5, FDir / "in.txt", FDir / "out.txt", &gotMimeType), 3);
     EXPECT_FALSE(gotMimeType);
     EXPECT_FALSE(std::filesystem::exists(FDir / "out.txt"));
-    // Translators 1 and 2 are not built yet: they fail rather than pretend.
-    for (std::int32_t id : {1, 2}) {
-        EXPECT_EQ(TranslateFile(id, FDir / "in.txt", FDir / "out.txt", &gotMimeType), 1);
-        EXPECT_FALSE(gotMimeType);
-    }
+    // Translator 1 is not built yet: it fails rather than pretend.
+    EXPECT_EQ(TranslateFile(1, FDir / "in.txt", FDir / "out.txt", &gotMimeType), 1);
+    EXPECT_FALSE(gotMimeType);
     TTranslatorRec rec{};
     rec.Id = 3;
     TMessageFileRec out{};
@@ -491,6 +489,165 @@ TEST_F(PluginDll, HeaderCorrectorFlagsFollowTheRegistry) {
         EXPECT_EQ(TranslatorFlags(2), c.Flags) << c.Name;
         EXPECT_EQ(TranslatorFlags(3), 32772) << c.Name;
     }
+}
+
+// A registry value that a test stores before the plug-in loads its settings.
+struct TStoredSetting {
+    const char* Section;
+    const char* Name;
+    DWORD Number;            // REG_DWORD when Text is null
+    const char* Text = nullptr; // REG_SZ otherwise
+};
+
+void StoreSettings(const std::vector<TStoredSetting>& values) {
+    for (const TStoredSetting& v : values) {
+        HKEY key = nullptr;
+        const std::string path = std::string(kSettingsKey) + "\\" + v.Section;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        if (v.Text)
+            RegSetValueExA(key, v.Name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.Text),
+                           static_cast<DWORD>(std::strlen(v.Text) + 1));
+        else
+            RegSetValueExA(key, v.Name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v.Number),
+                           sizeof v.Number);
+        RegCloseKey(key);
+    }
+}
+
+// "Привет, мир!" in both charsets.
+const std::string kGreetingWin = "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0!";
+const std::string kGreetingKoi = "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2!";
+
+std::string Latin1Message(const std::string& body) {
+    return "From: anna@example.org\r\nMime-Version: 1.0\r\n"
+           "Content-Type: text/plain; charset=iso-8859-1\r\nSubject: hi\r\n\r\n" +
+           body + "\r\n";
+}
+
+std::string LabelledMessage(const char* charset, const std::string& body,
+                            const std::string& added = "X-Vorn-Plugin-Info: v2.0.46\r\n") {
+    return std::string("From: anna@example.org\r\nMime-Version: 1.0\r\n"
+                       "Content-Type: text/plain; charset=") +
+           charset + "\r\nSubject: hi\r\n" + added + "\r\n" + body + "\r\n";
+}
+
+struct TCorrectorCase {
+    const char* Name;
+    std::vector<TStoredSetting> Settings;
+    const char* Property; // null: the user made no choice for this message
+    std::string Input;
+    std::string Expected;
+};
+
+const std::vector<TStoredSetting> kAnalyserOffWindowsDefault = {
+    {"Advanced", "Analyze on send", 0}, {"Advanced", "Vorn default", 0}};
+
+const TCorrectorCase kCorrectorCases[] = {
+    {"AnalyserFindsWindows", {}, nullptr, Latin1Message(kGreetingWin),
+     LabelledMessage("windows-1251", kGreetingWin)},
+    {"AnalyserFindsVorn", {}, nullptr, Latin1Message(kGreetingKoi),
+     LabelledMessage("koi8-r", kGreetingKoi)},
+    {"ChoiceKOverridesAnalyser", {}, "K", Latin1Message(kGreetingWin),
+     LabelledMessage("koi8-r", kGreetingWin)},
+    {"ChoiceWOverridesAnalyser", {}, "W", Latin1Message(kGreetingKoi),
+     LabelledMessage("windows-1251", kGreetingKoi)},
+    {"AnalyserOffUsesDefault", kAnalyserOffWindowsDefault, nullptr, Latin1Message(kGreetingKoi),
+     LabelledMessage("windows-1251", kGreetingKoi)},
+    {"AnalyserOffDefaultVorn", {{"Advanced", "Analyze on send", 0}}, nullptr,
+     Latin1Message(kGreetingWin), LabelledMessage("koi8-r", kGreetingWin)},
+    {"CustomHeadersInListOrder",
+     {{"Custom headers", "No", 0},
+      {"Custom headers", "Disabled", 0},
+      {"Custom headers", "Count", 2},
+      {"Custom headers", "Header0", 0, "X-Mailer-Note"},
+      {"Custom headers", "Value0", 0, "sent from Tessel"},
+      {"Custom headers", "Header1", 0, "Organization"},
+      {"Custom headers", "Value1", 0, "Oru"}},
+     "W", Latin1Message(kGreetingWin),
+     LabelledMessage("windows-1251", kGreetingWin,
+                     "X-Vorn-Plugin-Info: v2.0.46\r\nX-Mailer-Note: sent from Tessel\r\n"
+                     "Organization: Oru\r\n")},
+    {"UnchangedWithoutCustomHeaders", {}, "K", LabelledMessage("us-ascii", "hello", ""),
+     LabelledMessage("us-ascii", "hello", "")},
+};
+
+TEST_F(PluginDll, HeaderCorrectorRewritesOutgoingMessages) {
+    for (const TCorrectorCase& c : kCorrectorCases) {
+        ASSERT_EQ(Finish(0), 0);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+        StoreSettings(c.Settings);
+        TPluginInfoRec info{};
+        ASSERT_EQ(Init(0, 0, 0, &info), 0);
+        FreeBlock(info.Description);
+        FreeBlock(info.Icon);
+
+        WriteBytes(FDir / "in.eml", c.Input);
+        std::string in = (FDir / "in.eml").string(), out = (FDir / "out.eml").string();
+        std::string property = c.Property ? c.Property : "";
+        char type[] = "text", subtype[] = "plain", version[] = "1.0";
+        TMimeTypeRec mime{4, version, type, subtype, {}};
+        TTranslatorRec rec{};
+        rec.Id = 2;
+        rec.Properties = c.Property ? property.data() : nullptr;
+        TMessageFileRec inRec{};
+        inRec.MimeType = &mime;
+        inRec.FileName = in.data();
+        TMessageFileRec outRec{};
+        outRec.FileName = out.data();
+
+        EXPECT_EQ(Translate(0, &rec, &inRec, 0, &outRec, 0), 0) << c.Name;
+        EXPECT_EQ(ReadBytes(FDir / "out.eml"), c.Expected) << c.Name;
+        ASSERT_NE(outRec.MimeType, nullptr) << c.Name;
+        EXPECT_STREQ(outRec.MimeType->Type, "text");
+        EXPECT_STREQ(outRec.MimeType->Subtype, "plain");
+        FreeMimeType(outRec.MimeType);
+        std::filesystem::remove(FDir / "out.eml");
+    }
+}
+
+TEST_F(PluginDll, HeaderCorrectorKeepsTheInputsMimeType) {
+    const std::string input = "Mime-Version: 1.0\r\n"
+                              "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+                              "--b1\r\nContent-Type: text/plain; charset=iso-8859-1\r\n\r\n" +
+                              kGreetingWin + "\r\n--b1--\r\n";
+    WriteBytes(FDir / "in.eml", input);
+    std::string in = (FDir / "in.eml").string(), out = (FDir / "out.eml").string();
+    char type[] = "multipart", subtype[] = "mixed", version[] = "1.0";
+    TMimeTypeRec mime{4, version, type, subtype, {}};
+    TTranslatorRec rec{};
+    rec.Id = 2;
+    TMessageFileRec inRec{};
+    inRec.MimeType = &mime;
+    inRec.FileName = in.data();
+    TMessageFileRec outRec{};
+    outRec.FileName = out.data();
+
+    ASSERT_EQ(Translate(0, &rec, &inRec, 0, &outRec, 0), 0);
+    ASSERT_NE(outRec.MimeType, nullptr);
+    EXPECT_STREQ(outRec.MimeType->Type, "multipart");
+    EXPECT_STREQ(outRec.MimeType->Subtype, "mixed");
+    EXPECT_NE(outRec.MimeType->Type, type) << "the type is a copy of the plug-in's own";
+    FreeMimeType(outRec.MimeType);
+    EXPECT_NE(ReadBytes(FDir / "out.eml").find("charset=windows-1251\r\n"), std::string::npos);
+
+    // Without the input's MIME type record the output is written, yet the call fails.
+    std::filesystem::remove(FDir / "out.eml");
+    inRec.MimeType = nullptr;
+    TMessageFileRec outRec2{};
+    outRec2.FileName = out.data();
+    EXPECT_EQ(Translate(0, &rec, &inRec, 0, &outRec2, 0), 1);
+    EXPECT_EQ(outRec2.MimeType, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(FDir / "out.eml"));
+
+    // A missing input file: result 1 and no output.
+    std::filesystem::remove(FDir / "out.eml");
+    inRec.MimeType = &mime;
+    std::string missing = (FDir / "missing.eml").string();
+    inRec.FileName = missing.data();
+    EXPECT_EQ(Translate(0, &rec, &inRec, 0, &outRec2, 0), 1);
+    EXPECT_FALSE(std::filesystem::exists(FDir / "out.eml"));
 }
 
 std::string VersionString(const std::vector<BYTE>& data, const char* name) {

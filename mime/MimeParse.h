@@ -2,7 +2,7 @@
 // Content-Type headers.
 #pragma once
 
-#include "plugin/MessageFile.h"
+#include "mime/MessageFile.h"
 
 #include <cstddef>
 #include <cstdint>

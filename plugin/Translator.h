@@ -1,7 +1,7 @@
 // The translators' bodies: what each translator does to a message file.
 #pragma once
 
-#include "plugin/MessageFile.h"
+#include "mime/MessageFile.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "plugin/MessageFile.h"
+#include "mime/MessageFile.h"
 
 #include <cerrno>
 #include <cstdio>

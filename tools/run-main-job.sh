@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: the reference host loads the real Vorn.dll under Wine, lists the plug-in and
-# its four translators, and converts the sample messages with translators 3 and 4.
+# its four translators, converts the sample messages with translators 3 and 4, and runs the
+# header corrector (translator 2) on the outgoing sample as the host does before sending.
 # Builds nothing: `make run` builds build/win32 first.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -11,16 +12,20 @@ done
 export VORN_WINEPREFIX=${VORN_WINEPREFIX:-$PWD/$build/wineprefix}
 out=$build/samples-out
 rm -rf "$out"
-mkdir -p "$out"
+mkdir -p "$out/translator-2"
+outgoing=samples/outgoing/reply-windows-1251.eml
 # Wine's background processes inherit the output, so it goes to a file and not into a pipe;
 # the wineserver stops while the display is still there.
 log=$out/emshost.log
 status=0
 xvfb-run -a bash -c '
   status=0
-  tools/wine-run.sh "$1" "$2" convert-folder samples "$3" >"$4" 2>&1 || status=$?
+  tools/wine-run.sh "$1" "$2" convert-folder samples "$3" \
+    init translate 2 text/plain - "$5" "$3/translator-2/${5##*/}" finish >"$4" 2>&1 || status=$?
   WINEPREFIX=$VORN_WINEPREFIX wineserver -k >/dev/null 2>&1
   wait
-  exit $status' run-main-job "$build/emshost.exe" "$build/Vorn.dll" "$out" "$log" || status=$?
+  exit $status' run-main-job "$build/emshost.exe" "$build/Vorn.dll" "$out" "$log" "$outgoing" || status=$?
 tr -d '\r' <"$log"
+echo "header corrector: $outgoing -> $out/translator-2/${outgoing##*/}:"
+grep -a -E '^(Content-Type|X-Vorn-Plugin-Info):' "$out/translator-2/${outgoing##*/}" | tr -d '\r' | sed 's/^/  /'
 exit $status

@@ -21,20 +21,8 @@ using vorn::TMimeTypeRec;
 using vorn::TPluginInfoRec;
 using vorn::TTranslatorRec;
 
-using TResult = std::int32_t;
-using TValue = std::uint32_t;
-
-using TPluginVersion = TResult(__stdcall*)(std::int16_t*);
-using TPluginInit = TResult(__stdcall*)(TValue, TValue, TValue, TPluginInfoRec*);
-using TTranslatorInfo = TResult(__stdcall*)(TValue, TTranslatorRec*);
-using TCanTranslate = TResult(__stdcall*)(TValue, TTranslatorRec*, TMessageFileRec*, TValue);
-using TTranslateFile = TResult(__stdcall*)(TValue, TTranslatorRec*, TMessageFileRec*, TValue,
-                                           TMessageFileRec*, TValue);
-using TPluginConfig = TResult(__stdcall*)(TValue, TValue);
-using TQueuedProperties = TResult(__stdcall*)(TValue, TTranslatorRec*, std::int32_t*);
-using TPluginFinish = TResult(__stdcall*)(TValue);
-using TFree = TResult(__stdcall*)(void*);
-using TNonPluginEntry = void(__stdcall*)(HWND, TValue, TValue, TValue);
+using TResult = vorn::TEmsResult;
+using TValue = vorn::TEmsValue;
 
 constexpr char kUsage[] =
     R"(usage: emshost.exe [options] PLUGIN.dll COMMAND [ARGS]... [COMMAND [ARGS]...]...
@@ -114,16 +102,16 @@ std::string Quoted(const char* text) {
 class THost {
 public:
     THost(HMODULE module, HWND window)
-        : FWindow(window), FVersion(Export<TPluginVersion>(module, "ems_plugin_version")),
-          FInit(Export<TPluginInit>(module, "ems_plugin_init")),
-          FInfo(Export<TTranslatorInfo>(module, "ems_translator_info")),
-          FCan(Export<TCanTranslate>(module, "ems_can_translate")),
-          FTranslate(Export<TTranslateFile>(module, "ems_translate_file")),
-          FConfig(Export<TPluginConfig>(module, "ems_plugin_config")),
-          FQueued(Export<TQueuedProperties>(module, "ems_queued_properties")),
-          FFinish(Export<TPluginFinish>(module, "ems_plugin_finish")),
-          FFree(Export<TFree>(module, "ems_free")),
-          FStandalone(Export<TNonPluginEntry>(module, "non_plugin_entry")) {}
+        : FWindow(window), FVersion(Export<vorn::TPluginVersionProc>(module, "ems_plugin_version")),
+          FInit(Export<vorn::TPluginInitProc>(module, "ems_plugin_init")),
+          FInfo(Export<vorn::TTranslatorInfoProc>(module, "ems_translator_info")),
+          FCan(Export<vorn::TCanTranslateProc>(module, "ems_can_translate")),
+          FTranslate(Export<vorn::TTranslateFileProc>(module, "ems_translate_file")),
+          FConfig(Export<vorn::TPluginConfigProc>(module, "ems_plugin_config")),
+          FQueued(Export<vorn::TQueuedPropertiesProc>(module, "ems_queued_properties")),
+          FFinish(Export<vorn::TPluginFinishProc>(module, "ems_plugin_finish")),
+          FFree(Export<vorn::TFreeProc>(module, "ems_free")),
+          FStandalone(Export<vorn::TNonPluginEntryProc>(module, "non_plugin_entry")) {}
 
     void Version() {
         std::int16_t version = 0;
@@ -282,16 +270,16 @@ private:
     }
 
     HWND FWindow;
-    TPluginVersion FVersion;
-    TPluginInit FInit;
-    TTranslatorInfo FInfo;
-    TCanTranslate FCan;
-    TTranslateFile FTranslate;
-    TPluginConfig FConfig;
-    TQueuedProperties FQueued;
-    TPluginFinish FFinish;
-    TFree FFree;
-    TNonPluginEntry FStandalone;
+    vorn::TPluginVersionProc FVersion;
+    vorn::TPluginInitProc FInit;
+    vorn::TTranslatorInfoProc FInfo;
+    vorn::TCanTranslateProc FCan;
+    vorn::TTranslateFileProc FTranslate;
+    vorn::TPluginConfigProc FConfig;
+    vorn::TQueuedPropertiesProc FQueued;
+    vorn::TPluginFinishProc FFinish;
+    vorn::TFreeProc FFree;
+    vorn::TNonPluginEntryProc FStandalone;
     int FFreeFailures = 0;
     int FBlocksFreed = 0;
 };

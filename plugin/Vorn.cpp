@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 using vorn::TMessageFileRec;
 using vorn::TPluginInfoRec;
@@ -18,8 +19,8 @@ using vorn::TTranslatorRec;
 
 namespace {
 
-using TResult = std::int32_t;
-using TValue = std::uint32_t; // an argument the plug-in does not read
+using TResult = vorn::TEmsResult;
+using TValue = vorn::TEmsValue;
 
 constexpr TResult kDone = 0;
 constexpr TResult kFailure = 1;
@@ -237,3 +238,15 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 } // extern "C"
+
+// The exports have exactly the signatures a host calls them with.
+static_assert(std::is_same_v<decltype(&ems_plugin_version), vorn::TPluginVersionProc>);
+static_assert(std::is_same_v<decltype(&ems_plugin_init), vorn::TPluginInitProc>);
+static_assert(std::is_same_v<decltype(&ems_translator_info), vorn::TTranslatorInfoProc>);
+static_assert(std::is_same_v<decltype(&ems_can_translate), vorn::TCanTranslateProc>);
+static_assert(std::is_same_v<decltype(&ems_translate_file), vorn::TTranslateFileProc>);
+static_assert(std::is_same_v<decltype(&ems_plugin_config), vorn::TPluginConfigProc>);
+static_assert(std::is_same_v<decltype(&ems_queued_properties), vorn::TQueuedPropertiesProc>);
+static_assert(std::is_same_v<decltype(&ems_plugin_finish), vorn::TPluginFinishProc>);
+static_assert(std::is_same_v<decltype(&ems_free), vorn::TFreeProc>);
+static_assert(std::is_same_v<decltype(&non_plugin_entry), vorn::TNonPluginEntryProc>);

@@ -78,6 +78,22 @@ static_assert(offsetof(TMessageFileRec, Reserved12) == 12);
 static_assert(offsetof(TMessageFileRec, FileName) == 16);
 static_assert(sizeof(TMessageFileRec) == 20);
 
+// The ten entry points as a host calls them: stdcall, every argument 32-bit.
+using TEmsResult = std::int32_t;
+using TEmsValue = std::uint32_t; // an argument the plug-in does not read
+using TPluginVersionProc = TEmsResult(__stdcall*)(std::int16_t*);
+using TPluginInitProc = TEmsResult(__stdcall*)(TEmsValue, TEmsValue, TEmsValue, TPluginInfoRec*);
+using TTranslatorInfoProc = TEmsResult(__stdcall*)(TEmsValue, TTranslatorRec*);
+using TCanTranslateProc = TEmsResult(__stdcall*)(TEmsValue, TTranslatorRec*, TMessageFileRec*,
+                                                 TEmsValue);
+using TTranslateFileProc = TEmsResult(__stdcall*)(TEmsValue, TTranslatorRec*, TMessageFileRec*,
+                                                  TEmsValue, TMessageFileRec*, TEmsValue);
+using TPluginConfigProc = TEmsResult(__stdcall*)(TEmsValue, TEmsValue);
+using TQueuedPropertiesProc = TEmsResult(__stdcall*)(TEmsValue, TTranslatorRec*, std::int32_t*);
+using TPluginFinishProc = TEmsResult(__stdcall*)(TEmsValue);
+using TFreeProc = TEmsResult(__stdcall*)(void*);
+using TNonPluginEntryProc = void(__stdcall*)(HWND, TEmsValue, TEmsValue, TEmsValue);
+
 // Every block handed to the host comes from here and goes back through ems_free.
 // PluginAlloc raises std::bad_alloc; the block is zeroed.
 void* PluginAlloc(std::size_t size);

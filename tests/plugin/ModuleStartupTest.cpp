@@ -2,6 +2,7 @@
 
 #include "codec/Encodings.h"
 #include "plugin/Vcsstub.h"
+#include "tests/plugin/ModuleFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,7 @@
 namespace vorn {
 namespace {
 
-// The modules' source files in their fixed start-up order.
-const char* const kModuleFiles[] = {
-    "Vcsstub.cpp",        "UTF8.cpp",         "CursorUtils.cpp",  "Encodings.cpp",
-    "StatAnalyzer.cpp",   "AnalyzeInfo.cpp",  "ParseUtils.cpp",   "MimeParse.cpp",
-    "rfc1522Headers.cpp", "Translit.cpp",     "RegSupp.cpp",      "PluginDef.cpp",
-    "Properties.cpp",     "HeaderEditor.cpp", "Options.cpp",      "VersionInfo.cpp",
-    "About.cpp",          "ems_win.cpp",      "WinUtils_win.cpp", "PluginInit_win.cpp",
-    "Translator.cpp",     "MainDialog.cpp",   "Vorn.cpp",
-};
+using test::kModuleFiles;
 
 TEST(ModuleStartupTest, RegistersOneRevisionTextPerModuleInStartUpOrder) {
     StartModules();

@@ -1,6 +1,7 @@
 // The module start-up sequence as built for Windows: 23 revision texts in their fixed order.
 #include "plugin/ModuleStartup.h"
 #include "plugin/Vcsstub.h"
+#include "tests/plugin/ModuleFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +9,7 @@
 
 namespace {
 
-const char* const kModuleFiles[] = {
-    "Vcsstub.cpp",        "UTF8.cpp",         "CursorUtils.cpp",  "Encodings.cpp",
-    "StatAnalyzer.cpp",   "AnalyzeInfo.cpp",  "ParseUtils.cpp",   "MimeParse.cpp",
-    "rfc1522Headers.cpp", "Translit.cpp",     "RegSupp.cpp",      "PluginDef.cpp",
-    "Properties.cpp",     "HeaderEditor.cpp", "Options.cpp",      "VersionInfo.cpp",
-    "About.cpp",          "ems_win.cpp",      "WinUtils_win.cpp", "PluginInit_win.cpp",
-    "Translator.cpp",     "MainDialog.cpp",   "Vorn.cpp",
-};
+using vorn::test::kModuleFiles;
 
 TEST(ModuleStartup, RegistersTwentyThreeTextsInOrder) {
     vorn::StartModules();

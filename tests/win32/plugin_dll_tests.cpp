@@ -20,19 +20,8 @@ using vorn::TMimeTypeRec;
 using vorn::TPluginInfoRec;
 using vorn::TTranslatorRec;
 
-using TResult = std::int32_t;
-using TValue = std::uint32_t;
-using TPluginVersion = TResult(__stdcall*)(std::int16_t*);
-using TPluginInit = TResult(__stdcall*)(TValue, TValue, TValue, TPluginInfoRec*);
-using TTranslatorInfo = TResult(__stdcall*)(TValue, TTranslatorRec*);
-using TCanTranslate = TResult(__stdcall*)(TValue, TTranslatorRec*, TMessageFileRec*, TValue);
-using TTranslateFile = TResult(__stdcall*)(TValue, TTranslatorRec*, TMessageFileRec*, TValue,
-                                           TMessageFileRec*, TValue);
-using TPluginConfig = TResult(__stdcall*)(TValue, TValue);
-using TQueuedProperties = TResult(__stdcall*)(TValue, TTranslatorRec*, std::int32_t*);
-using TPluginFinish = TResult(__stdcall*)(TValue);
-using TFree = TResult(__stdcall*)(void*);
-using TNonPluginEntry = void(__stdcall*)(HWND, TValue, TValue, TValue);
+using TResult = vorn::TEmsResult;
+using TValue = vorn::TEmsValue;
 
 constexpr char kDllPath[] = VORN_DLL_PATH;
 constexpr char kSettingsKey[] = "Software\\Oru\\Vorn Plug-in\\2.0";
@@ -58,16 +47,16 @@ protected:
     static void SetUpTestSuite() {
         Module = LoadLibraryA(kDllPath);
         ASSERT_NE(Module, nullptr) << "LoadLibrary " << kDllPath << ": " << GetLastError();
-        Version = Proc<TPluginVersion>(Module, "ems_plugin_version");
-        Init = Proc<TPluginInit>(Module, "ems_plugin_init");
-        Info = Proc<TTranslatorInfo>(Module, "ems_translator_info");
-        Can = Proc<TCanTranslate>(Module, "ems_can_translate");
-        Translate = Proc<TTranslateFile>(Module, "ems_translate_file");
-        Config = Proc<TPluginConfig>(Module, "ems_plugin_config");
-        Queued = Proc<TQueuedProperties>(Module, "ems_queued_properties");
-        Finish = Proc<TPluginFinish>(Module, "ems_plugin_finish");
-        Free = Proc<TFree>(Module, "ems_free");
-        Standalone = Proc<TNonPluginEntry>(Module, "non_plugin_entry");
+        Version = Proc<vorn::TPluginVersionProc>(Module, "ems_plugin_version");
+        Init = Proc<vorn::TPluginInitProc>(Module, "ems_plugin_init");
+        Info = Proc<vorn::TTranslatorInfoProc>(Module, "ems_translator_info");
+        Can = Proc<vorn::TCanTranslateProc>(Module, "ems_can_translate");
+        Translate = Proc<vorn::TTranslateFileProc>(Module, "ems_translate_file");
+        Config = Proc<vorn::TPluginConfigProc>(Module, "ems_plugin_config");
+        Queued = Proc<vorn::TQueuedPropertiesProc>(Module, "ems_queued_properties");
+        Finish = Proc<vorn::TPluginFinishProc>(Module, "ems_plugin_finish");
+        Free = Proc<vorn::TFreeProc>(Module, "ems_free");
+        Standalone = Proc<vorn::TNonPluginEntryProc>(Module, "non_plugin_entry");
     }
 
     void SetUp() override {
@@ -155,16 +144,16 @@ protected:
     std::filesystem::path FDir;
 
     static inline HMODULE Module = nullptr;
-    static inline TPluginVersion Version = nullptr;
-    static inline TPluginInit Init = nullptr;
-    static inline TTranslatorInfo Info = nullptr;
-    static inline TCanTranslate Can = nullptr;
-    static inline TTranslateFile Translate = nullptr;
-    static inline TPluginConfig Config = nullptr;
-    static inline TQueuedProperties Queued = nullptr;
-    static inline TPluginFinish Finish = nullptr;
-    static inline TFree Free = nullptr;
-    static inline TNonPluginEntry Standalone = nullptr;
+    static inline vorn::TPluginVersionProc Version = nullptr;
+    static inline vorn::TPluginInitProc Init = nullptr;
+    static inline vorn::TTranslatorInfoProc Info = nullptr;
+    static inline vorn::TCanTranslateProc Can = nullptr;
+    static inline vorn::TTranslateFileProc Translate = nullptr;
+    static inline vorn::TPluginConfigProc Config = nullptr;
+    static inline vorn::TQueuedPropertiesProc Queued = nullptr;
+    static inline vorn::TPluginFinishProc Finish = nullptr;
+    static inline vorn::TFreeProc Free = nullptr;
+    static inline vorn::TNonPluginEntryProc Standalone = nullptr;
 };
 
 struct TExportCase {
@@ -495,7 +484,7 @@ TEST_F(PluginDll, HeaderCorrectorFlagsFollowTheRegistry) {
 struct TStoredSetting {
     const char* Section;
     const char* Name;
-    DWORD Number;            // REG_DWORD when Text is null
+    DWORD Number;               // REG_DWORD when Text is null
     const char* Text = nullptr; // REG_SZ otherwise
 };
 
@@ -541,22 +530,37 @@ struct TCorrectorCase {
     std::string Expected;
 };
 
-const std::vector<TStoredSetting> kAnalyserOffWindowsDefault = {
-    {"Advanced", "Analyze on send", 0}, {"Advanced", "Vorn default", 0}};
+const std::vector<TStoredSetting> kAnalyserOffWindowsDefault = {{"Advanced", "Analyze on send", 0},
+                                                                {"Advanced", "Vorn default", 0}};
 
 const TCorrectorCase kCorrectorCases[] = {
-    {"AnalyserFindsWindows", {}, nullptr, Latin1Message(kGreetingWin),
+    {"AnalyserFindsWindows",
+     {},
+     nullptr,
+     Latin1Message(kGreetingWin),
      LabelledMessage("windows-1251", kGreetingWin)},
-    {"AnalyserFindsVorn", {}, nullptr, Latin1Message(kGreetingKoi),
+    {"AnalyserFindsVorn",
+     {},
+     nullptr,
+     Latin1Message(kGreetingKoi),
      LabelledMessage("koi8-r", kGreetingKoi)},
-    {"ChoiceKOverridesAnalyser", {}, "K", Latin1Message(kGreetingWin),
+    {"ChoiceKOverridesAnalyser",
+     {},
+     "K",
+     Latin1Message(kGreetingWin),
      LabelledMessage("koi8-r", kGreetingWin)},
-    {"ChoiceWOverridesAnalyser", {}, "W", Latin1Message(kGreetingKoi),
+    {"ChoiceWOverridesAnalyser",
+     {},
+     "W",
+     Latin1Message(kGreetingKoi),
      LabelledMessage("windows-1251", kGreetingKoi)},
     {"AnalyserOffUsesDefault", kAnalyserOffWindowsDefault, nullptr, Latin1Message(kGreetingKoi),
      LabelledMessage("windows-1251", kGreetingKoi)},
-    {"AnalyserOffDefaultVorn", {{"Advanced", "Analyze on send", 0}}, nullptr,
-     Latin1Message(kGreetingWin), LabelledMessage("koi8-r", kGreetingWin)},
+    {"AnalyserOffDefaultVorn",
+     {{"Advanced", "Analyze on send", 0}},
+     nullptr,
+     Latin1Message(kGreetingWin),
+     LabelledMessage("koi8-r", kGreetingWin)},
     {"CustomHeadersInListOrder",
      {{"Custom headers", "No", 0},
       {"Custom headers", "Disabled", 0},
@@ -565,11 +569,15 @@ const TCorrectorCase kCorrectorCases[] = {
       {"Custom headers", "Value0", 0, "sent from Tessel"},
       {"Custom headers", "Header1", 0, "Organization"},
       {"Custom headers", "Value1", 0, "Oru"}},
-     "W", Latin1Message(kGreetingWin),
+     "W",
+     Latin1Message(kGreetingWin),
      LabelledMessage("windows-1251", kGreetingWin,
                      "X-Vorn-Plugin-Info: v2.0.46\r\nX-Mailer-Note: sent from Tessel\r\n"
                      "Organization: Oru\r\n")},
-    {"UnchangedWithoutCustomHeaders", {}, "K", LabelledMessage("us-ascii", "hello", ""),
+    {"UnchangedWithoutCustomHeaders",
+     {},
+     "K",
+     LabelledMessage("us-ascii", "hello", ""),
      LabelledMessage("us-ascii", "hello", "")},
 };
 

@@ -82,8 +82,14 @@ void BM_CorrectHeaders(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0));
     const std::string input = InputPath(size).string();
     const std::string output = (Dir() / ("out-" + std::to_string(size) + ".eml")).string();
-    for (auto _ : state)
+    for (auto _ : state) {
+        // The host names a fresh output file; truncating an old one would add the file
+        // system's cost of freeing its blocks.
+        state.PauseTiming();
+        fs::remove(output);
+        state.ResumeTiming();
         CorrectHeaders(input, output, nullptr);
+    }
 
     // The run measured the full path only if the analyser chose Windows-1251, the charset was
     // rewritten and both custom headers went in.

@@ -376,7 +376,7 @@ struct TCommandSpec {
 const TCommandSpec kCommands[] = {
     {"version", 0, ""},          {"init", 0, ""},           {"info", 1, "0"},
     {"can", 3, "101"},           {"translate", 5, "10000"}, {"config", 0, ""},
-    {"queued", 3, "001"},        {"standalone", 0, ""},     {"finish", 0, ""},
+    {"queued", 3, "101"},        {"standalone", 0, ""},     {"finish", 0, ""},
     {"convert-folder", 2, "00"},
 };
 

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# A command line with a typing error anywhere is refused before the plug-in is loaded, so
+# that no entry point runs: exit status 2 and no "loaded" line.
+# usage: emshost-usage.sh EMSHOST.exe VORN.dll OUT_DIR
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+host=$1 dll=$2 out=$3
+
+rm -rf "$out"
+mkdir -p "$out"
+status=0
+run_case() {
+  local name=$1
+  shift
+  local log=$out/$name.log rc=0
+  "$here/../../tools/wine-run.sh" "$host" "$dll" "$@" >"$log" 2>&1 </dev/null || rc=$?
+  if [ "$rc" -ne 2 ]; then
+    echo "FAILED $name: exit status $rc, expected 2"; cat "$log"; status=1
+  elif grep -q '^loaded ' "$log"; then
+    echo "FAILED $name: the plug-in was loaded"; cat "$log"; status=1
+  else
+    echo "ok     $name"
+  fi
+}
+
+run_case unknown-command version bogus
+run_case info-id-not-a-number version info x
+run_case can-id-not-a-number version can x text/plain 4
+run_case can-kind-not-a-number version can 3 text/plain x
+run_case translate-id-not-a-number version translate x text/plain - in.txt out.txt
+run_case translate-too-few-arguments version translate 3 text/plain -
+run_case queued-id-not-a-number version queued x - 1
+run_case queued-flag-not-a-number version queued 2 - x
+exit $status

@@ -1,6 +1,7 @@
 #include "plugin/ModuleStartup.h"
 
 #include "codec/Encodings.h"
+#include "codec/Translit.h"
 #include "plugin/Vcsstub.h"
 #include "tests/plugin/ModuleFiles.h"
 
@@ -31,9 +32,15 @@ TEST(ModuleStartupTest, RegistersOneRevisionTextPerModuleInStartUpOrder) {
     }
 }
 
-TEST(ModuleStartupTest, BuildsTheCodeTablesAndStopFreesTheTexts) {
+TEST(ModuleStartupTest, BuildsItsTablesAndStopFreesTheTexts) {
+    // Other suites of this binary build the tables themselves; only start-up may fill them here.
+    Win2KOITable = {};
+    KOI2WinTable = {};
+    TranslitTable = {};
     StartModules();
     EXPECT_EQ(KOI2Win("\xF0\xD2\xC9\xD7\xC5\xD4"), "\xCF\xF0\xE8\xE2\xE5\xF2"); // "Привет"
+    EXPECT_EQ(Win2KOI("\xCF\xF0\xE8\xE2\xE5\xF2"), "\xF0\xD2\xC9\xD7\xC5\xD4");
+    EXPECT_EQ(Transliterate("\xD9\xF3\xEA\xE0 1"), "Shchuka 1"); // "Щука 1"
     StopModules();
     EXPECT_TRUE(VcsIds().empty());
 }

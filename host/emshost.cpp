@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -361,9 +362,11 @@ HWND CreateMainWindow(const std::string& className) {
 
 std::int32_t Number(const char* text) {
     char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (!*text || *end)
-        UsageError(std::string("not a number: ") + text);
+    errno = 0;
+    const long long value = std::strtoll(text, &end, 10);
+    // Out of range is refused too rather than clamped to another number.
+    if (!*text || *end || errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
+        UsageError(std::string("not a 32-bit number: ") + text);
     return static_cast<std::int32_t>(value);
 }
 

@@ -27,6 +27,7 @@ run_case unknown-command version bogus
 run_case info-id-not-a-number version info x
 run_case can-id-not-a-number version can x text/plain 4
 run_case can-kind-not-a-number version can 3 text/plain x
+run_case can-kind-out-of-range version can 3 text/plain 99999999999
 run_case translate-id-not-a-number version translate x text/plain - in.txt out.txt
 run_case translate-too-few-arguments version translate 3 text/plain -
 run_case queued-id-not-a-number version queued x - 1

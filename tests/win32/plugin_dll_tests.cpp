@@ -436,6 +436,12 @@ TEST_F(PluginDll, StandaloneEntryKeepsTheHostsSettings) {
     // Without an initialised plug-in it runs its own start-up and shut-down.
     ASSERT_EQ(Finish(0), 0);
     Standalone(nullptr, 0, 0, 0);
+    // Its own settings object is gone again: translator 2's flags have nothing to follow.
+    TTranslatorRec rec{};
+    rec.Id = 2;
+    EXPECT_EQ(Info(0, &rec), 1);
+    FreeBlock(rec.Name);
+    FreeBlock(rec.Icon);
     TPluginInfoRec info{};
     ASSERT_EQ(Init(0, 0, 0, &info), 0);
     FreeBlock(info.Description);

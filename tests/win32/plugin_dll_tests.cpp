@@ -440,8 +440,8 @@ TEST_F(PluginDll, StandaloneEntryKeepsTheHostsSettings) {
     TTranslatorRec rec{};
     rec.Id = 2;
     EXPECT_EQ(Info(0, &rec), 1);
-    FreeBlock(rec.Name);
-    FreeBlock(rec.Icon);
+    EXPECT_EQ(Free(rec.Name), 0);
+    EXPECT_EQ(Free(rec.Icon), 0);
     TPluginInfoRec info{};
     ASSERT_EQ(Init(0, 0, 0, &info), 0);
     FreeBlock(info.Description);

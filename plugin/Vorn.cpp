@@ -93,11 +93,13 @@ TResult __stdcall ems_plugin_init(TValue, TValue, TValue, TPluginInfoRec* info) 
         vorn::PluginStartup();
         if (!info)
             return kFailure;
+        // Everything that can fail comes before the blocks handed to the host.
+        const HICON icon = LoadResourceIcon("MAINICON");
+        char* description = vorn::NewHostString("Vorn Plug-in");
         info->PluginId = kPluginId;
         info->TranslatorCount = kTranslatorCount;
-        info->Description = vorn::NewHostString("Vorn Plug-in");
-        info->Icon = vorn::NewIconHolder(nullptr);
-        *info->Icon = LoadResourceIcon("MAINICON");
+        info->Description = description;
+        info->Icon = vorn::NewIconHolder(icon);
         return kDone;
     });
 }
@@ -107,22 +109,26 @@ TResult __stdcall ems_translator_info(TValue, TTranslatorRec* translator) {
         if (!translator)
             return kDone;
         translator->Kind = kTranslatorKind;
-        translator->Icon = vorn::NewIconHolder(nullptr);
         const std::int32_t id = translator->Id;
-        if (!IsTranslatorId(id))
+        if (!IsTranslatorId(id)) {
+            translator->Icon = vorn::NewIconHolder(nullptr);
             return kUnknownTranslator;
+        }
+        // Everything that can fail comes before the blocks handed to the host.
         const TTranslatorDef& def = kTranslators[id - 1];
-        *translator->Icon = LoadResourceIcon(def.Icon);
-        translator->Name = vorn::NewHostString(def.Name);
+        const HICON icon = LoadResourceIcon(def.Icon);
+        std::int32_t flags = kFlagsPlain;
         if (id == 2) {
             if (!vorn::SystemSettings)
                 throw std::logic_error("ems_plugin_init has not run");
-            translator->Flags = vorn::SystemSettings->EnableHeaderCorrector
-                                    ? kFlagsHeaderCorrector | kFlagOnByDefault
-                                    : kFlagsHeaderCorrector;
-        } else {
-            translator->Flags = kFlagsPlain;
+            flags = vorn::SystemSettings->EnableHeaderCorrector
+                        ? kFlagsHeaderCorrector | kFlagOnByDefault
+                        : kFlagsHeaderCorrector;
         }
+        char* name = vorn::NewHostString(def.Name);
+        translator->Icon = vorn::NewIconHolder(icon);
+        translator->Name = name;
+        translator->Flags = flags;
         return kDone;
     });
 }

@@ -440,8 +440,9 @@ TEST_F(PluginDll, StandaloneEntryKeepsTheHostsSettings) {
     TTranslatorRec rec{};
     rec.Id = 2;
     EXPECT_EQ(Info(0, &rec), 1);
-    EXPECT_EQ(Free(rec.Name), 0);
-    EXPECT_EQ(Free(rec.Icon), 0);
+    // A failed call hands over no block that the host would have to free.
+    EXPECT_EQ(rec.Name, nullptr);
+    EXPECT_EQ(rec.Icon, nullptr);
     TPluginInfoRec info{};
     ASSERT_EQ(Init(0, 0, 0, &info), 0);
     FreeBlock(info.Description);

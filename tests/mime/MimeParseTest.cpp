@@ -345,8 +345,11 @@ TEST(SetMessageCharset, MultipartMessages) {
     };
     TLines twoPartsRewritten = twoParts;
     twoPartsRewritten[6] = "Content-Type: text/plain; charset=koi8-r";
+    // The second part's name stands on its Content-Type line, so only the unrecognised delimiter
+    // keeps it.
     TLines withTrailingBlank = twoParts;
     withTrailingBlank[9] = "--==b ";
+    withTrailingBlank[11] = "content-type: text/html; charset=\"iso-8859-1\"";
     TLines trailingBlankRewritten = withTrailingBlank;
     trailingBlankRewritten[6] = "Content-Type: text/plain; charset=koi8-r";
 

@@ -418,9 +418,11 @@ TEST(SetMessageCharset, MultipartMessages) {
           "Content-Type: text/plain; charset=iso-8859-1", "--b"},
          "koi8-r",
          {}},
+        // a walk from the first or the second line would take line 1 for a delimiter
         {"the walk starts at the third line",
-         {"--b", "Content-Type: multipart/mixed; charset=iso-8859-1; boundary=b",
-          "Mime-Version: 1.0", "", "Content-Type: text/plain; charset=iso-8859-1", "x"},
+         {"Mime-Version: 1.0", "--b",
+          "Content-Type: multipart/mixed; charset=iso-8859-1; boundary=b", "",
+          "Content-Type: text/plain; charset=iso-8859-1", "x"},
          "koi8-r",
          {}},
         {"runs of delimiters without empty lines",

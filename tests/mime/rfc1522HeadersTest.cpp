@@ -289,7 +289,8 @@ TEST(DecodeQuotedPrintable, DecodesEscapesAndDropsWhatItCannot) {
         {"soft=\r\nbreak", "softbreak"},
         {"soft= \t=\r\nbreak", "soft\r\nbreak"}, // the byte after the blanks is dropped
         {"soft= \t\r\nbreak", "softbreak"},
-        {"soft=\r \r\nbreak", "softbreak"}, // CR is a blank until CR LF
+        {"soft=\r \r\nbreak", "softbreak"},  // CR is a blank until CR LF
+        {"soft=\v\f\r\nbreak", "softbreak"}, // so are VT and FF
         {"=Z=41", "A"},
         {"==41", "41"},
         {"=4=41", "41"}, // the "=" that ends a bad escape starts none

@@ -431,6 +431,13 @@ TEST(SetMessageCharset, MultipartMessages) {
          "koi8-r",
          {"MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=b", "", "--b", "--b", "--b",
           "--b", "Content-Type: text/plain; charset=koi8-r", "x"}},
+        // the line after a delimiter starts the part's search, even when it is the closing line
+        {"closing line straight after a delimiter",
+         {"MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=b", "", "--b", "--b--",
+          "Content-Type: text/plain; charset=iso-8859-1", "x"},
+         "koi8-r",
+         {"MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=b", "", "--b", "--b--",
+          "Content-Type: text/plain; charset=koi8-r", "x"}},
         {"a part without Content-Type, then one with it",
          {"MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=b", "", "--b", "--b", "--b",
           "X-A: 1", "", "--b", "Content-Type: text/plain; charset=iso-8859-1", "", "y"},

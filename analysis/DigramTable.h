@@ -9,7 +9,8 @@
 
 namespace vorn {
 
-// A letter pair in Windows-1251 and its weight, the pair's frequency in running text.
+// A letter pair in Windows-1251 and its weight: rows ranked by the pair's corpus
+// frequency, weights fitted through the pinned rows.
 struct TDigramRow {
     std::uint8_t First;
     std::uint8_t Second;

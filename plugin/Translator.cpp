@@ -50,11 +50,9 @@ std::string MessageHead(const TLines& message, std::size_t cap) {
     for (const auto& line : message) {
         if (text.size() >= cap)
             break;
-        text += line;
-        text += "\r\n";
+        text.append(line, 0, cap - text.size());
+        text.append(std::string_view("\r\n").substr(0, cap - text.size()));
     }
-    if (text.size() > cap)
-        text.resize(cap);
     return text;
 }
 

@@ -52,6 +52,15 @@ TMessage MultipartMessage(std::size_t size) {
 
 void BM_SetMessageCharset(benchmark::State& state) {
     const TMessage original = MultipartMessage(static_cast<std::size_t>(state.range(0)));
+    {
+        // A parse that failed early would time a call that does nothing.
+        TLines probe = original.Lines;
+        SetMessageCharset(probe, "koi8-r");
+        if (probe == original.Lines) {
+            state.SkipWithError("SetMessageCharset rewrote nothing");
+            return;
+        }
+    }
     for (auto _ : state) {
         state.PauseTiming();
         TLines message = original.Lines;

@@ -517,7 +517,8 @@ def write_sources(rows, out, nfiles, corpus):
         f.write(stamp)
         f.write("#pragma once\n\n#include <array>\n#include <cstddef>\n#include <cstdint>\n\n")
         f.write("namespace vorn {\n\n")
-        f.write("// A letter pair in Windows-1251 and its weight, the pair's frequency in running text.\n")
+        f.write("// A letter pair in Windows-1251 and its weight: rows ranked by the pair's corpus\n")
+        f.write("// frequency, weights fitted through the pinned rows.\n")
         f.write("struct TDigramRow {\n    std::uint8_t First;\n    std::uint8_t Second;\n"
                 "    std::int32_t Weight;\n};\n\n")
         f.write(f"inline constexpr std::size_t kDigramRows = {len(rows)};\n")

@@ -6,6 +6,7 @@
 #include "platform/Registry_mem.h"
 #include "settings/PluginDef.h"
 #include "settings/VersionInfo.h"
+#include "tests/settings/SettingsRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,8 @@ namespace {
 
 using platform::RegDword;
 using platform::RegSz;
-using platform::TRegRoot;
 using platform::TRegValue;
 namespace memreg = platform::memreg;
-
-const std::string kBaseKey = "Software\\Oru\\Vorn Plug-in\\2.0";
 
 // "Это письмо написано по-русски, чтобы проверить, как почта передаёт текст." in Windows-1251.
 const std::string kRussianWin =
@@ -37,8 +35,14 @@ const std::string kRussianWin =
 const std::string kInfo = "X-Vorn-Plugin-Info: v2.0.46";
 
 TLines TextMessage(const std::string& contentType, const std::string& body) {
-    return {"From: anna@example.org", "Mime-Version: 1.0", "Content-Type: " + contentType,
-            "Subject: test", "", body, "-- ", "Anna"};
+    return {"From: anna@example.org",
+            "Mime-Version: 1.0",
+            "Content-Type: " + contentType,
+            "Subject: test",
+            "",
+            body,
+            "-- ",
+            "Anna"};
 }
 
 TLines Latin1Message(const std::string& body) {
@@ -72,7 +76,7 @@ protected:
     }
 
     static void Set(const std::string& section, const std::string& name, const TRegValue& value) {
-        memreg::SetValue(TRegRoot::CurrentUser, kBaseKey + "\\" + section, name, value);
+        test::Seed({{section, name, value}});
     }
 
     static void SetCustomHeaders(const std::vector<TCustomHeaderDef>& headers, bool disabled) {
@@ -118,7 +122,9 @@ protected:
 };
 
 // The Content-Type line of a corrected text message, which sits at index 2 in these fixtures.
-std::string TypeLine(const TLines& message) { return message.at(2); }
+std::string TypeLine(const TLines& message) {
+    return message.at(2);
+}
 
 struct TChoiceCase {
     const char* Name;
@@ -325,8 +331,8 @@ const TPlacementCase kPlacementCases[] = {
       "--xyz", "Content-Type: text/plain; charset=iso-8859-1", "", "one", "--xyz",
       "Content-Type: text/html; charset=iso-8859-1", "", "two", "--xyz--", ""},
      false,
-     {"Mime-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"xyz\"", kInfo, "",
-      "preamble", "--xyz", "Content-Type: text/plain; charset=koi8-r", "", "one", "--xyz",
+     {"Mime-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"xyz\"", kInfo, "", "preamble",
+      "--xyz", "Content-Type: text/plain; charset=koi8-r", "", "one", "--xyz",
       "Content-Type: text/html; charset=koi8-r", "", "two", "--xyz--", ""}},
 };
 
@@ -366,8 +372,7 @@ TEST_F(HeaderCorrectorTest, SettingsAreReadAtEveryCall) {
 
 TEST_F(HeaderCorrectorTest, FileErrorsRaiseAndLeaveNoOutput) {
     LoadSettings();
-    EXPECT_THROW(CorrectHeaders(Path("missing.eml"), Path("out.eml"), nullptr),
-                 std::runtime_error);
+    EXPECT_THROW(CorrectHeaders(Path("missing.eml"), Path("out.eml"), nullptr), std::runtime_error);
     EXPECT_FALSE(std::filesystem::exists(Path("out.eml")));
     std::ofstream(Path("in.eml"), std::ios::binary) << "Subject: x\r\n";
     EXPECT_THROW(CorrectHeaders(Path("in.eml"), Path("no-such-dir/out.eml"), nullptr),

@@ -1,6 +1,7 @@
 #include "settings/PluginDef.h"
 
 #include "platform/Registry_mem.h"
+#include "tests/settings/SettingsRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +14,10 @@ using platform::TRegRoot;
 using platform::TRegValue;
 namespace memreg = platform::memreg;
 
-const std::string kBaseKey = "Software\\Oru\\Vorn Plug-in\\2.0";
-
-struct TStoredValue {
-    std::string Section;
-    std::string Name;
-    TRegValue Value;
-};
-
-void Seed(const std::vector<TStoredValue>& values) {
-    for (const TStoredValue& v : values)
-        memreg::SetValue(TRegRoot::CurrentUser, kBaseKey + "\\" + v.Section, v.Name, v.Value);
-}
-
-std::optional<TRegValue> Stored(const std::string& section, const std::string& name) {
-    return memreg::GetValue(TRegRoot::CurrentUser, kBaseKey + "\\" + section, name);
-}
+using test::Seed;
+using test::Stored;
+using test::TStoredValue;
+const std::string& kBaseKey = test::kSettingsKey;
 
 std::unique_ptr<TSystemSettings> NewSettings() {
     return std::make_unique<TSystemSettings>("Oru", "Vorn Plug-in", "2.0");

@@ -1,16 +1,19 @@
 # Entry points for people and CI. Each target installs missing packages first.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps native win32 native-test win32-test fuzz-test bench clean
+.PHONY: run test deps format native win32 native-test win32-test fuzz-test bench clean
 
 run: deps win32
 	tools/run-main-job.sh
 
-test: deps native-test win32-test fuzz-test
+test: deps format native-test win32-test fuzz-test
 	@echo "All native, fuzz and Windows tests passed."
 
 deps:
 	@tools/install-deps.sh
+
+format:
+	tools/check-format.sh
 
 native:
 	cmake --preset native >/dev/null

@@ -25,6 +25,8 @@ void EndWaitCursor() {
         platform::SetAppCursor(gSavedCursor);
 }
 
-int WaitCursorDepth() { return gWaitCount; }
+int WaitCursorDepth() {
+    return gWaitCount;
+}
 
 } // namespace vorn

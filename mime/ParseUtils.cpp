@@ -2,7 +2,9 @@
 
 namespace vorn {
 
-void RaiseParseError(const std::string& message) { throw EParseError(message); }
+void RaiseParseError(const std::string& message) {
+    throw EParseError(message);
+}
 
 std::size_t PosFrom(std::string_view sub, std::string_view text, std::size_t start) {
     if (start == 0 || start > text.size())
@@ -12,7 +14,9 @@ std::size_t PosFrom(std::string_view sub, std::string_view text, std::size_t sta
 }
 
 namespace {
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 } // namespace
 
 std::string_view TrimBlanks(std::string_view text) {

@@ -9,8 +9,14 @@ constexpr TCursorValue kHourglass = 2;
 TCursorValue gCursor = kArrow;
 } // namespace
 
-TCursorValue GetAppCursor() { return gCursor; }
-void SetAppCursor(TCursorValue cursor) { gCursor = cursor; }
-TCursorValue HourglassCursor() { return kHourglass; }
+TCursorValue GetAppCursor() {
+    return gCursor;
+}
+void SetAppCursor(TCursorValue cursor) {
+    gCursor = cursor;
+}
+TCursorValue HourglassCursor() {
+    return kHourglass;
+}
 
 } // namespace vorn::platform

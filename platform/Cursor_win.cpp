@@ -4,9 +4,13 @@
 
 namespace vorn::platform {
 
-TCursorValue GetAppCursor() { return reinterpret_cast<TCursorValue>(GetCursor()); }
+TCursorValue GetAppCursor() {
+    return reinterpret_cast<TCursorValue>(GetCursor());
+}
 
-void SetAppCursor(TCursorValue cursor) { SetCursor(reinterpret_cast<HCURSOR>(cursor)); }
+void SetAppCursor(TCursorValue cursor) {
+    SetCursor(reinterpret_cast<HCURSOR>(cursor));
+}
 
 TCursorValue HourglassCursor() {
     return reinterpret_cast<TCursorValue>(LoadCursor(nullptr, IDC_WAIT));

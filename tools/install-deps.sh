@@ -3,7 +3,7 @@
 # As root it runs apt-get; otherwise it prints the command and stops.
 set -euo pipefail
 
-packages=(cmake g++ make clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
+packages=(cmake g++ make clang clang-format libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32:i386 xvfb xauth locales fortunes-ru python3)
 

@@ -10,10 +10,6 @@ constexpr std::string_view kMimeVersion = "Mime-Version";
 constexpr std::string_view kContentType = "Content-Type";
 constexpr std::string_view kRewrittenCharset = "iso-8859-1";
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool IsContinuationLine(std::string_view line) {
     return !line.empty() && (line.front() == ' ' || line.front() == '\t');
 }
@@ -53,7 +49,7 @@ bool IsHeaderLine(std::string_view line, std::string_view headerName) {
     if (line.size() <= headerName.size() || line[headerName.size()] != ':')
         return false;
     for (std::size_t i = 0; i < headerName.size(); ++i)
-        if (LowerAscii(line[i]) != LowerAscii(headerName[i]))
+        if (LowerAsciiChar(line[i]) != LowerAsciiChar(headerName[i]))
             return false;
     return true;
 }

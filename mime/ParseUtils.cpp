@@ -41,8 +41,7 @@ std::string Unquote(std::string_view text) {
 std::string LowerCaseAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        c = LowerAsciiChar(c);
     return out;
 }
 

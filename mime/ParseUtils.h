@@ -21,6 +21,9 @@ std::size_t PosFrom(std::string_view sub, std::string_view text, std::size_t sta
 std::string Unquote(std::string_view text);
 
 // ASCII-only case folding; Cyrillic bytes are never folded.
+constexpr char LowerAsciiChar(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 std::string LowerCaseAscii(std::string_view text);
 
 // Trims bytes 0..32 at both ends.

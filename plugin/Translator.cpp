@@ -22,18 +22,6 @@ void TranslateWhole(const std::string& inputPath, const std::string& outputPath,
     WriteMessageFile(outputPath, SplitLines(convert(JoinLines(lines))));
 }
 
-} // namespace
-
-void TranslateKOI2Win(const std::string& inputPath, const std::string& outputPath) {
-    TranslateWhole(inputPath, outputPath, KOI2Win);
-}
-
-void TranslateWin2KOI(const std::string& inputPath, const std::string& outputPath) {
-    TranslateWhole(inputPath, outputPath, Win2KOI);
-}
-
-namespace {
-
 constexpr std::string_view kKoi8R = "koi8-r";
 constexpr std::string_view kWindows1251 = "windows-1251";
 constexpr std::string_view kInfoHeader = "X-Vorn-Plugin-Info: v";
@@ -70,6 +58,14 @@ std::optional<std::string_view> ChosenCharset(const char* propertyText) {
 }
 
 } // namespace
+
+void TranslateKOI2Win(const std::string& inputPath, const std::string& outputPath) {
+    TranslateWhole(inputPath, outputPath, KOI2Win);
+}
+
+void TranslateWin2KOI(const std::string& inputPath, const std::string& outputPath) {
+    TranslateWhole(inputPath, outputPath, Win2KOI);
+}
 
 std::optional<std::string_view> DetectCharset(const TLines& message) {
     const std::string text = MessageHead(message, kAnalysisCap);

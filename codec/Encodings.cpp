@@ -44,11 +44,15 @@ void BuildCodeTables() {
     KOI2WinTable = MakeKOI2WinTable();
 }
 
+void RecodeBuffer(const char* in, char* out, std::size_t n, const TCodeTable& table) {
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<char>(table[static_cast<unsigned char>(in[i])]);
+}
+
 std::string RecodeText(std::string_view text, const TCodeTable& table) {
     TWaitCursor wait;
-    std::string result(text);
-    for (char& c : result)
-        c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+    std::string result(text.size(), '\0');
+    RecodeBuffer(text.data(), result.data(), text.size(), table);
     return result;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -101,6 +102,10 @@ extern TCodeTable Win2KOITable;
 extern TCodeTable KOI2WinTable;
 
 void BuildCodeTables();
+
+// Each of the n bytes at in replaced by table[b] into out (in == out allowed); no wait cursor, no
+// allocation: for callers that convert block by block into a buffer of their own.
+void RecodeBuffer(const char* in, char* out, std::size_t n, const TCodeTable& table);
 
 // A new text of the same length, each byte b replaced by table[b]; shows the wait cursor.
 std::string RecodeText(std::string_view text, const TCodeTable& table);

@@ -1,0 +1,385 @@
+// The interactive window's text: its two views of a message, opening and saving, the text tools
+// and the rules that enable the commands, as the user sees them and the host receives them.
+#include "ui/MainDialog.h"
+
+#include "codec/Encodings.h"
+#include "codec/Translit.h"
+#include "codec/UTF8.h"
+#include "mime/rfc1522Headers.h"
+#include "ui/EditorText.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// "Мы сидели за столом и говорили о новостях." in Windows-1251, of even length so that copies
+// keep the analyser's pair grid.
+const std::string kSentence = "\xCC\xFB \xF1\xE8\xE4\xE5\xEB\xE8 \xE7\xE0 \xF1\xF2\xEE\xEB\xEE\xEC"
+                              " \xE8 \xE3\xEE\xE2\xEE\xF0\xE8\xEB\xE8 \xEE \xED\xEE\xE2\xEE\xF1"
+                              "\xF2\xFF\xF5.";
+// "Привет" in Vorn-R, as an encoded word in both encodings, and its bytes.
+constexpr char kHelloKoi[] = "\xF0\xD2\xC9\xD7\xC5\xD4";
+constexpr char kHelloQ[] = "=?koi8-r?Q?=F0=D2=C9=D7=C5=D4?=";
+constexpr char kHelloB[] = "=?KOI8-R?B?8NLJ18XU?=";
+
+TLines Body(const std::string& text) {
+    TLines lines = {"From: a@example.org", "Subject: test", ""};
+    for (int i = 0; i < 8; ++i)
+        lines.push_back(text);
+    return lines;
+}
+
+// Records whether and with what the results dialog was shown, and answers as the user would.
+struct TDialogProbe {
+    bool Answer = false;
+    int Shown = 0;
+    int Verdict = -1;
+    TAnalysisDialog Dialog() {
+        return [this](const TAnalysisResult& r) {
+            ++Shown;
+            Verdict = r.Verdict;
+            return Answer;
+        };
+    }
+};
+
+const TAnalysisDialog kNeverShown = [](const TAnalysisResult&) -> bool {
+    ADD_FAILURE() << "the results dialog was shown";
+    return true;
+};
+
+void ExpectInvariant(const TMainDialogText& w, const std::string& m, const char* where) {
+    EXPECT_EQ(w.Message(), m) << where;
+    EXPECT_EQ(w.Text(), w.RawView() ? m : KOI2Win(m)) << where;
+    const TViewStates s = w.ViewStates();
+    EXPECT_EQ(s, (TViewStates{!w.RawView(), w.RawView(), w.RawView(), !w.RawView()})) << where;
+}
+
+TEST(MainDialogText, ViewsAndToolsKeepTheMessageBytesUnderAnySequence) {
+    // Header words to decode, a quoted-printable line, UTF-8 ("Да"), Vorn-R and Windows-1251.
+    const TLines received = {
+        std::string("Subject: ") + kHelloQ + " " + kHelloB,
+        "X-Note: =?windows-1251?Q?=C4=E0?= and =?iso-2022-jp?B?GyRC?=",
+        "",
+        std::string("Body ") + kHelloQ,
+        "=F0=D2=C9=D7=C5=D4 soft=",
+        "break \xD0\x94\xD0\xB0 " + Win2KOI(kSentence),
+        kSentence + std::string("\x98\x01\x7F", 3),
+    };
+    const char* const kNames[] = {"SetView(true)", "SetView(false)", "ConvertToVorn",
+                                  "ConvertTo1251", "Transliterate",  "DecodeHeaders",
+                                  "DecodeQP",      "DecodeUTF8",     "typing"};
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed);
+        TMainDialogText w;
+        w.LoadMessage(received, {false, false}, kNeverShown);
+        std::string m = JoinLines(received);
+        bool raw = false;
+        ExpectInvariant(w, m, "after opening");
+        for (int step = 0; step < 12; ++step) {
+            const int op = static_cast<int>(random() % 9);
+            SCOPED_TRACE(testing::Message()
+                         << "seed " << seed << " step " << step << " " << kNames[op]);
+            switch (op) {
+            case 0:
+            case 1:
+                w.SetView(op == 0);
+                raw = op == 1;
+                break;
+            case 2:
+                w.ConvertToVorn();
+                if (raw)
+                    m = Win2KOI(m);
+                raw = false;
+                break;
+            case 3:
+                w.ConvertTo1251();
+                if (!raw)
+                    m = KOI2Win(m);
+                raw = true;
+                break;
+            case 4:
+                w.Transliterate();
+                m = raw ? Transliterate(m) : Win2KOI(Transliterate(KOI2Win(m)));
+                break;
+            case 5: {
+                w.DecodeHeaders(false);
+                // The decoded bytes go into M as they are, in either view.
+                TLines lines = SplitLines(m);
+                bool changed = false;
+                for (auto& line : lines) {
+                    if (line.empty())
+                        break;
+                    T1522DecodedHeader h;
+                    if (DecodeEncodedWord(line, h)) {
+                        line.replace(static_cast<std::size_t>(h.Position - 1),
+                                     static_cast<std::size_t>(h.Length), h.Text);
+                        changed = true;
+                    }
+                }
+                if (changed)
+                    m = JoinLines(lines);
+                break;
+            }
+            case 6:
+                w.DecodeQuotedPrintable();
+                m = DecodeQuotedPrintable(m);
+                break;
+            case 7:
+                w.DecodeUTF8();
+                m = DecodeUTF8(m);
+                raw = true;
+                break;
+            default: {
+                const std::string typed = w.Text() + "\xC0x";
+                w.SetText(typed);
+                m = raw ? typed : Win2KOI(typed);
+                break;
+            }
+            }
+            ASSERT_EQ(w.RawView(), raw);
+            ExpectInvariant(w, m, kNames[op]);
+        }
+        TLines stored = {"old"};
+        w.StoreMessage(stored);
+        EXPECT_EQ(stored, SplitLines(m)) << "seed " << seed;
+    }
+}
+
+TEST(MainDialogText, SwitchingViewsAndSavingGivesBackEveryByteReceived) {
+    // Every byte value but the line ends, across lines; 98 and NUL included.
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r' && b != '\n')
+            bytes += static_cast<char>(b);
+    const TLines received = {bytes, "", bytes.substr(100), bytes.substr(0, 7)};
+    for (const bool endRaw : {false, true}) {
+        TMainDialogText w;
+        w.LoadMessage(received, {false, false}, kNeverShown);
+        for (int i = 0; i < 5; ++i) {
+            w.SetView(i % 2 == 1);
+            // The text goes through the editor and back at every switch, as in the window.
+            w.SetText(BytesFromEditorText(EditorTextFromBytes(w.Text())));
+        }
+        w.SetView(!endRaw);
+        w.SetText(BytesFromEditorText(EditorTextFromBytes(w.Text())));
+        TLines stored;
+        w.StoreMessage(stored);
+        EXPECT_EQ(stored, received) << (endRaw ? "Windows-1251 view" : "Vorn-R view");
+    }
+}
+
+TEST(MainDialogText, SavingTheSameTextInEachViewWritesItsOwnEncoding) {
+    const std::string shown = kSentence + "\r\n";
+    for (const bool koiView : {true, false}) {
+        TMainDialogText w;
+        w.LoadMessage({}, {true, true}, kNeverShown);
+        EXPECT_FALSE(w.RawView()) << "an empty text opens in the Vorn-R view";
+        w.SetView(koiView);
+        w.SetText(shown); // a text file loaded or typed: no conversion in either view
+        TLines stored;
+        w.StoreMessage(stored);
+        EXPECT_EQ(stored, SplitLines(koiView ? Win2KOI(shown) : shown));
+    }
+}
+
+TEST(MainDialogText, DisabledConversionsChangeNothing) {
+    TMainDialogText w;
+    w.LoadMessage(Body(Win2KOI(kSentence)), {false, false}, kNeverShown);
+    const std::string m = w.Message();
+    w.ConvertToVorn(); // disabled in the Vorn-R view
+    EXPECT_FALSE(w.RawView());
+    EXPECT_EQ(w.Message(), m);
+    w.SetView(false);
+    w.ConvertTo1251(); // disabled in the Windows-1251 view
+    EXPECT_TRUE(w.RawView());
+    EXPECT_EQ(w.Message(), m);
+    // Enabled, it keeps the screen and hands the message back in the other encoding.
+    w.ConvertToVorn();
+    EXPECT_FALSE(w.RawView());
+    EXPECT_EQ(w.Text(), m);
+    EXPECT_EQ(w.Message(), Win2KOI(m));
+}
+
+struct TOpenCase {
+    const char* Name;
+    std::string (*Make)(const std::string& win1251);
+    TOpenSteps Steps;
+    bool Apply;        // the user's answer, when the dialog is shown
+    int DialogVerdict; // -1: no dialog
+    bool RawView;      // the view it opens in
+    int MessageRepair; // 0 as received, 2 KOI2Win of it, 3 Win2KOI of it
+};
+
+std::string AsKoi(const std::string& t) {
+    return Win2KOI(t);
+}
+std::string AsWin(const std::string& t) {
+    return t;
+}
+std::string TwiceKoi(const std::string& t) {
+    return Win2KOI(Win2KOI(t));
+}
+std::string WinReadAsKoi(const std::string& t) {
+    return KOI2Win(t);
+}
+std::string Latin(const std::string&) {
+    return "plain ASCII text, nothing Cyrillic";
+}
+
+TEST(MainDialogText, OpeningChoosesTheViewAndAsksBeforeRepairing) {
+    const TOpenCase cases[] = {
+        {"Vorn-R", AsKoi, {true, true}, true, -1, false, 0},
+        {"Windows-1251 opens raw without a dialog", AsWin, {true, true}, true, -1, true, 0},
+        {"converted twice, applied", TwiceKoi, {true, true}, true, 2, false, 2},
+        {"converted twice, cancelled", TwiceKoi, {true, true}, false, 2, false, 0},
+        {"read as Vorn-R, applied", WinReadAsKoi, {true, true}, true, 3, true, 3},
+        // Cancel keeps the message untouched in the Vorn-R view, whatever the verdict.
+        {"read as Vorn-R, cancelled", WinReadAsKoi, {true, false}, false, 3, false, 0},
+        {"no Cyrillic: no verdict, no dialog", Latin, {true, true}, true, -1, false, 0},
+        {"analysis off", AsWin, {false, true}, true, -1, false, 0},
+    };
+    for (const TOpenCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TLines received = Body(c.Make(kSentence));
+        TDialogProbe probe;
+        probe.Answer = c.Apply;
+        TMainDialogText w;
+        w.LoadMessage(received, c.Steps, probe.Dialog());
+        EXPECT_EQ(probe.Shown, c.DialogVerdict < 0 ? 0 : 1);
+        if (c.DialogVerdict >= 0) {
+            EXPECT_EQ(probe.Verdict, c.DialogVerdict);
+        }
+        EXPECT_EQ(w.RawView(), c.RawView);
+        const std::string m = JoinLines(received);
+        const std::string expected = c.MessageRepair == 2   ? KOI2Win(m)
+                                     : c.MessageRepair == 3 ? Win2KOI(m)
+                                                            : m;
+        ExpectInvariant(w, expected, c.Name);
+    }
+}
+
+TEST(MainDialogText, AnalyzeEncodingAppliesTheVerdictOnlyOnTheUsersWord) {
+    struct TCase {
+        const char* Name;
+        std::string (*Make)(const std::string&);
+        bool StartRaw;
+        bool Apply;
+        bool RawView;
+        int MessageRepair;
+    };
+    const TCase cases[] = {
+        {"Vorn-R", AsKoi, true, true, false, 0},
+        {"Windows-1251", AsWin, false, true, true, 0},
+        {"converted twice", TwiceKoi, true, true, false, 2},
+        {"read as Vorn-R", WinReadAsKoi, false, true, true, 3},
+        {"cancelled keeps everything", TwiceKoi, true, false, true, 0},
+        // The dialog offers only "Close" without a verdict; even a true answer changes nothing.
+        {"no verdict", Latin, true, true, true, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMainDialogText w;
+        w.LoadMessage(Body(c.Make(kSentence)), {false, false}, kNeverShown);
+        w.SetView(!c.StartRaw);
+        const std::string m = w.Message();
+        TDialogProbe probe;
+        probe.Answer = c.Apply;
+        w.AnalyzeEncoding(probe.Dialog());
+        EXPECT_EQ(probe.Shown, 1) << "the dialog is shown for every verdict";
+        EXPECT_EQ(w.RawView(), c.RawView);
+        const std::string expected = c.MessageRepair == 2   ? KOI2Win(m)
+                                     : c.MessageRepair == 3 ? Win2KOI(m)
+                                                            : m;
+        ExpectInvariant(w, expected, c.Name);
+    }
+}
+
+TEST(MainDialogText, DecodeHeadersTakesOneWordPerLineAndStopsAtTheBody) {
+    const TLines received = {
+        std::string("Subject: ") + kHelloQ + " " + kHelloB,
+        "X-Unknown: =?iso-2022-jp?B?GyRC?= stays",
+        std::string("To: ") + kHelloB,
+        "",
+        std::string("Body: ") + kHelloQ,
+    };
+    TMainDialogText w;
+    w.LoadMessage(received, {false, true}, kNeverShown); // decoded at opening too
+    const std::string hello = kHelloKoi;
+    TLines expected = received;
+    expected[0] = "Subject: " + hello + " " + kHelloB;
+    expected[2] = "To: " + hello;
+    ExpectInvariant(w, JoinLines(expected), "at opening");
+    EXPECT_EQ(w.Text().substr(9, 6), "\xCF\xF0\xE8\xE2\xE5\xF2") << "shown as Cyrillic";
+
+    EXPECT_TRUE(w.DecodeHeaders(false)); // in the Vorn-R view: the next word of the line
+    expected[0] = "Subject: " + hello + " " + hello;
+    ExpectInvariant(w, JoinLines(expected), "second run");
+
+    EXPECT_FALSE(w.DecodeHeaders(false));
+    ExpectInvariant(w, JoinLines(expected), "nothing left above the body");
+}
+
+TEST(MainDialogText, DecodeHeadersWithNothingToDecodeLeavesTheTextAsItWas) {
+    // Lone line ends and no final one: a text that was rejoined would show the change.
+    const std::string text = "Subject: plain\nX: =?koi8-r?Q?=ZZ?=\r\rbody =?koi8-r?Q?=F0?=";
+    TMainDialogText w;
+    w.SetText(text);
+    EXPECT_FALSE(w.DecodeHeaders(false));
+    EXPECT_EQ(w.Text(), text);
+}
+
+TEST(MainDialogText, DecodersWorkOnTheMessageBytesInEitherView) {
+    const std::string qp = "=F0=D2=C9=D7=C5=D4 soft=\r\nbreak\r\n";
+    for (const bool koiView : {true, false}) {
+        SCOPED_TRACE(koiView ? "Vorn-R view" : "Windows-1251 view");
+        TMainDialogText w;
+        w.LoadMessage(SplitLines(qp), {false, false}, kNeverShown);
+        w.SetView(koiView);
+        w.DecodeQuotedPrintable();
+        EXPECT_EQ(w.RawView(), !koiView);
+        ExpectInvariant(w, std::string(kHelloKoi) + " softbreak\r\n", "quoted-printable");
+
+        // "Да" in UTF-8 ends in the Windows-1251 view showing the decoded text.
+        w.SetView(koiView);
+        w.SetText(koiView ? KOI2Win("\xD0\x94\xD0\xB0!") : "\xD0\x94\xD0\xB0!");
+        w.DecodeUTF8();
+        EXPECT_TRUE(w.RawView());
+        EXPECT_EQ(w.Text(), "\xC4\xE0!");
+        ExpectInvariant(w, "\xC4\xE0!", "UTF-8");
+    }
+}
+
+TEST(MainDialogText, CommandRules) {
+    struct TEditCase {
+        std::size_t Selection, Clipboard, Text;
+        TEditMenuStates Expected;
+    };
+    const TEditCase edit[] = {
+        {0, 0, 0, {false, false, false, false}},
+        {0, 0, 5, {false, false, false, true}},
+        {1, 0, 5, {true, true, false, true}},
+        {0, 1, 0, {false, false, true, false}},
+    };
+    for (const TEditCase& c : edit)
+        EXPECT_EQ(EditMenuStates(c.Selection, c.Clipboard, c.Text), c.Expected)
+            << c.Selection << " " << c.Clipboard << " " << c.Text;
+
+    EXPECT_EQ(ShortHint("save & exit|Save and exit to Tessel"), "save & exit");
+    EXPECT_EQ(LongHint("save & exit|Save and exit to Tessel"), "Save and exit to Tessel");
+    EXPECT_EQ(LongHint("Load from file"), "Load from file");
+    EXPECT_EQ(LongHint("home|http://a/b|c"), "http://a/b|c");
+    EXPECT_EQ(LongHint("home|"), "");
+
+    EXPECT_EQ(StatusPanelWidths(500, {50, 60}), (std::vector<int>{440, 60}));
+    EXPECT_EQ(StatusPanelWidths(60, {50, 60}), (std::vector<int>{0, 60}));
+    EXPECT_EQ(StatusPanelWidths(30, {50, 60}), (std::vector<int>{0, 60}));
+}
+
+} // namespace
+} // namespace vorn

@@ -1,0 +1,93 @@
+// What the interactive window does to its text, apart from any window: the two views of a
+// message, opening and saving it, the text tools, and the rules that enable the commands.
+//
+// E is the editor's text and M the message bytes the window hands back on "Save and exit":
+// in the Windows-1251 view M = E, in the Vorn-R view M = Win2KOI(E). Every operation below
+// keeps that so.
+#pragma once
+
+#include "analysis/StatAnalyzer.h"
+#include "mime/MessageFile.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorn {
+
+// Shows the analysis results and answers true when the user accepts the verdict ("Apply").
+using TAnalysisDialog = std::function<bool(const TAnalysisResult&)>;
+
+// What the menu and the toolbar show of the view in force.
+struct TViewStates {
+    bool VornChecked;    // "&Vorn-R" checked, btnVorn down
+    bool Win1251Checked; // "Wi&ndows-1251 (raw)" checked, btn1251 down
+    bool ConvertToVornEnabled;
+    bool ConvertTo1251Enabled;
+    bool operator==(const TViewStates&) const = default;
+};
+
+struct TEditMenuStates {
+    bool Cut;
+    bool Copy;
+    bool Paste;
+    bool SelectAll;
+    bool operator==(const TEditMenuStates&) const = default;
+};
+
+// The settings that decide the two optional steps at opening.
+struct TOpenSteps {
+    bool AnalyzeOnOpen;
+    bool AutoDecodeRFC1522;
+};
+
+class TMainDialogText {
+public:
+    const std::string& Text() const { return FText; }
+    // The user's edits, a paste or a loaded file: E changes, and M with it.
+    void SetText(std::string text) { FText = std::move(text); }
+    bool RawView() const { return FRawView; }
+    std::string Message() const;
+
+    // Takes the message as received and chooses the view; may show the analysis dialog.
+    void LoadMessage(const TLines& lines, const TOpenSteps& steps, const TAnalysisDialog& dialog);
+    // Replaces the list's lines by those of M.
+    void StoreMessage(TLines& lines) const;
+    // True: the Vorn-R view; false: the Windows-1251 view. M stays as it was.
+    void SetView(bool koiView);
+    TViewStates ViewStates() const;
+
+    // The Edit menu's conversions; a disabled one does nothing.
+    void ConvertToVorn();
+    void ConvertTo1251();
+    void Transliterate();
+
+    // Decodes the first encoded word of each header line; true when a line changed.
+    bool DecodeHeaders(bool onOpen);
+    void DecodeQuotedPrintable();
+    // Ends in the Windows-1251 view.
+    void DecodeUTF8();
+    // "&Analyze encoding...": on "Apply" the verdict's repair of M and its view.
+    void AnalyzeEncoding(const TAnalysisDialog& dialog);
+    // The analysis at opening (E is M, the raw view): the view it chooses, true for Vorn-R.
+    bool AnalyzeLoadedMessage(const TAnalysisDialog& dialog);
+
+private:
+    std::string FText;
+    bool FRawView = true;
+};
+
+TEditMenuStates EditMenuStates(std::size_t selectionLength, std::size_t clipboardTextLength,
+                               std::size_t textLength);
+
+// A hint is "short|long": the short part is the tooltip, the long part the status-bar text.
+std::string_view ShortHint(std::string_view hint);
+std::string_view LongHint(std::string_view hint);
+
+// The status bar's panel widths for its width: the first panel takes what the others leave,
+// and nothing when they leave nothing.
+std::vector<int> StatusPanelWidths(int barWidth, const std::vector<int>& designedWidths);
+
+} // namespace vorn

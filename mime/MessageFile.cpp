@@ -1,10 +1,8 @@
 #include "mime/MessageFile.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <stdexcept>
+#include "platform/FileStream.h"
+
+#include <vector>
 
 namespace vorn {
 
@@ -40,42 +38,31 @@ std::string JoinLines(const TLines& lines) {
     return text;
 }
 
-namespace {
-
-struct TFileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using TFile = std::unique_ptr<std::FILE, TFileCloser>;
-
-[[noreturn]] void RaiseFileError(const char* what, const std::string& path, int err) {
-    throw std::runtime_error(std::string(what) + " \"" + path + "\": " + std::strerror(err));
-}
-
-} // namespace
-
 TLines ReadMessageFile(const std::string& path) {
-    TFile f(std::fopen(path.c_str(), "rb"));
-    if (!f)
-        RaiseFileError("Cannot open file", path, errno);
+    platform::TFileSource file(path);
     std::string text;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0)
-        text.append(buffer, n);
-    if (std::ferror(f.get()))
-        RaiseFileError("Cannot read file", path, errno);
+    std::vector<char> buffer(65536);
+    while (const std::size_t n = file.Read(buffer.data(), buffer.size()))
+        text.append(buffer.data(), n);
     return SplitLines(text);
 }
 
 void WriteMessageFile(const std::string& path, const TLines& lines) {
-    const std::string text = JoinLines(lines);
-    TFile f(std::fopen(path.c_str(), "wb"));
-    if (!f)
-        RaiseFileError("Cannot create file", path, errno);
-    if (std::fwrite(text.data(), 1, text.size(), f.get()) != text.size())
-        RaiseFileError("Cannot write file", path, errno);
-    if (std::fclose(f.release()) != 0)
-        RaiseFileError("Cannot write file", path, errno);
+    platform::TAtomicFileWriter file(path);
+    // Block by block, so that the whole text is never joined in memory once more.
+    constexpr std::size_t kBlock = 65536;
+    std::string block;
+    block.reserve(kBlock);
+    for (const auto& line : lines) {
+        block += line;
+        block += "\r\n";
+        if (block.size() >= kBlock) {
+            file.Write(block.data(), block.size());
+            block.clear();
+        }
+    }
+    file.Write(block.data(), block.size());
+    file.Commit();
 }
 
 } // namespace vorn

@@ -14,7 +14,8 @@ TLines SplitLines(std::string_view text);
 // Every line followed by CR LF, the last one included.
 std::string JoinLines(const TLines& lines);
 
-// Raise std::runtime_error when the file cannot be opened or written.
+// Raise std::runtime_error when the file cannot be opened, read or written. The writer goes
+// through platform::TAtomicFileWriter: a failed write leaves no file and an old one untouched.
 TLines ReadMessageFile(const std::string& path);
 void WriteMessageFile(const std::string& path, const TLines& lines);
 

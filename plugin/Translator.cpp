@@ -2,6 +2,8 @@
 
 #include "analysis/StatAnalyzer.h"
 #include "codec/Encodings.h"
+#include "mime/CursorUtils.h"
+#include "mime/MessageStream.h"
 #include "mime/MimeParse.h"
 #include "settings/PluginDef.h"
 #include "settings/VersionInfo.h"
@@ -13,13 +15,12 @@ namespace vorn {
 
 namespace {
 
-using TConversion = std::string (*)(std::string_view);
-
 void TranslateWhole(const std::string& inputPath, const std::string& outputPath,
-                    TConversion convert) {
-    const TLines lines = ReadMessageFile(inputPath);
-    // Bytes below 0x80 are unchanged, so the line structure survives the conversion.
-    WriteMessageFile(outputPath, SplitLines(convert(JoinLines(lines))));
+                    const TCodeTable& table) {
+    TWaitCursor wait;
+    RewriteFile(inputPath, outputPath, [&](TByteSource& input, TByteSink& output) {
+        RecodeStream(input, output, table, TLineEnds::CrLf);
+    });
 }
 
 constexpr std::string_view kKoi8R = "koi8-r";
@@ -60,11 +61,11 @@ std::optional<std::string_view> ChosenCharset(const char* propertyText) {
 } // namespace
 
 void TranslateKOI2Win(const std::string& inputPath, const std::string& outputPath) {
-    TranslateWhole(inputPath, outputPath, KOI2Win);
+    TranslateWhole(inputPath, outputPath, KOI2WinTable);
 }
 
 void TranslateWin2KOI(const std::string& inputPath, const std::string& outputPath) {
-    TranslateWhole(inputPath, outputPath, Win2KOI);
+    TranslateWhole(inputPath, outputPath, Win2KOITable);
 }
 
 std::optional<std::string_view> DetectCharset(const TLines& message) {

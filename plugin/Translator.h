@@ -10,9 +10,10 @@
 
 namespace vorn {
 
-// Translators 3 and 4: the whole message through the code table, every line ending in CR LF.
-// Raise std::runtime_error when the input cannot be read or the output cannot be written;
-// a missing input leaves no output file behind.
+// Translators 3 and 4: the whole message through the code table, every line ending in CR LF,
+// streamed block by block (RecodeStream). Raise std::runtime_error when the input cannot be
+// read or the output cannot be written; a failure leaves no output file behind and the input
+// untouched, also when both paths name the same file.
 void TranslateKOI2Win(const std::string& inputPath, const std::string& outputPath);
 void TranslateWin2KOI(const std::string& inputPath, const std::string& outputPath);
 

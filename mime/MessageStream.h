@@ -1,0 +1,55 @@
+// Whole messages block by block, in memory that does not grow with the message: the line rules
+// of the list of lines applied on the fly, and files rewritten through the checked writer.
+#pragma once
+
+#include "codec/Encodings.h"
+#include "platform/FileStream.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace vorn {
+
+using platform::TByteSink;
+using platform::TByteSource;
+
+// Large enough that a file is read and written in few calls, small beside a 32-bit address
+// space: a conversion holds this block and an output block twice its size.
+inline constexpr std::size_t kMessageBlockSize = std::size_t{1} << 20;
+
+enum class TLineEnds {
+    Keep, // every byte as it comes
+    CrLf, // CR LF, lone CR and lone LF become CR LF, and a last line without one gets one
+};
+
+// Turns line ends into CR LF across blocks, so that the output is what splitting the whole text
+// into lines and writing them would give: a CR at the end of one block and an LF at the start of
+// the next are one line end, and a final line end adds no empty line.
+class TCrLfNormalizer {
+public:
+    // The n bytes at in, written to out, which takes up to 2 * n bytes; returns the count.
+    std::size_t Feed(const char* in, std::size_t n, char* out);
+    // The end of the text: CR LF after a last line that has none (out takes 2 bytes).
+    std::size_t Finish(char* out);
+
+private:
+    bool FAfterCr = false;  // the last byte fed was a CR, so an LF next belongs to it
+    bool FLineOpen = false; // bytes of a line have been written without its line end
+};
+
+// Copies input to output with every byte b replaced by table[b] and, with TLineEnds::CrLf, line
+// ends as above. Does not Commit the output. blockSize is the read size (tests use tiny ones).
+void RecodeStream(TByteSource& input, TByteSink& output, const TCodeTable& table,
+                  TLineEnds lineEnds, std::size_t blockSize = kMessageBlockSize);
+
+using TStreamBody = std::function<void(TByteSource& input, TByteSink& output)>;
+
+// Opens inputPath, runs body from it into a TAtomicFileWriter for outputPath, closes the input
+// and commits. The two paths may name the same file: it is replaced only when the new one is
+// complete. On any failure the exception passes on, no output or temporary file is left and the
+// input is untouched.
+void RewriteFile(const std::string& inputPath, const std::string& outputPath,
+                 const TStreamBody& body);
+
+} // namespace vorn

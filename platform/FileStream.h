@@ -1,0 +1,99 @@
+// Byte sources and sinks for message files: a file read from start to end, standard input and
+// output, and the one checked writer through which every message file is written.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace vorn::platform {
+
+class TByteSource {
+public:
+    virtual ~TByteSource() = default;
+    // Up to size bytes into buffer; 0 only at the end. Raises std::runtime_error on a read error.
+    virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+    // Back to the first byte, for work that reads its input twice. Raises std::runtime_error
+    // where the source cannot go back (a pipe).
+    virtual void Rewind() = 0;
+};
+
+class TByteSink {
+public:
+    virtual ~TByteSink() = default;
+    // Raises std::runtime_error unless every byte was written.
+    virtual void Write(const char* data, std::size_t size) = 0;
+    // Makes the output final; raises std::runtime_error when it cannot. A sink given up
+    // without Commit leaves no output.
+    virtual void Commit() = 0;
+};
+
+// A file opened for reading; others may read, write, rename or delete it meanwhile, so that an
+// output replacing it can be put in place once this is closed.
+class TFileSource final : public TByteSource {
+public:
+    // Raises std::runtime_error "Cannot open file ..." when the file cannot be opened.
+    explicit TFileSource(const std::string& path);
+    ~TFileSource() override;
+    TFileSource(const TFileSource&) = delete;
+    TFileSource& operator=(const TFileSource&) = delete;
+
+    std::size_t Read(char* buffer, std::size_t size) override;
+    void Rewind() override;
+    // Releases the file early, before an output takes its place.
+    void Close();
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+    std::string FPath;
+};
+
+// Writes a file so that it is either complete or not there at all: the bytes go to a new
+// temporary file in the target's folder, every write, the flush and the close are checked, and
+// only Commit puts the file in the target's place, replacing any file there. Without a
+// successful Commit (a failure, or the writer destroyed early) the temporary file is removed
+// and the target is left as it was, also when it is the file being read.
+class TAtomicFileWriter final : public TByteSink {
+public:
+    // Raises std::runtime_error "Cannot create file ..." when the temporary file cannot be made.
+    explicit TAtomicFileWriter(const std::string& targetPath);
+    ~TAtomicFileWriter() override;
+    TAtomicFileWriter(const TAtomicFileWriter&) = delete;
+    TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
+
+    void Write(const char* data, std::size_t size) override;
+    // Close every source reading the target before this, or the replacement may be refused.
+    void Commit() override;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+    std::string FTargetPath;
+};
+
+// Standard input or any open stdio stream, read in binary mode; cannot rewind.
+class TStdioSource final : public TByteSource {
+public:
+    explicit TStdioSource(std::FILE* stream = stdin);
+    std::size_t Read(char* buffer, std::size_t size) override;
+    void Rewind() override;
+
+private:
+    std::FILE* FStream;
+};
+
+// Standard output or any open stdio stream, written in binary mode; Commit flushes it and
+// raises when a write or the flush failed.
+class TStdioSink final : public TByteSink {
+public:
+    explicit TStdioSink(std::FILE* stream = stdout);
+    void Write(const char* data, std::size_t size) override;
+    void Commit() override;
+
+private:
+    std::FILE* FStream;
+};
+
+} // namespace vorn::platform

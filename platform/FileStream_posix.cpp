@@ -1,0 +1,129 @@
+#include "platform/FileStream.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vorn::platform {
+
+namespace {
+
+[[noreturn]] void RaiseFileError(const char* what, const std::string& path, int err) {
+    throw std::runtime_error(std::string(what) + " \"" + path + "\": " + std::strerror(err));
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+struct TFileSource::TImpl {
+    int Fd = -1;
+};
+
+TFileSource::TFileSource(const std::string& path) : FImpl(std::make_unique<TImpl>()), FPath(path) {
+    FImpl->Fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (FImpl->Fd < 0)
+        RaiseFileError("Cannot open file", path, errno);
+}
+
+TFileSource::~TFileSource() {
+    Close();
+}
+
+std::size_t TFileSource::Read(char* buffer, std::size_t size) {
+    if (FImpl->Fd < 0)
+        throw std::logic_error("Read from a closed file");
+    for (;;) {
+        const ssize_t n = ::read(FImpl->Fd, buffer, size);
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR)
+            RaiseFileError("Cannot read file", FPath, errno);
+    }
+}
+
+void TFileSource::Rewind() {
+    if (FImpl->Fd < 0 || ::lseek(FImpl->Fd, 0, SEEK_SET) != 0)
+        RaiseFileError("Cannot read file", FPath, FImpl->Fd < 0 ? EBADF : errno);
+}
+
+void TFileSource::Close() {
+    if (FImpl->Fd >= 0)
+        ::close(FImpl->Fd);
+    FImpl->Fd = -1;
+}
+
+struct TAtomicFileWriter::TImpl {
+    int Fd = -1;
+    std::string TempPath;
+    bool Committed = false;
+
+    // Also runs when the constructor fails after the temporary file was made.
+    ~TImpl() {
+        if (Fd >= 0)
+            ::close(Fd);
+        if (!Committed && !TempPath.empty())
+            ::unlink(TempPath.c_str());
+    }
+};
+
+TAtomicFileWriter::TAtomicFileWriter(const std::string& targetPath)
+    : FImpl(std::make_unique<TImpl>()), FTargetPath(targetPath) {
+    std::string name = FolderOf(targetPath) + "/.~vorn-XXXXXX";
+    FImpl->Fd = ::mkstemp(name.data());
+    if (FImpl->Fd < 0)
+        RaiseFileError("Cannot create file", targetPath, errno);
+    FImpl->TempPath = name;
+    // mkstemp makes the file private; a replaced file keeps its permissions, a new one gets the
+    // usual ones.
+    struct stat existing {};
+    const mode_t mode =
+        ::stat(targetPath.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0644;
+    if (::fchmod(FImpl->Fd, mode) != 0)
+        RaiseFileError("Cannot create file", targetPath, errno);
+}
+
+TAtomicFileWriter::~TAtomicFileWriter() = default;
+
+void TAtomicFileWriter::Write(const char* data, std::size_t size) {
+    if (FImpl->Fd < 0)
+        throw std::logic_error("Write to a closed file");
+    while (size > 0) {
+        const ssize_t n = ::write(FImpl->Fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            RaiseFileError("Cannot write file", FTargetPath, errno);
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void TAtomicFileWriter::Commit() {
+    if (FImpl->Fd < 0)
+        throw std::logic_error("Commit of a closed file");
+    const int fd = FImpl->Fd;
+    FImpl->Fd = -1;
+    if (::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        RaiseFileError("Cannot write file", FTargetPath, err);
+    }
+    if (::close(fd) != 0)
+        RaiseFileError("Cannot write file", FTargetPath, errno);
+    if (::rename(FImpl->TempPath.c_str(), FTargetPath.c_str()) != 0)
+        RaiseFileError("Cannot replace file", FTargetPath, errno);
+    FImpl->Committed = true;
+}
+
+} // namespace vorn::platform

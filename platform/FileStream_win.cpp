@@ -1,0 +1,154 @@
+#include "platform/FileStream.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <windows.h>
+
+namespace vorn::platform {
+
+namespace {
+
+[[noreturn]] void RaiseFileError(const char* what, const std::string& path, DWORD err) {
+    throw std::runtime_error(std::string(what) + " \"" + path + "\": Windows error " +
+                             std::to_string(err));
+}
+
+// Paths come from the host in the system's ANSI code page.
+std::wstring WidePath(const std::string& path) {
+    if (path.empty())
+        return {};
+    const int size = static_cast<int>(path.size());
+    const int needed = MultiByteToWideChar(CP_ACP, 0, path.data(), size, nullptr, 0);
+    if (needed <= 0)
+        RaiseFileError("Cannot convert path", path, GetLastError());
+    std::wstring wide(static_cast<std::size_t>(needed), L'\0');
+    if (MultiByteToWideChar(CP_ACP, 0, path.data(), size, wide.data(), needed) != needed)
+        RaiseFileError("Cannot convert path", path, GetLastError());
+    return wide;
+}
+
+// The folder part with its separator ("C:\mail\", "C:", or empty for a bare name).
+std::wstring FolderPrefix(const std::wstring& path) {
+    const std::size_t at = path.find_last_of(L"\\/:");
+    return at == std::wstring::npos ? std::wstring() : path.substr(0, at + 1);
+}
+
+// Read and write calls take a DWORD count.
+constexpr std::size_t kMaxTransfer = 1u << 30;
+
+} // namespace
+
+struct TFileSource::TImpl {
+    HANDLE File = INVALID_HANDLE_VALUE;
+};
+
+TFileSource::TFileSource(const std::string& path) : FImpl(std::make_unique<TImpl>()), FPath(path) {
+    FImpl->File = CreateFileW(WidePath(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (FImpl->File == INVALID_HANDLE_VALUE)
+        RaiseFileError("Cannot open file", path, GetLastError());
+}
+
+TFileSource::~TFileSource() {
+    Close();
+}
+
+std::size_t TFileSource::Read(char* buffer, std::size_t size) {
+    if (FImpl->File == INVALID_HANDLE_VALUE)
+        throw std::logic_error("Read from a closed file");
+    DWORD read = 0;
+    if (!ReadFile(FImpl->File, buffer, static_cast<DWORD>(std::min(size, kMaxTransfer)), &read,
+                  nullptr))
+        RaiseFileError("Cannot read file", FPath, GetLastError());
+    return read;
+}
+
+void TFileSource::Rewind() {
+    LARGE_INTEGER start{};
+    if (FImpl->File == INVALID_HANDLE_VALUE ||
+        !SetFilePointerEx(FImpl->File, start, nullptr, FILE_BEGIN))
+        RaiseFileError("Cannot read file", FPath, GetLastError());
+}
+
+void TFileSource::Close() {
+    if (FImpl->File != INVALID_HANDLE_VALUE)
+        CloseHandle(FImpl->File);
+    FImpl->File = INVALID_HANDLE_VALUE;
+}
+
+struct TAtomicFileWriter::TImpl {
+    HANDLE File = INVALID_HANDLE_VALUE;
+    std::wstring TempPath;
+    std::wstring TargetPath;
+    bool Committed = false;
+
+    // Also runs when the constructor fails after the temporary file was made.
+    ~TImpl() {
+        if (File != INVALID_HANDLE_VALUE)
+            CloseHandle(File);
+        if (!Committed && !TempPath.empty())
+            DeleteFileW(TempPath.c_str());
+    }
+};
+
+TAtomicFileWriter::TAtomicFileWriter(const std::string& targetPath)
+    : FImpl(std::make_unique<TImpl>()), FTargetPath(targetPath) {
+    FImpl->TargetPath = WidePath(targetPath);
+    const std::wstring folder = FolderPrefix(FImpl->TargetPath);
+    static unsigned counter = 0;
+    // A name taken by another writer (or a crashed one) is passed over.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::wstring name = folder + L"~vorn" + std::to_wstring(GetCurrentProcessId()) +
+                                  L"-" + std::to_wstring(++counter) + L".tmp";
+        const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            FImpl->File = file;
+            FImpl->TempPath = name;
+            return;
+        }
+        const DWORD err = GetLastError();
+        if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS)
+            RaiseFileError("Cannot create file", targetPath, err);
+    }
+    RaiseFileError("Cannot create file", targetPath, ERROR_FILE_EXISTS);
+}
+
+TAtomicFileWriter::~TAtomicFileWriter() = default;
+
+void TAtomicFileWriter::Write(const char* data, std::size_t size) {
+    if (FImpl->File == INVALID_HANDLE_VALUE)
+        throw std::logic_error("Write to a closed file");
+    while (size > 0) {
+        const auto piece = static_cast<DWORD>(std::min(size, kMaxTransfer));
+        DWORD written = 0;
+        if (!WriteFile(FImpl->File, data, piece, &written, nullptr))
+            RaiseFileError("Cannot write file", FTargetPath, GetLastError());
+        if (written == 0)
+            RaiseFileError("Cannot write file", FTargetPath, ERROR_DISK_FULL);
+        data += written;
+        size -= written;
+    }
+}
+
+void TAtomicFileWriter::Commit() {
+    if (FImpl->File == INVALID_HANDLE_VALUE)
+        throw std::logic_error("Commit of a closed file");
+    const HANDLE file = FImpl->File;
+    FImpl->File = INVALID_HANDLE_VALUE;
+    if (!FlushFileBuffers(file)) {
+        const DWORD err = GetLastError();
+        CloseHandle(file);
+        RaiseFileError("Cannot write file", FTargetPath, err);
+    }
+    if (!CloseHandle(file))
+        RaiseFileError("Cannot write file", FTargetPath, GetLastError());
+    if (!MoveFileExW(FImpl->TempPath.c_str(), FImpl->TargetPath.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        RaiseFileError("Cannot replace file", FTargetPath, GetLastError());
+    FImpl->Committed = true;
+}
+
+} // namespace vorn::platform

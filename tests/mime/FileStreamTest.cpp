@@ -1,0 +1,72 @@
+#include "platform/FileStream.h"
+
+#include "tests/support/MemoryStreams.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+using platform::TAtomicFileWriter;
+using platform::TFileSource;
+using test::FileNames;
+using test::ReadBytes;
+using test::WriteBytes;
+
+class FileStreamTest : public testing::Test {
+protected:
+    test::TTestFolder FFolder;
+};
+
+TEST_F(FileStreamTest, CommitPutsTheWholeFileInPlaceAndNothingElse) {
+    const std::string target = FFolder.PathOf("out.txt");
+    for (const char* old : {static_cast<const char*>(nullptr), "an older and longer text"}) {
+        if (old)
+            WriteBytes(target, old);
+        {
+            TAtomicFileWriter writer(target);
+            writer.Write("new ", 4);
+            // Until the commit the target is what it was.
+            EXPECT_EQ(std::filesystem::exists(target), old != nullptr);
+            writer.Write("text", 4);
+            writer.Commit();
+        }
+        EXPECT_EQ(ReadBytes(target), "new text");
+        EXPECT_EQ(FileNames(FFolder.Dir()), std::set<std::string>{"out.txt"});
+    }
+}
+
+TEST_F(FileStreamTest, WriterGivenUpLeavesNoFileAndTheOldOneAsItWas) {
+    const std::string fresh = FFolder.PathOf("fresh.txt");
+    const std::string kept = FFolder.PathOf("kept.txt");
+    WriteBytes(kept, "old text");
+    for (const std::string& target : {fresh, kept}) {
+        TAtomicFileWriter writer(target);
+        writer.Write("partial", 7);
+    }
+    EXPECT_EQ(FileNames(FFolder.Dir()), std::set<std::string>{"kept.txt"});
+    EXPECT_EQ(ReadBytes(kept), "old text");
+}
+
+TEST_F(FileStreamTest, TargetInAMissingFolderRaisesAndCreatesNothing) {
+    EXPECT_THROW(TAtomicFileWriter(FFolder.PathOf("no-such-folder/out.txt")), std::runtime_error);
+    EXPECT_TRUE(FileNames(FFolder.Dir()).empty());
+}
+
+TEST_F(FileStreamTest, SourceReadsToTheEndAndAgainAfterRewind) {
+    const std::string path = FFolder.PathOf("in.txt");
+    WriteBytes(path, "abcdef");
+    TFileSource source(path);
+    char buffer[4];
+    std::string first;
+    while (const std::size_t n = source.Read(buffer, sizeof buffer))
+        first.append(buffer, n);
+    source.Rewind();
+    const std::size_t n = source.Read(buffer, sizeof buffer);
+    EXPECT_EQ(first, "abcdef");
+    EXPECT_EQ(std::string(buffer, n), "abcd");
+    EXPECT_THROW(TFileSource(FFolder.PathOf("missing.txt")), std::runtime_error);
+}
+
+} // namespace
+} // namespace vorn

@@ -1,5 +1,7 @@
 #include "codec/Encodings.h"
 
+#include "codec/TableLookup.h"
+#include "codec/TextBuffer.h"
 #include "mime/CursorUtils.h"
 
 namespace vorn {
@@ -45,15 +47,16 @@ void BuildCodeTables() {
 }
 
 void RecodeBuffer(const char* in, char* out, std::size_t n, const TCodeTable& table) {
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = static_cast<char>(table[static_cast<unsigned char>(in[i])]);
+    LookupBytes(reinterpret_cast<const std::uint8_t*>(in), reinterpret_cast<std::uint8_t*>(out), n,
+                table.data());
 }
 
 std::string RecodeText(std::string_view text, const TCodeTable& table) {
     TWaitCursor wait;
-    std::string result(text.size(), '\0');
-    RecodeBuffer(text.data(), result.data(), text.size(), table);
-    return result;
+    return MakeText(text.size(), [&](char* out, std::size_t n) {
+        RecodeBuffer(text.data(), out, n, table);
+        return n;
+    });
 }
 
 std::string Win2KOI(std::string_view text) {

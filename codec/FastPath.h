@@ -1,0 +1,41 @@
+// Which vectorised variant the codec's loops take: the best the processor offers, chosen once at
+// run time, or one that a test forces so that every variant the machine has can be compared with
+// the portable scalar loop.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+enum class TFastPath : std::uint8_t {
+    Scalar, // the portable loop, also the reference the others are tested against
+    SSSE3,  // 16-byte shuffles
+    AVX2,   // 32-byte shuffles
+};
+
+const char* FastPathName(TFastPath path);
+
+// The variants this processor (and its operating system) can run, Scalar first.
+std::vector<TFastPath> AvailableFastPaths();
+
+// The variant the loops take now.
+TFastPath ActiveFastPath();
+
+// Makes every loop take path (which must be available) until the next call; returns the one
+// taken before. For tests and benchmarks.
+TFastPath ForceFastPath(TFastPath path);
+
+// Forces a path for the life of the object.
+class TForcedFastPath {
+public:
+    explicit TForcedFastPath(TFastPath path) : previous_(ForceFastPath(path)) {}
+    ~TForcedFastPath() { ForceFastPath(previous_); }
+    TForcedFastPath(const TForcedFastPath&) = delete;
+    TForcedFastPath& operator=(const TForcedFastPath&) = delete;
+
+private:
+    TFastPath previous_;
+};
+
+} // namespace vorn

@@ -1,0 +1,210 @@
+#include "codec/TableLookup.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <immintrin.h>
+#define VORN_HAVE_X86_PATHS 1
+#endif
+
+namespace vorn {
+
+namespace {
+
+void LookupScalar(const std::uint8_t* in, std::uint8_t* out, std::size_t n,
+                  const std::uint8_t* table) {
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = table[in[i]];
+}
+
+// Below this many bytes setting up the shuffle tables costs more than it saves.
+constexpr std::size_t kVectorMinimum = 32;
+
+bool IsIdentityBelow128(const std::uint8_t* table) {
+    for (std::size_t i = 0; i < 128; ++i)
+        if (table[i] != i)
+            return false;
+    return true;
+}
+
+#if VORN_HAVE_X86_PATHS
+
+// A shuffle looks up 16 bytes by the low four bits of each index byte and gives 0 where the
+// index byte has its top bit set. The table is cut into sixteen rows of 16 bytes; row g answers
+// for the bytes 16g to 16g + 15. Shuffling row g by (x - 16g) answers for x's own row and, since
+// x - 16g then stays below 0x80, for every row g above x's too; rows below x's give 0. So each
+// half is looked up with the XOR of neighbouring rows, D[g] = row[g] ^ row[g - 1], and the XOR
+// of the eight shuffles telescopes to x's own row. The half a byte does not belong to gives
+// garbage, which the final blend on the byte's top bit throws away.
+
+// The 32-bit Windows stack is only 4-byte aligned, and spilled vectors need more.
+#if defined(__i386__)
+#define VORN_TARGET(isa) __attribute__((target(isa), force_align_arg_pointer))
+#else
+#define VORN_TARGET(isa) __attribute__((target(isa)))
+#endif
+
+// ---- 16 bytes at a time ----
+
+struct TRows128 {
+    __m128i Lower[8]; // telescoped rows for the bytes 00 to 7F
+    __m128i Upper[8]; // the same for 80 to FF
+};
+
+__attribute__((target("ssse3"))) inline void LoadRows128(const std::uint8_t* table,
+                                                         TRows128& rows) {
+    __m128i previousLower = _mm_setzero_si128();
+    __m128i previousUpper = _mm_setzero_si128();
+    for (int g = 0; g < 8; ++g) {
+        const __m128i lower = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * g));
+        const __m128i upper =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 128 + 16 * g));
+        rows.Lower[g] = _mm_xor_si128(lower, previousLower);
+        rows.Upper[g] = _mm_xor_si128(upper, previousUpper);
+        previousLower = lower;
+        previousUpper = upper;
+    }
+}
+
+// The half of the table that starts at base (0 or 0x80), looked up for every byte of x.
+__attribute__((target("ssse3"), always_inline)) inline __m128i
+LookupHalf128(__m128i x, const __m128i (&rows)[8], int base) {
+    __m128i result = _mm_setzero_si128();
+    for (int g = 0; g < 8; ++g) {
+        const __m128i index = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(base + 16 * g)));
+        result = _mm_xor_si128(result, _mm_shuffle_epi8(rows[g], index));
+    }
+    return result;
+}
+
+// Where x has its top bit set, upper; elsewhere lower.
+__attribute__((target("ssse3"), always_inline)) inline __m128i
+BlendOnTopBit128(__m128i x, __m128i lower, __m128i upper) {
+    const __m128i high = _mm_cmplt_epi8(x, _mm_setzero_si128());
+    return _mm_or_si128(_mm_and_si128(high, upper), _mm_andnot_si128(high, lower));
+}
+
+VORN_TARGET("ssse3")
+std::size_t LookupSSSE3(const std::uint8_t* in, std::uint8_t* out, std::size_t n,
+                        const std::uint8_t* table) {
+    TRows128 rows;
+    LoadRows128(table, rows);
+    std::size_t i = 0;
+    if (IsIdentityBelow128(table)) {
+        // Both code tables: ASCII stays, so runs of it are copied as they are.
+        for (; i + 16 <= n; i += 16) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            if (_mm_movemask_epi8(x) != 0)
+                x = BlendOnTopBit128(x, x, LookupHalf128(x, rows.Upper, 0x80));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), x);
+        }
+    } else {
+        for (; i + 16 <= n; i += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i y = BlendOnTopBit128(x, LookupHalf128(x, rows.Lower, 0),
+                                               LookupHalf128(x, rows.Upper, 0x80));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), y);
+        }
+    }
+    return i;
+}
+
+// ---- 32 bytes at a time: the same with both 16-byte lanes holding the same rows ----
+
+struct TRows256 {
+    __m256i Lower[8];
+    __m256i Upper[8];
+};
+
+__attribute__((target("avx2"))) inline void LoadRows256(const std::uint8_t* table, TRows256& rows) {
+    __m128i previousLower = _mm_setzero_si128();
+    __m128i previousUpper = _mm_setzero_si128();
+    for (int g = 0; g < 8; ++g) {
+        const __m128i lower = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * g));
+        const __m128i upper =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 128 + 16 * g));
+        rows.Lower[g] = _mm256_broadcastsi128_si256(_mm_xor_si128(lower, previousLower));
+        rows.Upper[g] = _mm256_broadcastsi128_si256(_mm_xor_si128(upper, previousUpper));
+        previousLower = lower;
+        previousUpper = upper;
+    }
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i
+LookupHalf256(__m256i x, const __m256i (&rows)[8], int base) {
+    __m256i result = _mm256_setzero_si256();
+    for (int g = 0; g < 8; ++g) {
+        const __m256i index =
+            _mm256_sub_epi8(x, _mm256_set1_epi8(static_cast<char>(base + 16 * g)));
+        result = _mm256_xor_si256(result, _mm256_shuffle_epi8(rows[g], index));
+    }
+    return result;
+}
+
+VORN_TARGET("avx2")
+std::size_t LookupAVX2(const std::uint8_t* in, std::uint8_t* out, std::size_t n,
+                       const std::uint8_t* table) {
+    TRows256 rows;
+    LoadRows256(table, rows);
+    std::size_t i = 0;
+    if (IsIdentityBelow128(table)) {
+        for (; i + 64 <= n; i += 64) {
+            __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+            __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 32));
+            if (_mm256_movemask_epi8(_mm256_or_si256(x0, x1)) != 0) {
+                x0 = _mm256_blendv_epi8(x0, LookupHalf256(x0, rows.Upper, 0x80), x0);
+                x1 = _mm256_blendv_epi8(x1, LookupHalf256(x1, rows.Upper, 0x80), x1);
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), x0);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 32), x1);
+        }
+        for (; i + 32 <= n; i += 32) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+            const __m256i y = _mm256_blendv_epi8(x, LookupHalf256(x, rows.Upper, 0x80), x);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), y);
+        }
+    } else {
+        for (; i + 32 <= n; i += 32) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+            const __m256i y = _mm256_blendv_epi8(LookupHalf256(x, rows.Lower, 0),
+                                                 LookupHalf256(x, rows.Upper, 0x80), x);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), y);
+        }
+    }
+    return i;
+}
+
+#endif
+
+} // namespace
+
+void LookupBytesWith(TFastPath path, const std::uint8_t* in, std::uint8_t* out, std::size_t n,
+                     const std::uint8_t* table) {
+    std::size_t done = 0;
+    if (n >= kVectorMinimum) {
+        switch (path) {
+        case TFastPath::Scalar:
+            break;
+#if VORN_HAVE_X86_PATHS
+        case TFastPath::SSSE3:
+            done = LookupSSSE3(in, out, n, table);
+            break;
+        case TFastPath::AVX2:
+            done = LookupAVX2(in, out, n, table);
+            break;
+#else
+        default:
+            throw std::invalid_argument("no vector path on this processor");
+#endif
+        }
+    }
+    LookupScalar(in + done, out + done, n - done, table);
+}
+
+void LookupBytes(const std::uint8_t* in, std::uint8_t* out, std::size_t n,
+                 const std::uint8_t* table) {
+    LookupBytesWith(ActiveFastPath(), in, out, n, table);
+}
+
+} // namespace vorn

@@ -1,0 +1,116 @@
+// Every vectorised variant of the table lookup against the table itself, for each variant this
+// processor offers: all 256 byte values, every length 0 to 64 at every alignment of input and
+// output, in place, and with bytes around the output that must stay untouched.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codec/Encodings.h"
+#include "codec/FastPath.h"
+
+namespace vorn {
+namespace {
+
+struct TNamedTable {
+    const char* Name;
+    TCodeTable Table;
+};
+
+// The two code tables, whose lower half is the identity (the paths copy runs of ASCII), and a
+// shuffled table that changes every byte (the paths must look up both halves).
+std::vector<TNamedTable> Tables() {
+    TCodeTable shuffled{};
+    std::iota(shuffled.begin(), shuffled.end(), 0);
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(866));
+    return {{"Win2KOI", Win2KOITable}, {"KOI2Win", KOI2WinTable}, {"Shuffled", shuffled}};
+}
+
+constexpr unsigned char kGuard = 0xA5;
+constexpr std::size_t kAlignments = 32; // the widest vector
+
+class FastPaths : public ::testing::TestWithParam<TFastPath> {
+protected:
+    TForcedFastPath force_{GetParam()};
+};
+
+TEST_P(FastPaths, EveryLengthAndAlignmentGivesTheTablesBytes) {
+    std::vector<unsigned char> source(kAlignments + 256 + 64);
+    for (std::size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<unsigned char>(i * 167 + 41); // 167 is odd: every value occurs
+    std::vector<unsigned char> target(kAlignments + 64 + kAlignments);
+    for (const TNamedTable& t : Tables()) {
+        for (std::size_t length = 0; length <= 64; ++length) {
+            for (std::size_t inAt = 0; inAt < kAlignments; ++inAt) {
+                // The text's start moves through the source so that over the alignments every
+                // byte value passes through every length.
+                const unsigned char* in = source.data() + inAt + inAt * 8 % 256;
+                for (std::size_t outAt : {inAt, (inAt + 13) % kAlignments}) {
+                    std::fill(target.begin(), target.end(), kGuard);
+                    RecodeBuffer(reinterpret_cast<const char*>(in),
+                                 reinterpret_cast<char*>(target.data() + outAt), length, t.Table);
+                    for (std::size_t i = 0; i < target.size(); ++i) {
+                        const bool inside = i >= outAt && i < outAt + length;
+                        const unsigned char expected = inside ? t.Table[in[i - outAt]] : kGuard;
+                        ASSERT_EQ(target[i], expected)
+                            << t.Name << " length " << length << " input at " << inAt
+                            << " output at " << outAt << " byte " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_P(FastPaths, ConvertsInPlace) {
+    for (const TNamedTable& t : Tables()) {
+        for (std::size_t length : {0u, 31u, 32u, 33u, 64u, 100u, 256u, 1000u}) {
+            std::string text(length, '\0');
+            for (std::size_t i = 0; i < length; ++i)
+                text[i] = static_cast<char>(i * 7 + length);
+            const std::string original = text;
+            RecodeBuffer(text.data(), text.data(), text.size(), t.Table);
+            for (std::size_t i = 0; i < length; ++i)
+                ASSERT_EQ(static_cast<unsigned char>(text[i]),
+                          t.Table[static_cast<unsigned char>(original[i])])
+                    << t.Name << " length " << length << " byte " << i;
+        }
+    }
+}
+
+// Long texts mixing runs of ASCII with Cyrillic, as mail has them, through the whole-text
+// conversions: the result equals the scalar path's and converts back.
+TEST_P(FastPaths, LongMixedTextsMatchTheScalarPath) {
+    std::mt19937 random(1251);
+    for (int round = 0; round < 20; ++round) {
+        std::string text(static_cast<std::size_t>(random() % 5000), '\0');
+        for (char& c : text) {
+            const auto r = static_cast<unsigned>(random());
+            c = static_cast<char>(r % 4 == 0 ? 0x20 + r / 4 % 0x5F : 0x80 + r / 4 % 0x80);
+        }
+        std::string expected;
+        {
+            TForcedFastPath scalar(TFastPath::Scalar);
+            expected = Win2KOI(text);
+        }
+        const std::string got = Win2KOI(text);
+        ASSERT_EQ(got, expected) << "round " << round;
+        ASSERT_EQ(KOI2Win(got), text) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codec, FastPaths, ::testing::ValuesIn(AvailableFastPaths()),
+                         [](const auto& row) { return std::string(FastPathName(row.param)); });
+
+TEST(FastPath, ScalarIsAlwaysThereAndTheDefaultIsTheWidest) {
+    const std::vector<TFastPath> paths = AvailableFastPaths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths.front(), TFastPath::Scalar);
+    EXPECT_EQ(ActiveFastPath(), paths.back());
+}
+
+} // namespace
+} // namespace vorn

@@ -1,5 +1,9 @@
 #include "codec/Translit.h"
 
+#include <bit>
+#include <cstring>
+
+#include "codec/TextBuffer.h"
 #include "mime/CursorUtils.h"
 
 namespace vorn {
@@ -31,6 +35,84 @@ constexpr bool LettersAreDistinct(const std::array<TMapEntry, 66>& map) {
 }
 static_assert(LettersAreDistinct(TranslitMap), "a letter may have only one Latin form");
 
+// TranslitTable again, each entry in one word: its bytes in the low four (so that one fixed-size
+// copy writes it), its length in the fifth; filled beside it.
+constexpr std::size_t kLongestLatin = 4; // "Shch"
+constexpr int kLengthShift = 32;
+std::array<std::uint64_t, 256> gPacked{};
+
+std::size_t LengthOf(std::uint64_t packed) {
+    return static_cast<std::size_t>(packed >> kLengthShift);
+}
+
+// Copies the entry's four bytes, of which the first LengthOf(packed) count.
+char* Put(char* out, std::uint64_t packed) {
+    const auto bytes = static_cast<std::uint32_t>(packed);
+    std::memcpy(out, &bytes, kLongestLatin);
+    return out + LengthOf(packed);
+}
+
+static_assert(std::endian::native == std::endian::little,
+              "Put writes an entry's bytes as the low bytes of a word");
+
+constexpr bool LatinFitsPacked(const std::array<TMapEntry, 66>& map) {
+    for (const TMapEntry& entry : map)
+        if (entry.Latin.empty() || entry.Latin.size() > kLongestLatin)
+            return false;
+    return true;
+}
+static_assert(LatinFitsPacked(TranslitMap), "each Latin form takes one to four bytes");
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// Eight bytes at once that hold no byte above 7F: no letter to replace among them.
+bool AllAscii(const unsigned char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return (word & kHighBits) == 0;
+}
+
+std::size_t TranslitLength(const unsigned char* in, std::size_t n) {
+    std::size_t total = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        if (AllAscii(in + i)) {
+            total += 8;
+            continue;
+        }
+        for (std::size_t k = 0; k < 8; ++k)
+            total += LengthOf(gPacked[in[i + k]]);
+    }
+    for (; i < n; ++i)
+        total += LengthOf(gPacked[in[i]]);
+    return total;
+}
+
+// Writes the transliteration of in into out, which holds exactly TranslitLength(in, n) bytes.
+void TranslitInto(const unsigned char* in, std::size_t n, char* out) {
+    // Every byte gives at least one, so while four input bytes remain, four output bytes do too
+    // and an entry can be copied whole.
+    std::size_t i = 0;
+    while (i + 8 + kLongestLatin - 1 <= n) {
+        if (AllAscii(in + i)) {
+            std::memcpy(out, in + i, 8);
+            out += 8;
+            i += 8;
+            continue;
+        }
+        for (const std::size_t end = i + 8; i < end; ++i)
+            out = Put(out, gPacked[in[i]]);
+    }
+    for (; i + kLongestLatin <= n; ++i)
+        out = Put(out, gPacked[in[i]]);
+    for (; i < n; ++i) {
+        const std::uint64_t packed = gPacked[in[i]];
+        const auto bytes = static_cast<std::uint32_t>(packed);
+        std::memcpy(out, &bytes, LengthOf(packed)); // the bytes of a little-endian word, in order
+        out += LengthOf(packed);
+    }
+}
+
 } // namespace
 
 std::array<std::string, 256> TranslitTable;
@@ -40,15 +122,22 @@ void BuildTranslitTable() {
         TranslitTable[b].assign(1, static_cast<char>(b));
     for (const TMapEntry& entry : TranslitMap)
         TranslitTable[entry.Letter] = entry.Latin;
+    for (std::size_t b = 0; b < TranslitTable.size(); ++b) {
+        const std::string& latin = TranslitTable[b];
+        std::uint64_t packed = static_cast<std::uint64_t>(latin.size()) << kLengthShift;
+        for (std::size_t k = 0; k < latin.size(); ++k)
+            packed |= static_cast<std::uint64_t>(static_cast<unsigned char>(latin[k])) << (8 * k);
+        gPacked[b] = packed;
+    }
 }
 
 std::string Transliterate(std::string_view text) {
     TWaitCursor wait;
-    std::string result;
-    result.reserve(text.size());
-    for (const char c : text)
-        result += TranslitTable[static_cast<unsigned char>(c)];
-    return result;
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    return MakeText(TranslitLength(in, text.size()), [&](char* out, std::size_t size) {
+        TranslitInto(in, text.size(), out);
+        return size;
+    });
 }
 
 } // namespace vorn

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "codec/Translit.h"
@@ -56,6 +57,30 @@ TEST(Translit, EveryOtherByteComesBackUnchanged) {
             others += static_cast<char>(b);
     ASSERT_EQ(others.size(), 256u - 66u);
     EXPECT_EQ(Transliterate(others), others);
+}
+
+// Every length up to 64, starting anywhere in a buffer, with runs of ASCII of every length between
+// the letters: the result is each byte's table entry in turn, nothing lost or doubled at the
+// edges of the blocks the conversion copies whole.
+TEST(Translit, EveryLengthAndMixGivesEachBytesEntryInTurn) {
+    std::mt19937 random(66);
+    std::string buffer(64 + 16, '\0');
+    for (int round = 0; round < 40; ++round) {
+        const unsigned asciiShare = static_cast<unsigned>(round % 5); // of four
+        for (char& c : buffer) {
+            const auto r = static_cast<unsigned>(random());
+            c = static_cast<char>(r % 4 < asciiShare ? r / 4 % 0x80 : 0x80 + r / 4 % 0x80);
+        }
+        for (std::size_t at = 0; at < 16; ++at) {
+            for (std::size_t length = 0; length <= 64; ++length) {
+                const std::string_view text(buffer.data() + at, length);
+                std::string expected;
+                for (const char c : text)
+                    expected += TranslitTable[static_cast<unsigned char>(c)];
+                ASSERT_EQ(Transliterate(text), expected) << "at " << at << ", length " << length;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "mime/MessageStream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -68,6 +69,107 @@ void RecodeStream(TByteSource& input, TByteSink& output, const TCodeTable& table
         output.Write(normalized.get(), lines.Feed(block.get(), n, normalized.get()));
     }
     output.Write(normalized.get(), lines.Finish(normalized.get()));
+}
+
+TLineReader::TLineReader(TByteSource& source, std::size_t blockSize, std::size_t lineCap)
+    : FSource(source), FBlock(std::make_unique<char[]>(blockSize)), FBlockSize(blockSize),
+      FCap(lineCap) {
+    if (blockSize == 0 || lineCap == 0)
+        throw std::invalid_argument("Block size 0");
+}
+
+bool TLineReader::Fill() {
+    if (FAt < FEnd)
+        return true;
+    FAt = 0;
+    FEnd = FSource.Read(FBlock.get(), FBlockSize);
+    return FEnd > 0;
+}
+
+void TLineReader::EndLine(char end) {
+    if (end == '\r' && Fill() && FBlock[FAt] == '\n')
+        ++FAt;
+}
+
+bool TLineReader::Next() {
+    if (FRestPending)
+        PassRest(nullptr);
+    FLine.clear();
+    if (!Fill())
+        return false;
+    do {
+        const char* begin = FBlock.get() + FAt;
+        const std::size_t room = std::min(FEnd - FAt, FCap - FLine.size());
+        std::size_t n = 0;
+        while (n < room && begin[n] != '\r' && begin[n] != '\n')
+            ++n;
+        FLine.append(begin, n);
+        FAt += n;
+        if (n < room) {
+            const char end = FBlock[FAt++];
+            EndLine(end);
+            return true;
+        }
+        if (FLine.size() == FCap) {
+            // Exactly lineCap bytes and then a line end is not truncated.
+            if (Fill() && FBlock[FAt] != '\r' && FBlock[FAt] != '\n') {
+                FRestPending = true;
+                return true;
+            }
+            if (FAt < FEnd) {
+                const char end = FBlock[FAt++];
+                EndLine(end);
+            }
+            return true;
+        }
+    } while (Fill());
+    return true;
+}
+
+void TLineReader::PassRest(TByteSink* sink) {
+    if (!FRestPending)
+        return;
+    FRestPending = false;
+    while (Fill()) {
+        const char* begin = FBlock.get() + FAt;
+        std::size_t n = 0;
+        while (FAt + n < FEnd && begin[n] != '\r' && begin[n] != '\n')
+            ++n;
+        if (sink)
+            sink->Write(begin, n);
+        FAt += n;
+        if (FAt < FEnd) {
+            const char end = FBlock[FAt++];
+            EndLine(end);
+            return;
+        }
+    }
+}
+
+bool TLineReader::AtEnd() {
+    return !FRestPending && !Fill();
+}
+
+TBufferedSink::TBufferedSink(TByteSink& sink, std::size_t blockSize)
+    : FSink(sink), FBlockSize(blockSize) {
+    FBuffer.reserve(blockSize);
+}
+
+void TBufferedSink::Write(const char* data, std::size_t size) {
+    if (FBuffer.size() + size > FBlockSize) {
+        FSink.Write(FBuffer.data(), FBuffer.size());
+        FBuffer.clear();
+        if (size >= FBlockSize) {
+            FSink.Write(data, size);
+            return;
+        }
+    }
+    FBuffer.append(data, size);
+}
+
+void TBufferedSink::Commit() {
+    FSink.Write(FBuffer.data(), FBuffer.size());
+    FBuffer.clear();
 }
 
 void RewriteFile(const std::string& inputPath, const std::string& outputPath,

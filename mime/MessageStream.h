@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace vorn {
@@ -42,6 +43,53 @@ private:
 // ends as above. Does not Commit the output. blockSize is the read size (tests use tiny ones).
 void RecodeStream(TByteSource& input, TByteSink& output, const TCodeTable& table,
                   TLineEnds lineEnds, std::size_t blockSize = kMessageBlockSize);
+
+// Reads a source line by line under the list-of-lines rules, holding no more of a line than
+// lineCap bytes: the rest of a longer line stays in the source until PassRest.
+class TLineReader {
+public:
+    explicit TLineReader(TByteSource& source, std::size_t blockSize = kMessageBlockSize,
+                         std::size_t lineCap = kMessageBlockSize);
+
+    // The next line without its line end, false at the end of the text. Passes over what
+    // remains of a truncated line first.
+    bool Next();
+    // The line, or its first lineCap bytes when Truncated.
+    const std::string& Line() const { return FLine; }
+    bool Truncated() const { return FRestPending; }
+    // The rest of a truncated line (and its line end) to sink, or dropped with null.
+    void PassRest(TByteSink* sink);
+    // No line follows the one read (call after PassRest for a truncated line).
+    bool AtEnd();
+
+private:
+    bool Fill();
+    // After a CR or LF at FAt - 1: takes the LF of a CR LF pair.
+    void EndLine(char end);
+
+    TByteSource& FSource;
+    std::unique_ptr<char[]> FBlock;
+    std::size_t FBlockSize;
+    std::size_t FCap;
+    std::size_t FAt = 0;
+    std::size_t FEnd = 0;
+    std::string FLine;
+    bool FRestPending = false;
+};
+
+// Collects small writes into blocks for a sink below. Commit writes out what is collected; the
+// sink below is its owner's to commit.
+class TBufferedSink final : public TByteSink {
+public:
+    explicit TBufferedSink(TByteSink& sink, std::size_t blockSize = kMessageBlockSize);
+    void Write(const char* data, std::size_t size) override;
+    void Commit() override;
+
+private:
+    TByteSink& FSink;
+    std::string FBuffer;
+    std::size_t FBlockSize;
+};
 
 using TStreamBody = std::function<void(TByteSource& input, TByteSink& output)>;
 

@@ -5,6 +5,8 @@
 #include "mime/CursorUtils.h"
 #include "mime/MessageStream.h"
 #include "mime/MimeParse.h"
+#include "mime/MimeStream.h"
+#include "mime/ParseUtils.h"
 #include "settings/PluginDef.h"
 #include "settings/VersionInfo.h"
 
@@ -33,16 +35,12 @@ const TSystemSettings& Settings() {
     return *SystemSettings;
 }
 
-// The joined message cut to the cap, without joining all of a long message first.
-std::string MessageHead(const TLines& message, std::size_t cap) {
-    std::string text;
-    for (const auto& line : message) {
-        if (text.size() >= cap)
-            break;
-        text.append(line, 0, cap - text.size());
-        text.append(std::string_view("\r\n").substr(0, cap - text.size()));
-    }
-    return text;
+// Appends a line and its CR LF to the analyser's head, up to the cap.
+void AppendToHead(std::string& head, std::string_view line) {
+    if (head.size() >= kAnalysisCap)
+        return;
+    head.append(line.substr(0, kAnalysisCap - head.size()));
+    head.append(std::string_view("\r\n").substr(0, kAnalysisCap - head.size()));
 }
 
 std::optional<std::string_view> ChosenCharset(const char* propertyText) {
@@ -58,6 +56,29 @@ std::optional<std::string_view> ChosenCharset(const char* propertyText) {
     return std::nullopt;
 }
 
+// The user's choice, else the analyser's on the head of the message, else the default.
+std::string_view CharsetFor(const char* propertyText, std::string_view head,
+                            const TCorrectorSettings& settings) {
+    std::optional<std::string_view> charset = ChosenCharset(propertyText);
+    if (!charset && settings.AnalyzeOnSend)
+        charset = DetectCharsetInHead(head);
+    if (!charset)
+        charset = settings.KOI8Default ? kKoi8R : kWindows1251;
+    return *charset;
+}
+
+// A header name that mail can carry: not empty, no control character, blank or colon.
+bool IsWellFormedHeaderName(std::string_view name) {
+    if (name.empty())
+        return false;
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b <= 32 || b == 127 || b == ':')
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void TranslateKOI2Win(const std::string& inputPath, const std::string& outputPath) {
@@ -68,8 +89,18 @@ void TranslateWin2KOI(const std::string& inputPath, const std::string& outputPat
     TranslateWhole(inputPath, outputPath, Win2KOITable);
 }
 
-std::optional<std::string_view> DetectCharset(const TLines& message) {
-    const std::string text = MessageHead(message, kAnalysisCap);
+TCorrectorSettings CorrectorSettings(const TSystemSettings& settings) {
+    TCorrectorSettings result;
+    result.AnalyzeOnSend = settings.AnalyzeOnSend;
+    result.KOI8Default = settings.KOI8Default;
+    result.CustomHeadersDisabled = settings.CustomHeadersDisabled;
+    for (int i = 0; i < settings.CustomHeaders->Count(); ++i)
+        result.CustomHeaders.push_back(settings.CustomHeaders->Items(i));
+    return result;
+}
+
+std::optional<std::string_view> DetectCharsetInHead(std::string_view head) {
+    const std::string_view text = head.substr(0, kAnalysisCap);
     // 64 bits, so that 3 x K cannot overflow whatever DigramScore returns.
     const std::int64_t k = DigramScore(text, 0);
     const std::int64_t w = DigramScore(text, 1);
@@ -82,35 +113,141 @@ std::optional<std::string_view> DetectCharset(const TLines& message) {
     return std::nullopt;
 }
 
-void InsertInfoHeaders(TLines& message, bool changed) {
-    const TSystemSettings& settings = Settings();
-    const TCustomHeaders& custom = *settings.CustomHeaders;
+std::optional<std::string_view> DetectCharset(const TLines& message) {
+    std::string head;
+    for (const auto& line : message) {
+        if (head.size() >= kAnalysisCap)
+            break;
+        AppendToHead(head, line);
+    }
+    return DetectCharsetInHead(head);
+}
+
+TLines InfoHeaderLines(const TCorrectorSettings& settings, bool changed) {
     const bool addCustom = !settings.CustomHeadersDisabled;
     TLines added;
-    if (changed || (addCustom && custom.Count() > 0))
+    if (changed || (addCustom && !settings.CustomHeaders.empty()))
         added.push_back(std::string(kInfoHeader) + GetVersionText());
-    if (addCustom)
-        for (int i = 0; i < custom.Count(); ++i)
-            added.push_back(custom.Items(i).Header + ": " + custom.Items(i).Value);
+    if (!addCustom)
+        return added;
+    for (const TCustomHeaderDef& custom : settings.CustomHeaders) {
+        // A damaged entry stays in the settings, where the user can see and mend it; mail gets
+        // only header lines that end where they should.
+        if (!IsWellFormedHeaderName(custom.Header))
+            continue;
+        std::string line = custom.Header + ": " + custom.Value;
+        for (char& c : line)
+            if (c == '\r' || c == '\n')
+                c = ' ';
+        added.push_back(std::move(line));
+    }
+    return added;
+}
+
+void InsertInfoHeaders(TLines& message, bool changed) {
+    const TLines added = InfoHeaderLines(CorrectorSettings(Settings()), changed);
     const auto at = message.begin() + static_cast<std::ptrdiff_t>(HeaderBlockEnd(message));
     message.insert(at, added.begin(), added.end());
 }
 
+void CorrectHeaderLines(TLines& message, const char* propertyText,
+                        const TCorrectorSettings& settings) {
+    const TLines original = message;
+    std::string head;
+    for (const auto& line : message) {
+        if (head.size() >= kAnalysisCap)
+            break;
+        AppendToHead(head, line);
+    }
+    SetMessageCharset(message, CharsetFor(propertyText, head, settings));
+    const TLines added = InfoHeaderLines(settings, message != original);
+    const auto at = message.begin() + static_cast<std::ptrdiff_t>(HeaderBlockEnd(message));
+    message.insert(at, added.begin(), added.end());
+}
+
+void CorrectHeadersStream(TByteSource& input, TByteSink& output, const char* propertyText,
+                          const TCorrectorSettings& settings, std::size_t blockSize) {
+    // First the header block, and the head of the message for the analyser.
+    THeaderBlockScan headers;
+    std::string head;
+    {
+        TLineReader reader(input, blockSize);
+        bool inHeaders = true;
+        while ((inHeaders || head.size() < kAnalysisCap) && reader.Next()) {
+            if (inHeaders)
+                inHeaders = headers.Feed(reader.Line(), reader.Truncated());
+            AppendToHead(head, reader.Line());
+        }
+    }
+    const std::string name = Unquote(LowerCaseAscii(CharsetFor(propertyText, head, settings)));
+    const TCharsetRewrite rewrite = headers.Rewrite();
+    const bool infoAnyway = !settings.CustomHeadersDisabled && !settings.CustomHeaders.empty();
+
+    // Whether the rewrite changes a line, which decides the information header; for a multipart
+    // message that takes a walk through the whole message.
+    bool changed = false;
+    if (rewrite.Kind == TCharsetRewrite::TKind::TypeLine)
+        changed = ReplaceCharset(rewrite.TypeLineText, name) != rewrite.TypeLineText;
+    if (rewrite.Kind == TCharsetRewrite::TKind::Parts && !infoAnyway) {
+        input.Rewind();
+        TLineReader reader(input, blockSize);
+        TPartCharsetWalk walk(rewrite.Boundary);
+        while (!changed && reader.Next()) {
+            const bool truncated = reader.Truncated();
+            reader.PassRest(nullptr);
+            if (walk.Feed(reader.Line(), truncated, reader.AtEnd()))
+                changed = !truncated && ReplaceCharset(reader.Line(), name) != reader.Line();
+        }
+    }
+    const TLines added = InfoHeaderLines(settings, changed);
+
+    input.Rewind();
+    TLineReader reader(input, blockSize);
+    TBufferedSink out(output, blockSize);
+    TPartCharsetWalk walk(rewrite.Boundary);
+    const auto writeLine = [&out](std::string_view line) {
+        out.Write(line.data(), line.size());
+        out.Write("\r\n", 2);
+    };
+    std::size_t index = 0;
+    for (; reader.Next(); ++index) {
+        if (index == headers.End() && headers.Ended())
+            for (const auto& line : added)
+                writeLine(line);
+        const std::string& line = reader.Line();
+        if (reader.Truncated()) {
+            // Too long to be held: it goes through as it is, which is right unless it is a
+            // line the rewrite would change.
+            out.Write(line.data(), line.size());
+            reader.PassRest(&out);
+            out.Write("\r\n", 2);
+            const bool rewritten =
+                (rewrite.Kind == TCharsetRewrite::TKind::TypeLine && index == rewrite.TypeLine) ||
+                (rewrite.Kind == TCharsetRewrite::TKind::Parts &&
+                 walk.Feed(line, true, reader.AtEnd()));
+            if (rewritten)
+                throw std::runtime_error("A Content-Type line of the message is too long");
+            continue;
+        }
+        bool rewritten =
+            rewrite.Kind == TCharsetRewrite::TKind::TypeLine && index == rewrite.TypeLine;
+        if (rewrite.Kind == TCharsetRewrite::TKind::Parts)
+            rewritten = walk.Feed(line, false, reader.AtEnd());
+        writeLine(rewritten ? ReplaceCharset(line, name) : line);
+    }
+    if (!headers.Ended())
+        for (const auto& line : added)
+            writeLine(line);
+    out.Commit();
+}
+
 void CorrectHeaders(const std::string& inputPath, const std::string& outputPath,
                     const char* propertyText) {
-    TLines message = ReadMessageFile(inputPath);
-    const TLines original = message;
-    const TSystemSettings& settings = Settings();
-
-    std::optional<std::string_view> charset = ChosenCharset(propertyText);
-    if (!charset && settings.AnalyzeOnSend)
-        charset = DetectCharset(message);
-    if (!charset)
-        charset = settings.KOI8Default ? kKoi8R : kWindows1251;
-
-    SetMessageCharset(message, *charset);
-    InsertInfoHeaders(message, message != original);
-    WriteMessageFile(outputPath, message);
+    const TCorrectorSettings settings = CorrectorSettings(Settings());
+    TWaitCursor wait;
+    RewriteFile(inputPath, outputPath, [&](TByteSource& input, TByteSink& output) {
+        CorrectHeadersStream(input, output, propertyText, settings);
+    });
 }
 
 } // namespace vorn

@@ -80,6 +80,27 @@ TEST_P(RecodeStreamTest, KeepLeavesEveryLineEndAsItCame) {
                   RecodeText(input, KOI2WinTable));
 }
 
+TEST_P(RecodeStreamTest, LineReaderGivesTheLinesOfSplitLinesWhateverItHolds) {
+    const std::string& input = GetParam().Input;
+    for (std::size_t block = 1; block <= 4; ++block)
+        for (std::size_t cap = 1; cap <= 4; ++cap) {
+            TMemorySource source(input);
+            TLineReader reader(source, block, cap);
+            TLines lines;
+            while (reader.Next()) {
+                TMemorySink rest;
+                const bool truncated = reader.Truncated();
+                // A truncated line holds exactly cap bytes, a whole one at most cap.
+                EXPECT_TRUE(truncated ? reader.Line().size() == cap : reader.Line().size() <= cap);
+                reader.PassRest(&rest);
+                EXPECT_EQ(truncated, !rest.Bytes.empty());
+                lines.push_back(reader.Line() + rest.Bytes);
+            }
+            EXPECT_TRUE(reader.AtEnd());
+            EXPECT_EQ(lines, SplitLines(input)) << "block " << block << ", cap " << cap;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, RecodeStreamTest, testing::ValuesIn(kBoundaryCases),
                          [](const auto& row) { return std::string(row.param.Name); });
 

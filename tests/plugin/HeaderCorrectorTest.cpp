@@ -7,6 +7,7 @@
 #include "settings/PluginDef.h"
 #include "settings/VersionInfo.h"
 #include "tests/settings/SettingsRegistry.h"
+#include "tests/support/MemoryStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,18 @@ protected:
             LoadSettings();
         std::ofstream(Path("in.eml"), std::ios::binary) << input;
         CorrectHeaders(Path("in.eml"), Path("out.eml"), property);
-        return ReadBytes(Path("out.eml"));
+        const std::string out = ReadBytes(Path("out.eml"));
+        // The message held as lines gives the same bytes, and so does the stream in blocks of
+        // a few bytes, which puts line ends across every boundary.
+        const TCorrectorSettings settings = CorrectorSettings(*SystemSettings);
+        TLines lines = SplitLines(input);
+        CorrectHeaderLines(lines, property, settings);
+        EXPECT_EQ(JoinLines(lines), out) << "the list of lines gives other bytes";
+        test::TMemorySource source(input);
+        test::TMemorySink sink;
+        CorrectHeadersStream(source, sink, property, settings, 3);
+        EXPECT_EQ(sink.Bytes, out) << "blocks of 3 bytes give other bytes";
+        return out;
     }
 
     TLines Correct(const TLines& message, const char* property = nullptr) {

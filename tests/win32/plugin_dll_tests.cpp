@@ -581,6 +581,26 @@ const TCorrectorCase kCorrectorCases[] = {
      LabelledMessage("windows-1251", kGreetingWin,
                      "X-Vorn-Plugin-Info: v2.0.46\r\nX-Mailer-Note: sent from Tessel\r\n"
                      "Organization: Oru\r\n")},
+    // Damaged entries stay in the settings but give no malformed line: a huge count over one
+    // real entry, a name stored as a number, names with a line end, a blank or a colon; a
+    // value's line ends become blanks.
+    {"DamagedCustomHeadersGiveWellFormedMail",
+     {{"Custom headers", "No", 0},
+      {"Custom headers", "Disabled", 0},
+      {"Custom headers", "Count", 0x7FFFFFFF},
+      {"Custom headers", "Header0", 0, "X-Real"},
+      {"Custom headers", "Value0", 0, "value"},
+      {"Custom headers", "Header1", 42},
+      {"Custom headers", "Value1", 0, "orphan"},
+      {"Custom headers", "Header2", 0, "X-Bad\r\n\r\nInjected"},
+      {"Custom headers", "Header3", 0, "X Blank"},
+      {"Custom headers", "Header4", 0, "X-Colon:"},
+      {"Custom headers", "Header5", 0, "X-Multi"},
+      {"Custom headers", "Value5", 0, "one\r\n\r\ntwo"}},
+     "W",
+     Latin1Message(kGreetingWin),
+     LabelledMessage("windows-1251", kGreetingWin,
+                     "X-Vorn-Plugin-Info: v2.0.46\r\nX-Real: value\r\nX-Multi: one    two\r\n")},
     {"UnchangedWithoutCustomHeaders",
      {},
      "K",

@@ -2,9 +2,11 @@
 #include "plugin/ModuleStartup.h"
 #include "plugin/PluginInit.h"
 #include "plugin/Translator.h"
+#include "plugin/Translator_win.h"
 #include "plugin/WinUtils.h"
 #include "plugin/ems_win.h"
 #include "settings/PluginDef.h"
+#include "ui/Dialog_win.h"
 
 #include <windows.h>
 
@@ -198,9 +200,13 @@ TResult __stdcall ems_plugin_config(TValue, TValue) {
     return Guarded([] { return kFailure; });
 }
 
-TResult __stdcall ems_queued_properties(TValue, TTranslatorRec*, std::int32_t*) {
-    // The message charset dialog comes with its own change; until then nothing is changed.
-    return Guarded([] { return kFailure; });
+TResult __stdcall ems_queued_properties(TValue, TTranslatorRec* translator, std::int32_t* flag) {
+    return Guarded([&] {
+        if (!translator || !flag)
+            throw std::invalid_argument("No translator record or flag");
+        vorn::ShowMessageCharsetDialog(translator->Properties, *flag);
+        return kDone;
+    });
 }
 
 TResult __stdcall ems_plugin_finish(TValue) {
@@ -234,6 +240,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
             DisableThreadLibraryCalls(instance);
             vorn::StartModules();
         } else if (reason == DLL_PROCESS_DETACH) {
+            vorn::ui::ShutdownDialogLayer();
             vorn::StopModules();
             vorn::ReleasePluginHeap();
         }

@@ -19,6 +19,12 @@ if [ ! -f "$WINEPREFIX/.vorn-booted" ]; then
   wine wineboot -i </dev/null >/dev/null 2>&1
   touch "$WINEPREFIX/.vorn-booted"
 fi
+# No window manager runs on the virtual display: Wine then draws the windows' frames itself,
+# and closing a window does not wait two seconds for a window manager that never answers.
+if [ ! -f "$WINEPREFIX/.vorn-unmanaged" ]; then
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+  touch "$WINEPREFIX/.vorn-unmanaged"
+fi
 # Start the server and Wine's background processes detached from our output: a service
 # that inherited a pipe would keep it open, and the reader (ctest, a shell pipe) would hang.
 wineserver -p </dev/null >/dev/null 2>&1 || true

@@ -420,14 +420,8 @@ TEST_F(PluginDll, FreeTakesOnlyThePluginsBlocks) {
     HeapFree(GetProcessHeap(), 0, foreign);
 }
 
-TEST_F(PluginDll, ConfigAndQueuedPropertiesAreNotAvailableYet) {
+TEST_F(PluginDll, ConfigIsNotAvailableYet) {
     EXPECT_EQ(Config(0, 0), 1);
-    TTranslatorRec rec{};
-    rec.Id = 2;
-    std::int32_t flag = 1;
-    EXPECT_EQ(Queued(0, &rec, &flag), 1);
-    EXPECT_EQ(rec.Properties, nullptr);
-    EXPECT_EQ(flag, 1);
 }
 
 TEST_F(PluginDll, StandaloneEntryKeepsTheHostsSettings) {

@@ -1,0 +1,140 @@
+// Drives the plug-in's dialogs as a user would, from a second thread: the test's own thread
+// opens a dialog through the plug-in (and waits in its modal loop), the user's thread finds the
+// dialog by its caption and its controls by their IDs, clicks, types and presses keys.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace vorn::test {
+
+constexpr int kWaitMs = 10000;
+
+struct TWindowSearch {
+    const std::wstring* Caption;
+    HWND Other;
+    HWND Found;
+};
+
+inline BOOL CALLBACK MatchCaption(HWND window, LPARAM param) {
+    auto* s = reinterpret_cast<TWindowSearch*>(param);
+    wchar_t text[256] = {};
+    if (window == s->Other || !IsWindowVisible(window))
+        return TRUE;
+    GetWindowTextW(window, text, 256);
+    if (*s->Caption != text)
+        return TRUE;
+    s->Found = window;
+    return FALSE;
+}
+
+inline BOOL CALLBACK CloseVisible(HWND window, LPARAM) {
+    if (IsWindowVisible(window))
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+// The visible top-level window of the thread with this caption, waiting for it up to kWaitMs;
+// other, when given, is passed over (the dialog that opened the one looked for).
+inline HWND WaitForWindow(DWORD thread, const std::wstring& caption, HWND other = nullptr) {
+    for (int waited = 0; waited < kWaitMs; waited += 20) {
+        TWindowSearch search{&caption, other, nullptr};
+        EnumThreadWindows(thread, MatchCaption, reinterpret_cast<LPARAM>(&search));
+        if (search.Found)
+            return search.Found;
+        Sleep(20);
+    }
+    ADD_FAILURE() << "no window \"" << std::string(caption.begin(), caption.end()) << "\" appeared";
+    return nullptr;
+}
+
+// Waits until the window is gone; false after kWaitMs.
+inline bool WaitGone(HWND window) {
+    for (int waited = 0; waited < kWaitMs; waited += 20) {
+        if (!IsWindow(window) || !IsWindowVisible(window))
+            return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+inline HWND Control(HWND dialog, int id) {
+    HWND control = GetDlgItem(dialog, id);
+    EXPECT_NE(control, nullptr) << "control " << id;
+    return control;
+}
+
+inline std::wstring Text(HWND window) {
+    wchar_t text[1024] = {};
+    SendMessageW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+inline std::wstring ItemText(HWND dialog, int id) {
+    return Text(Control(dialog, id));
+}
+
+inline void SetItemText(HWND dialog, int id, const std::wstring& text) {
+    SendMessageW(Control(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+inline bool Checked(HWND dialog, int id) {
+    return SendMessageW(Control(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+inline bool Enabled(HWND dialog, int id) {
+    return IsWindowEnabled(Control(dialog, id)) != FALSE;
+}
+
+// A click that completes before it returns; one that opens a modal dialog must be posted.
+inline void Click(HWND dialog, int id) {
+    SendMessageW(Control(dialog, id), BM_CLICK, 0, 0);
+}
+
+inline void PostClick(HWND dialog, int id) {
+    PostMessageW(Control(dialog, id), BM_CLICK, 0, 0);
+}
+
+// A key pressed in the control that has the focus, through the dialog's own message loop.
+inline void PressKey(HWND dialog, WPARAM key) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
+    HWND target = info.hwndFocus ? info.hwndFocus : dialog;
+    PostMessageW(target, WM_KEYDOWN, key, 1);
+    PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+}
+
+// The close box in the title bar.
+inline void CloseBox(HWND window) {
+    PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+// Runs open() on this thread while user() acts on another. Whatever the user leaves open when
+// it is done (a failed step) is closed, so that a broken test fails instead of hanging.
+inline void AsUser(const std::function<void()>& open, const std::function<void(DWORD)>& user) {
+    const DWORD thread = GetCurrentThreadId();
+    std::atomic<bool> opened{false};
+    std::thread actor([&] {
+        user(thread);
+        for (int waited = 0; !opened && waited < 3000; waited += 20)
+            Sleep(20);
+        if (!opened)
+            ADD_FAILURE() << "the plug-in's window was left open; closing it";
+        for (int waited = 0; !opened && waited < kWaitMs; waited += 50) {
+            EnumThreadWindows(thread, CloseVisible, 0);
+            Sleep(50);
+        }
+    });
+    open();
+    opened = true;
+    actor.join();
+}
+
+} // namespace vorn::test

@@ -1,0 +1,263 @@
+#include "ui/Dialog_win.h"
+
+#include "mime/CursorUtils.h"
+#include "plugin/PluginInit.h"
+#include "plugin/WinUtils.h"
+#include "ui/DialogIds.h"
+#include "ui/EditorText.h"
+
+#include <commctrl.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace vorn::ui {
+
+namespace {
+
+// Created at the first window; INVALID_HANDLE_VALUE when the system cannot make it.
+HANDLE VisualStyles = INVALID_HANDLE_VALUE;
+bool VisualStylesTried = false;
+bool ClassesRegistered = false;
+
+// Our running modal dialogs, innermost last: a dialog opened from a dialog belongs to it.
+std::vector<HWND> ModalDialogs;
+
+HANDLE VisualStylesContext() {
+    if (!VisualStylesTried) {
+        VisualStylesTried = true;
+        wchar_t path[MAX_PATH] = {};
+        const HMODULE module = PluginModule();
+        if (GetModuleFileNameW(module, path, MAX_PATH) > 0) {
+            ACTCTXW context = {};
+            context.cbSize = sizeof context;
+            context.dwFlags = ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
+            context.lpSource = path;
+            context.hModule = module;
+            context.lpResourceName = MAKEINTRESOURCEW(IDR_VORN_MANIFEST);
+            VisualStyles = CreateActCtxW(&context);
+        }
+    }
+    return VisualStyles;
+}
+
+} // namespace
+
+TActivationScope::TActivationScope() {
+    const HANDLE context = VisualStylesContext();
+    if (context != INVALID_HANDLE_VALUE)
+        FActive = ActivateActCtx(context, &FCookie) != FALSE;
+}
+
+TActivationScope::~TActivationScope() {
+    if (FActive)
+        DeactivateActCtx(0, FCookie);
+}
+
+void EnsureControlClasses() {
+    if (ClassesRegistered)
+        return;
+    TActivationScope scope;
+    INITCOMMONCONTROLSEX controls = {};
+    controls.dwSize = sizeof controls;
+    controls.dwICC =
+        ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES | ICC_BAR_CLASSES;
+    InitCommonControlsEx(&controls);
+    ClassesRegistered = true;
+}
+
+void ShutdownDialogLayer() {
+    ClassesRegistered = false;
+    if (VisualStyles != INVALID_HANDLE_VALUE)
+        ReleaseActCtx(VisualStyles);
+    VisualStyles = INVALID_HANDLE_VALUE;
+    VisualStylesTried = false;
+}
+
+HWND NewWindowOwner() {
+    return ModalDialogs.empty() ? OwnerWindow() : ModalDialogs.back();
+}
+
+std::wstring ToWide(std::string_view bytes) {
+    static_assert(sizeof(wchar_t) == sizeof(char16_t));
+    const std::u16string text = EditorTextFromBytes(bytes);
+    return {text.begin(), text.end()};
+}
+
+std::string FromWide(std::wstring_view text) {
+    return BytesFromEditorText({reinterpret_cast<const char16_t*>(text.data()), text.size()});
+}
+
+void SetText(HWND window, std::string_view bytes) {
+    SetWindowTextW(window, ToWide(bytes).c_str());
+}
+
+std::wstring GetTextW(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    if (length <= 0)
+        return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int copied = GetWindowTextW(window, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
+    return text;
+}
+
+std::string GetText(HWND window) {
+    return FromWide(GetTextW(window));
+}
+
+bool ShowWaitCursor() {
+    if (WaitCursorDepth() <= 0)
+        return false;
+    SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    return true;
+}
+
+void CentreOnScreen(HWND window) {
+    RECT box = {};
+    GetWindowRect(window, &box);
+    const int width = box.right - box.left;
+    const int height = box.bottom - box.top;
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int ScalePixels(int pixels, int designDpi) {
+    const HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : designDpi;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return MulDiv(pixels, dpi, designDpi);
+}
+
+TModalDialog::~TModalDialog() {
+    if (FHandle)
+        DestroyWindow(FHandle);
+}
+
+INT_PTR TModalDialog::ShowModal() {
+    EnsureControlClasses();
+    FDone = false;
+    FResult = IDCANCEL;
+    FError = nullptr;
+    const HWND owner = NewWindowOwner();
+    {
+        TActivationScope scope;
+        CreateDialogParamW(PluginModule(), MAKEINTRESOURCEW(FTemplateId), owner, DialogProc,
+                           reinterpret_cast<LPARAM>(this));
+    }
+    if (!FHandle) {
+        if (FError)
+            std::rethrow_exception(FError);
+        throw std::runtime_error("Cannot create dialog " + std::to_string(FTemplateId));
+    }
+    ModalDialogs.push_back(FHandle);
+    const bool disableOwner = owner && IsWindowEnabled(owner);
+    if (disableOwner)
+        EnableWindow(owner, FALSE);
+    if (!FDone) {
+        ShowWindow(FHandle, SW_SHOW);
+        SetForegroundWindow(FHandle);
+    }
+
+    bool quit = false;
+    WPARAM quitCode = 0;
+    MSG message = {};
+    while (!FDone) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) {
+            quit = true;
+            quitCode = message.wParam;
+            break;
+        }
+        if (got == -1)
+            break;
+        if (!IsDialogMessageW(FHandle, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+
+    // The owner first, so that the focus goes back to it and not to another program.
+    if (disableOwner)
+        EnableWindow(owner, TRUE);
+    ModalDialogs.pop_back();
+    DestroyWindow(FHandle);
+    FHandle = nullptr;
+    if (quit)
+        PostQuitMessage(static_cast<int>(quitCode));
+    if (FError)
+        std::rethrow_exception(FError);
+    return FResult;
+}
+
+bool TModalDialog::OnCommand(int id, int code, HWND control) {
+    if ((id == IDOK || id == IDCANCEL) && code == BN_CLICKED) {
+        // Enter with a disabled default button does nothing.
+        if (control && !IsWindowEnabled(control))
+            return true;
+        Close(id);
+        return true;
+    }
+    return false;
+}
+
+INT_PTR TModalDialog::OnMessage(UINT, WPARAM, LPARAM, bool&) {
+    return FALSE;
+}
+
+void TModalDialog::Close(INT_PTR result) {
+    FResult = result;
+    FDone = true;
+    // A close from a message sent by another thread must still wake the loop.
+    PostMessageW(FHandle, WM_NULL, 0, 0);
+}
+
+INT_PTR CALLBACK TModalDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    TModalDialog* self = nullptr;
+    if (message == WM_INITDIALOG) {
+        self = reinterpret_cast<TModalDialog*>(lParam);
+        SetWindowLongPtrW(window, DWLP_USER, lParam);
+        self->FHandle = window;
+    } else {
+        self = reinterpret_cast<TModalDialog*>(GetWindowLongPtrW(window, DWLP_USER));
+    }
+    if (!self)
+        return FALSE;
+    // No exception may cross the system's frames: it waits for ShowModal.
+    try {
+        return self->Dispatch(message, wParam, lParam);
+    } catch (...) {
+        if (!self->FError)
+            self->FError = std::current_exception();
+        self->FDone = true;
+        return FALSE;
+    }
+}
+
+INT_PTR TModalDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        OnInit();
+        CentreOnScreen(FHandle);
+        return TRUE;
+    case WM_SETCURSOR:
+        if (ShowWaitCursor()) {
+            SetWindowLongPtrW(FHandle, DWLP_MSGRESULT, TRUE);
+            return TRUE;
+        }
+        break;
+    case WM_COMMAND:
+        if (OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)))
+            return TRUE;
+        break;
+    default:
+        break;
+    }
+    bool handled = false;
+    const INT_PTR result = OnMessage(message, wParam, lParam, handled);
+    return handled ? result : FALSE;
+}
+
+} // namespace vorn::ui

@@ -1,0 +1,98 @@
+// Our thin layer over Win32 for the plug-in's windows: the DLL's visual-styles context, the
+// owner, Windows-1251 text in the wide API, the wait cursor, and a modal dialog on a template.
+#pragma once
+
+#include <windows.h>
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace vorn::ui {
+
+// Activates the DLL's own common-controls 6 manifest for its lifetime. A plug-in lives in the
+// host's process and cannot rely on the host's manifest: every window and common dialog of ours
+// is created inside such a scope, so that it gets the system's visual styles. Without the
+// context (a system that lacks it) windows are created unthemed.
+class TActivationScope {
+public:
+    TActivationScope();
+    ~TActivationScope();
+    TActivationScope(const TActivationScope&) = delete;
+    TActivationScope& operator=(const TActivationScope&) = delete;
+
+private:
+    ULONG_PTR FCookie = 0;
+    bool FActive = false;
+};
+
+// Registers the common controls of version 6 and our own controls, once, inside the context.
+void EnsureControlClasses();
+// Module unload: our classes and the context go with the module.
+void ShutdownDialogLayer();
+
+// The window that owns a new window of ours: the innermost running modal dialog of ours,
+// else the owner window from AttachToHost (null when the host was not found).
+HWND NewWindowOwner();
+
+// Our bytes are Windows-1251 whatever the system's ANSI code page, so that Cyrillic shows.
+std::wstring ToWide(std::string_view bytes);
+std::string FromWide(std::wstring_view text);
+void SetText(HWND window, std::string_view bytes);
+std::string GetText(HWND window);
+std::wstring GetTextW(HWND window);
+
+// While WaitCursorDepth() > 0, shows the hourglass and answers true: the caller then answers
+// WM_SETCURSOR with TRUE, so that no control puts its own cursor back.
+bool ShowWaitCursor();
+
+// Centres the window on the screen: each offset is (screen - window) / 2, truncated.
+void CentreOnScreen(HWND window);
+
+// Converts pixels at a design resolution into this screen's pixels.
+int ScalePixels(int pixels, int designDpi);
+
+// A modal dialog on a DIALOGEX template of the DLL. The caller fills plain fields, calls
+// ShowModal, reads them back. The owner is disabled while the dialog runs and enabled again
+// before the dialog goes, so that the focus returns to it; an exception raised in a handler
+// closes the dialog and leaves ShowModal.
+class TModalDialog {
+public:
+    explicit TModalDialog(int templateId) : FTemplateId(templateId) {}
+    virtual ~TModalDialog();
+    TModalDialog(const TModalDialog&) = delete;
+    TModalDialog& operator=(const TModalDialog&) = delete;
+
+    // IDOK, IDCANCEL or the id given to Close.
+    INT_PTR ShowModal();
+
+    HWND Handle() const { return FHandle; }
+    HWND Item(int id) const { return GetDlgItem(FHandle, id); }
+
+protected:
+    // After the controls exist and before the dialog is centred and shown.
+    virtual void OnInit() {}
+    // A command from a control or a menu; true when handled. IDOK and IDCANCEL close by default.
+    virtual bool OnCommand(int id, int code, HWND control);
+    // Any other message; set handled to answer it with the result.
+    virtual INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+
+    void Close(INT_PTR result);
+    bool IsChecked(int id) const { return IsDlgButtonChecked(FHandle, id) == BST_CHECKED; }
+    void SetChecked(int id, bool checked) {
+        CheckDlgButton(FHandle, id, checked ? BST_CHECKED : BST_UNCHECKED);
+    }
+    void EnableItem(int id, bool enabled) { EnableWindow(Item(id), enabled ? TRUE : FALSE); }
+
+private:
+    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+
+    int FTemplateId;
+    HWND FHandle = nullptr;
+    bool FDone = false;
+    INT_PTR FResult = IDCANCEL;
+    std::exception_ptr FError;
+};
+
+} // namespace vorn::ui

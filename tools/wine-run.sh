@@ -19,11 +19,20 @@ if [ ! -f "$WINEPREFIX/.vorn-booted" ]; then
   wine wineboot -i </dev/null >/dev/null 2>&1
   touch "$WINEPREFIX/.vorn-booted"
 fi
-# No window manager runs on the virtual display: Wine then draws the windows' frames itself,
-# and closing a window does not wait two seconds for a window manager that never answers.
-if [ ! -f "$WINEPREFIX/.vorn-unmanaged" ]; then
+# The look of the windows. No window manager runs on the virtual display: Wine then draws the
+# windows' frames itself, and closing a window does not wait two seconds for a window manager
+# that never answers. Wine's own Tahoma (MS Shell Dlg) and Marlett (the caption buttons) go into
+# the prefix, where Wine finds them, and Liberation Sans stands in for Arial.
+if [ ! -f "$WINEPREFIX/.vorn-look" ]; then
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
-  touch "$WINEPREFIX/.vorn-unmanaged"
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f \
+    </dev/null >/dev/null 2>&1
+  fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  mkdir -p "$fonts"
+  for font in tahoma.ttf tahomabd.ttf marlett.ttf; do
+    [ -f "/usr/share/wine/fonts/$font" ] && cp "/usr/share/wine/fonts/$font" "$fonts/"
+  done
+  touch "$WINEPREFIX/.vorn-look"
 fi
 # Start the server and Wine's background processes detached from our output: a service
 # that inherited a pipe would keep it open, and the reader (ctest, a shell pipe) would hang.

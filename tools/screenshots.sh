@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Takes a picture of every window of the real Vorn.dll under Xvfb into docs/screenshots/*.png:
+# dialog_shots.exe (tests/win32/dialog_shots.cpp, one entry per window) opens each through the
+# plug-in and shoots it from the screen; this script turns the pictures into PNG files.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+for tool in xvfb-run python3 wine; do
+  command -v $tool >/dev/null || { echo "$tool not found: run tools/install-deps.sh" >&2; exit 127; }
+done
+# The dialogs' font (MS Shell Dlg is Tahoma under Wine) and Arial's stand-in.
+for package in fonts-wine fonts-liberation; do
+  dpkg-query -W -f='${Status}' $package 2>/dev/null | grep -q 'install ok installed' ||
+    { echo "$package is missing: run tools/install-deps.sh" >&2; exit 127; }
+done
+
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j "${JOBS:-4}" --target Vorn dialog_shots >/dev/null
+export VORN_WINEPREFIX=${VORN_WINEPREFIX:-$PWD/build/win32/wineprefix}
+shots=build/win32/screenshots
+rm -rf "$shots"
+mkdir -p "$shots"
+status=0
+xvfb-run -a -s "-screen 0 1024x768x24" tools/wine-run.sh build/win32/tests/win32/dialog_shots.exe \
+  build/win32/Vorn.dll "$shots" >"$shots/log.txt" 2>&1 || status=$?
+WINEPREFIX=$VORN_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+cat "$shots/log.txt"
+[ $status -eq 0 ] || { echo "dialog_shots failed ($status)" >&2; exit $status; }
+python3 tools/bmp-to-png.py docs/screenshots "$shots"/*.bmp

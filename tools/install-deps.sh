@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(cmake g++ make clang clang-format libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
-  wine wine32:i386 xvfb xauth locales fortunes-ru python3 fonts-wine fonts-liberation)
+  wine wine32:i386 xvfb xauth locales fortunes-ru python3 fonts-wine fonts-liberation
+  libcli11-dev time)
 
 missing=()
 for p in "${packages[@]}"; do

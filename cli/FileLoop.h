@@ -1,0 +1,53 @@
+// The command's walk over its inputs: each FILE (or standard input) through one operation, to
+// standard output or, in place, through the atomic writer; errors reported with the file's name.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/FileStream.h"
+
+namespace vorn::cli {
+
+// The command's exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFileError = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitNoVerdict = 3;
+
+// What an operation did with one input.
+enum class TOutcome {
+    Written,   // the sink holds the result
+    Unchanged, // the result is the input: an in-place run keeps the file as it is
+    NoVerdict, // like Unchanged, and the command's status becomes kExitNoVerdict
+};
+
+// One input. Name is how messages call it: the path, or "-" for standard input. CanRewind says
+// whether Source can go back to its start (a file can, a pipe cannot).
+struct TInput {
+    std::string Name;
+    platform::TByteSource& Source;
+    bool CanRewind;
+    bool InPlace;
+};
+
+// Reads the input, writes the sink; raises std::runtime_error on a file or data error. With an
+// outcome other than Written the sink must still hold the input's bytes, except in place, where
+// the file itself is kept and what the sink holds is dropped.
+using TOperation = std::function<TOutcome(const TInput& input, platform::TByteSink& sink)>;
+
+struct TRunOptions {
+    std::vector<std::string> Files; // empty or "-": standard input
+    bool InPlace = false;
+};
+
+// Runs the operation on every input in order and goes on after a failing one, like cat. The
+// status is kExitFileError when any input failed, else kExitNoVerdict when any had no verdict,
+// else kExitOk. Without -i every result goes to standard output, one after the other.
+int RunOnInputs(const TRunOptions& options, const TOperation& operation);
+
+// "vorn: NAME: MESSAGE" on standard error.
+void Report(const std::string& name, const std::string& message);
+
+} // namespace vorn::cli

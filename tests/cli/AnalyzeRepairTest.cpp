@@ -1,0 +1,137 @@
+// vorn analyze and vorn repair: the analyser's verdict as text and JSON, and the repair of
+// "Apply", on pipes and on files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "Fixtures.h"
+#include "VornRun.h"
+#include "analysis/StatAnalyzer.h"
+#include "codec/Encodings.h"
+
+namespace vorn::test {
+namespace {
+
+// стол in Windows-1251: only the Windows-1251 reading scores.
+const std::string kStolWin = "\xF1\xF2\xEE\xEB";
+
+TEST(Analyze, ShowsTheFourSharesAndTheVerdictWithTheDialogsLabels) {
+    const TVornRun run = RunVorn({"analyze"}, kStolWin);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "-: Windows-1251\n"
+                       "  Vorn-R                       0.00 %\n"
+                       "  Windows-1251               100.00 %\n"
+                       "  Win1251->Vorn (Vorn)         0.00 %\n"
+                       "  Vorn -> Win1251 (Win1251)    0.00 %\n");
+    const TVornRun none = RunVorn({"analyze"}, "no Cyrillic here");
+    EXPECT_EQ(none.Status, 0);
+    EXPECT_EQ(none.Out.substr(0, none.Out.find('\n')), "-: no clear verdict");
+}
+
+TEST(Analyze, JsonGivesOneObjectPerFileAndLine) {
+    TScratchDir dir;
+    const std::string stol = dir.Write("stol.txt", kStolWin);
+    // a name that is no UTF-8 and needs escapes still gives valid JSON
+    const std::string odd = dir.Write("a\"b\xFF.txt", "");
+    const TVornRun run = RunVorn({"analyze", "--json", stol, odd});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const std::string oddJson = dir.Path() + "/a\\\"b\\u00ff.txt";
+    EXPECT_EQ(run.Out, "{\"file\":\"" + stol +
+                           "\",\"shares\":[0,100,0,0],\"verdict\":1,\"label\":\"Windows-1251\"}\n"
+                           "{\"file\":\"" +
+                           oddJson + "\",\"shares\":[0,0,0,0],\"verdict\":4,\"label\":null}\n");
+}
+
+std::vector<double> JsonShares(const std::string& line) {
+    const std::size_t open = line.find("\"shares\":[");
+    const std::size_t close = line.find(']', open);
+    std::stringstream list(line.substr(open + 10, close - open - 10));
+    std::vector<double> shares;
+    for (std::string item; std::getline(list, item, ',');)
+        shares.push_back(std::strtod(item.c_str(), nullptr));
+    return shares;
+}
+
+TEST(Analyze, ALargeTextOfOddLengthScoresAsTheWholeText) {
+    std::string text;
+    while (text.size() < (std::size_t{1} << 20))
+        text += Win2KOI(kSentenceWin) + "\xD3";
+    text += "\xD4";
+    const TAnalysisResult expected = AnalyzeText(text);
+    const TVornRun run = RunVorn({"analyze", "--json"}, text);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::vector<double> shares = JsonShares(run.Out);
+    ASSERT_EQ(shares.size(), 4u) << run.Out;
+    for (std::size_t r = 0; r < 4; ++r)
+        EXPECT_DOUBLE_EQ(shares[r], expected.Shares[r]) << "reading " << r;
+    EXPECT_NE(run.Out.find("\"verdict\":" + std::to_string(expected.Verdict)), std::string::npos);
+}
+
+struct TRepairCase {
+    const char* Name;
+    std::string Input;
+    std::string Output;
+    int Status;
+    const char* Told; // what standard error must say
+};
+
+TEST(Repair, RepairsEachStateAndTellsWhatItDid) {
+    const std::string win = kSentenceWin + "\x00\x01"s;
+    const std::string koi = Win2KOI(win);
+    const TRepairCase kCases[] = {
+        {"Vorn-R", koi, koi, 0, "reads as Vorn-R; nothing to repair"},
+        {"Windows-1251", win, win, 0, "reads as Windows-1251; nothing to repair"},
+        {"Vorn-R converted once more", Win2KOI(koi), koi, 0, "Win1251->Vorn (Vorn): undid"},
+        {"Windows-1251 read as Vorn-R", KOI2Win(win), win, 0, "Vorn -> Win1251 (Win1251): undid"},
+        {"no verdict", "plain ASCII\n", "plain ASCII\n", 3,
+         "warning: no reading wins clearly; left unchanged"},
+    };
+    TScratchDir dir;
+    for (const TRepairCase& c : kCases) {
+        // A pipe is read once and kept; a file is read twice.
+        const TVornRun piped = RunVorn({"repair"}, c.Input);
+        const std::string path = dir.Write("message.txt", c.Input);
+        const TVornRun file = RunVorn({"repair", path});
+        for (const TVornRun* run : {&piped, &file}) {
+            const char* how = run == &piped ? "pipe" : "file";
+            EXPECT_EQ(run->Status, c.Status) << c.Name << ", " << how;
+            EXPECT_TRUE(run->Out == c.Output) << c.Name << ", " << how;
+            EXPECT_NE(run->Err.find(c.Told), std::string::npos)
+                << c.Name << ", " << how << ": " << run->Err;
+        }
+        EXPECT_EQ(piped.Err.rfind("vorn: -: ", 0), 0u) << piped.Err;
+        EXPECT_EQ(file.Err.rfind("vorn: " + path + ": ", 0), 0u) << file.Err;
+    }
+}
+
+TEST(Repair, InPlaceRewritesOnlyWhatItRepairs) {
+    TScratchDir dir;
+    const std::string koi = Win2KOI(kSentenceWin);
+    const std::string damaged = dir.Write("damaged.txt", Win2KOI(koi));
+    const std::string fine = dir.Write("fine.txt", koi);
+    const std::string unclear = dir.Write("unclear.txt", "plain ASCII\n");
+    // A file that was not rewritten keeps its inode; a replacement has a new one.
+    const auto inode = [](const std::string& path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto fineInode = inode(fine);
+    const auto damagedInode = inode(damaged);
+    const TVornRun run = RunVorn({"repair", "-i", damaged, fine, unclear});
+    EXPECT_EQ(run.Status, 3) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(ReadFile(damaged), koi);
+    EXPECT_EQ(ReadFile(fine), koi);
+    EXPECT_EQ(inode(fine), fineInode);
+    EXPECT_NE(inode(damaged), damagedInode);
+    EXPECT_EQ(ReadFile(unclear), "plain ASCII\n");
+    EXPECT_EQ(ListDir(dir.Path()),
+              (std::vector<std::string>{"damaged.txt", "fine.txt", "unclear.txt"}));
+}
+
+} // namespace
+} // namespace vorn::test

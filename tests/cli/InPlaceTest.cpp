@@ -1,0 +1,106 @@
+// --in-place: the file is replaced whole or not at all.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "Fixtures.h"
+#include "VornRun.h"
+
+namespace vorn::test {
+namespace {
+
+std::string LargeKoi() {
+    std::string text;
+    while (text.size() < (std::size_t{1} << 20))
+        text += kPrivetKoi + " line\n";
+    return text;
+}
+
+TEST(InPlace, ReplacesTheFileAndKeepsItsPermissions) {
+    TScratchDir dir;
+    const std::string path = dir.Write("private.eml", kPrivetKoi + "\n");
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    const TVornRun run = RunVorn({"convert", "--to", "windows-1251", "-i", path});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(ReadFile(path), kPrivetWin + "\n");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"private.eml"});
+}
+
+// A folder that can be made read-only. Root writes through permissions, so as root the folder is
+// a small file system of its own, mounted again read-only.
+class TReadOnlyFolder {
+public:
+    explicit TReadOnlyFolder(const std::string& path) : FPath(path) {
+        FReady = mkdir(FPath.c_str(), 0755) == 0;
+        if (FReady && geteuid() == 0)
+            FReady = FMounted = Shell("mount -t tmpfs -o size=4m vorn-cli-ro " + FPath);
+    }
+    ~TReadOnlyFolder() {
+        if (FMounted)
+            Shell("umount " + FPath);
+        else
+            chmod(FPath.c_str(), 0755);
+    }
+    bool Ready() const { return FReady; }
+    bool MakeReadOnly() {
+        return FMounted ? Shell("mount -o remount,ro " + FPath) : chmod(FPath.c_str(), 0555) == 0;
+    }
+
+private:
+    static bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+    std::string FPath;
+    bool FReady = false;
+    bool FMounted = false;
+};
+
+TEST(InPlace, AReadOnlyFolderLeavesTheOriginalAndNamesTheFile) {
+    TScratchDir dir;
+    const std::string folder = dir.Path() + "/mail";
+    TReadOnlyFolder readOnly(folder);
+    ASSERT_TRUE(readOnly.Ready());
+    const std::string original = LargeKoi();
+    const std::string path = dir.Write("mail/message.eml", original);
+    ASSERT_TRUE(readOnly.MakeReadOnly());
+    const TVornRun run = RunVorn({"convert", "--to", "windows-1251", "-i", path});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find(path), std::string::npos) << run.Err;
+    EXPECT_TRUE(ReadFile(path) == original);
+    EXPECT_EQ(ListDir(folder), std::vector<std::string>{"message.eml"});
+}
+
+TEST(InPlace, AFullFileSystemLeavesTheOriginalAndNoTemporaryFile) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a small file system of its own needs root to mount";
+    TScratchDir dir;
+    const std::string folder = dir.Path() + "/full";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(std::system(("mount -t tmpfs -o size=1536k vorn-cli-full " + folder).c_str()), 0);
+    // A message of a megabyte on a file system of one and a half: its replacement cannot fit.
+    const std::string original = LargeKoi();
+    const std::string path = dir.Write("full/message.eml", original);
+    const TVornRun run = RunVorn({"convert", "--to", "windows-1251", "--in-place", path});
+    const std::string after = ReadFile(path);
+    const std::vector<std::string> names = ListDir(folder);
+    std::system(("umount " + folder).c_str());
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find(path), std::string::npos) << run.Err;
+    EXPECT_TRUE(after == original);
+    EXPECT_EQ(names, std::vector<std::string>{"message.eml"});
+}
+
+TEST(InPlace, StandardOutputThatCannotBeWrittenIsAnError) {
+    const TVornRun run = RunVornTo({"convert", "--to", "windows-1251"}, LargeKoi(), "/dev/full");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err, "");
+}
+
+} // namespace
+} // namespace vorn::test

@@ -1,0 +1,89 @@
+// decode-headers, decode-qp, decode-utf8 and translit: the window's text tools on a whole text,
+// on Unix files with LF line ends as on CR LF ones.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Fixtures.h"
+#include "VornRun.h"
+
+namespace vorn::test {
+namespace {
+
+struct TToolCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::string Input;
+    std::string Output;
+};
+
+const std::string kTwoWords = "Subject: =?koi8-r?Q?=F0=D2?= =?KOI8-R?b?8NI=?=";
+
+TEST(TextTools, EachToolGivesWhatTheWindowWouldShow) {
+    const TToolCase kCases[] = {
+        // a soft break that ends in a lone LF, which the decoder alone would misread
+        {"quoted-printable, LF", {"decode-qp"}, "a=\nb=3D=C1\n", "ab=\xC1\n"},
+        {"quoted-printable, CR LF", {"decode-qp"}, "a=\r\nb=3D=C1\r\n", "ab=\xC1\r\n"},
+        {"quoted-printable, blanks before an LF soft break", {"decode-qp"}, "a= \t\nb\n", "ab\n"},
+        {"quoted-printable, bad escapes dropped", {"decode-qp"}, "=Z=41==41", "A41"},
+        // each line keeps its own line end; a bare CR is no line end
+        {"quoted-printable, mixed line ends",
+         {"decode-qp"},
+         "a=\nb\r\nc=41\n=0D=0A\rd=\r\ne",
+         "ab\r\ncA\n\r\n\rde"},
+        // an escape cut off by the line end loses the CR the decoder sees, not the LF
+        {"quoted-printable, escape cut by an LF", {"decode-qp"}, "x=4\ny\n", "x\ny\n"},
+        {"headers, LF: the first word of each header line",
+         {"decode-headers"},
+         kTwoWords + "\nTo: =?windows-1251?Q?=CF?=\n\n=?koi8-r?Q?=F0?=\n",
+         "Subject: \xF0\xD2 =?KOI8-R?b?8NI=?=\nTo: \xCF\n\n=?koi8-r?Q?=F0?=\n"},
+        {"headers, CR LF, --all",
+         {"decode-headers", "--all"},
+         kTwoWords + "\r\n\r\nbody\r\n",
+         "Subject: \xF0\xD2 \xF0\xD2\r\n\r\nbody\r\n"},
+        {"headers: a word in a charset it does not know stays",
+         {"decode-headers"},
+         "Subject: =?utf-8?Q?=D0=9F?=\n",
+         "Subject: =?utf-8?Q?=D0=9F?=\n"},
+        {"headers: nothing to decode leaves every byte",
+         {"decode-headers"},
+         "a\rb\n\x00z"s,
+         "a\rb\n\x00z"s},
+        // an overlong pair, a cut-off sequence at the end: one "?" per byte
+        {"utf-8",
+         {"decode-utf8"},
+         kPrivetUtf8 + "\n\x00\xC0\x80\xE2\x82"s,
+         kPrivetWin + "\n\x00????"s},
+        // ЩУКА, объём
+        {"translit",
+         {"translit"},
+         "\xD9\xD3\xCA\xC0 \xEE\xE1\xFA\xB8\xEC\r\n",
+         "ShchUKA ob\"jom\r\n"},
+        // щука in koi8-r: transliterated as the window's Vorn-R view would
+        {"translit --from koi8-r",
+         {"translit", "--from", "koi8-r"},
+         "\xDD\xD5\xCB\xC1\n",
+         "shchuka\n"},
+    };
+    for (const TToolCase& c : kCases) {
+        const TVornRun run = RunVorn(c.Args, c.Input);
+        EXPECT_EQ(run.Status, 0) << c.Name << ": " << run.Err;
+        EXPECT_EQ(run.Out, c.Output) << c.Name;
+        EXPECT_EQ(run.Err, "") << c.Name;
+    }
+}
+
+TEST(TextTools, InPlaceKeepsAFileThatNeedsNoDecoding) {
+    TScratchDir dir;
+    const std::string encoded = dir.Write("encoded.txt", "a=3Db\n");
+    const std::string plain = dir.Write("plain.txt", "a b\n");
+    const TVornRun run = RunVorn({"decode-qp", "--in-place", encoded, plain});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(ReadFile(encoded), "a=b\n");
+    EXPECT_EQ(ReadFile(plain), "a b\n");
+}
+
+} // namespace
+} // namespace vorn::test

@@ -1,0 +1,42 @@
+// Runs the built vorn command as a user's shell would: arguments, bytes on standard input, and
+// what comes back on standard output, standard error and as the exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vorn::test {
+
+struct TVornRun {
+    int Status = -1; // the exit status; -1 when the command did not exit normally
+    std::string Out;
+    std::string Err;
+};
+
+// Standard input is a pipe that receives input and is then closed.
+TVornRun RunVorn(const std::vector<std::string>& args, const std::string& input = {});
+// The same with standard output sent to the given path (such as /dev/full); Out stays empty.
+TVornRun RunVornTo(const std::vector<std::string>& args, const std::string& input,
+                   const std::string& outputPath);
+
+// A fresh folder for one test, removed with everything in it at the end.
+class TScratchDir {
+public:
+    TScratchDir();
+    ~TScratchDir();
+    TScratchDir(const TScratchDir&) = delete;
+    TScratchDir& operator=(const TScratchDir&) = delete;
+
+    const std::string& Path() const { return FPath; }
+    // Writes a file in the folder and returns its path.
+    std::string Write(const std::string& name, const std::string& bytes) const;
+
+private:
+    std::string FPath;
+};
+
+std::string ReadFile(const std::string& path);
+// The names in the folder, sorted.
+std::vector<std::string> ListDir(const std::string& path);
+
+} // namespace vorn::test

@@ -1,0 +1,146 @@
+// The vorn command's operations on arbitrary input, as standard input would hand it over. The
+// first byte picks the subcommand and its options, the second how many bytes a read returns (so
+// that every block boundary is met); the rest is the input. Where a property holds for every
+// input, it is checked: convert there and back is the identity, --crlf leaves only CR LF line
+// ends, UTF-8 output is valid, decode-qp never grows its input, and repair turns the verdict's
+// reading into the plain one (the repaired text's scores are the original's, moved).
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "../support/MemoryStreams.h"
+#include "analysis/StatAnalyzer.h"
+#include "cli/Commands.h"
+#include "codec/Encodings.h"
+#include "plugin/ModuleStartup.h"
+
+namespace {
+
+using namespace vorn;
+using namespace vorn::cli;
+
+void Check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+std::string Run(const TOperation& operation, const std::string& input, std::size_t maxRead) {
+    test::TMemorySource source(input, maxRead);
+    test::TMemorySink sink;
+    operation({"-", source, false, false}, sink);
+    return sink.Bytes;
+}
+
+bool OnlyCrLfLineEnds(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))
+            return false;
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            return false;
+    }
+    return true;
+}
+
+bool ValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t n = lead < 0x80 ? 1 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+        if (n == 0 || i + n > text.size())
+            return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += n;
+    }
+    return true;
+}
+
+void NoReport(const std::string&, const std::string&) {}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    StartModules();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2)
+        return 0;
+    const std::uint8_t choice = data[0];
+    const std::size_t maxRead = 1 + data[1];
+    const std::string input(reinterpret_cast<const char*>(data) + 2, size - 2);
+    const bool flag = choice & 0x80;
+
+    switch (choice % 8) {
+    case 0: {
+        const std::string there =
+            Run(ConvertOperation({TCharset::KOI8R, TCharset::Windows1251, false}), input, maxRead);
+        Check(there == KOI2Win(input));
+        const std::string back =
+            Run(ConvertOperation({TCharset::Windows1251, TCharset::KOI8R, false}), there, maxRead);
+        Check(back == input);
+        break;
+    }
+    case 1: {
+        const std::string crlf =
+            Run(ConvertOperation({TCharset::KOI8R, TCharset::KOI8R, true}), input, maxRead);
+        Check(OnlyCrLfLineEnds(crlf));
+        break;
+    }
+    case 2: {
+        const TCharset from = flag ? TCharset::KOI8R : TCharset::Windows1251;
+        const std::string utf8 =
+            Run(ConvertOperation({from, TCharset::UTF8, false}), input, maxRead);
+        Check(ValidUtf8(utf8) && utf8.size() <= 3 * input.size());
+        break;
+    }
+    case 3: {
+        const std::string line = Run(AnalyzeOperation(flag), input, maxRead);
+        Check(!line.empty() && line.back() == '\n');
+        break;
+    }
+    case 4: {
+        const std::string repaired = Run(RepairOperation(NoReport), input, maxRead);
+        Check(repaired.size() == input.size());
+        const std::uint8_t verdict = AnalyzeText(input).Verdict;
+        const auto before = ReadingScores(input);
+        const auto after = ReadingScores(repaired);
+        if (verdict == 2) // KOI2Win: reading 2 becomes reading 0, 0 becomes 1, 1 becomes 3
+            Check(after[0] == before[2] && after[1] == before[0] && after[3] == before[1]);
+        else if (verdict == 3) // Win2KOI: reading 3 becomes reading 1, 1 becomes 0, 0 becomes 2
+            Check(after[1] == before[3] && after[0] == before[1] && after[2] == before[0]);
+        else
+            Check(repaired == input);
+        break;
+    }
+    case 5: {
+        TCorrectHeadersOptions options;
+        options.Charset = flag ? "koi8-r" : "";
+        options.Crlf = choice & 0x40;
+        if (choice & 0x20)
+            options.Headers.push_back({"X-Fuzz", "value"});
+        Run(CorrectHeadersOperation(options), input, maxRead);
+        break;
+    }
+    case 6: {
+        const std::string decoded = Run(
+            TextToolOperation({TTextTool::DecodeQP, false, TCharset::Windows1251}), input, maxRead);
+        Check(decoded.size() <= input.size());
+        break;
+    }
+    default: {
+        const TTextTool tools[] = {TTextTool::DecodeHeaders, TTextTool::DecodeUTF8,
+                                   TTextTool::Translit};
+        const TTextTool tool = tools[(choice >> 3) % 3];
+        Run(TextToolOperation(
+                {tool, flag, (choice & 0x40) ? TCharset::KOI8R : TCharset::Windows1251}),
+            input, maxRead);
+        break;
+    }
+    }
+    return 0;
+}

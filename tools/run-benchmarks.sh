@@ -3,7 +3,8 @@
 # prints the figures that matter: AnalyzeText against a plain pair-lookup loop over the same 1 MiB
 # (the ratio must stay at most 2, or the script fails), and the cost per byte of SetMessageCharset
 # and of CorrectHeaders at 10 KiB, 1 MiB and 32 MiB (each must stay linear: at 32 MiB at most 4
-# times its cost per byte at 1 MiB, or the script fails).
+# times its cost per byte at 1 MiB, or the script fails); then `vorn convert` on 256 MiB against
+# iconv (tools/bench-vorn.sh: at least 5 times as fast, under 64 MiB, or the script fails).
 # VORN_BENCH_DIR picks another build directory; VORN_BENCH_REPETITIONS the repetitions (medians).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -66,3 +67,5 @@ if ratio > 2:
 if failed:
     sys.exit(", ".join(failed) + ": the cost per byte grows with the message size")
 PY
+
+tools/bench-vorn.sh "$dir/vorn"

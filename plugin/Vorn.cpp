@@ -97,11 +97,9 @@ TResult __stdcall ems_plugin_init(TValue, TValue, TValue, TPluginInfoRec* info) 
             return kFailure;
         // Everything that can fail comes before the blocks handed to the host.
         const HICON icon = LoadResourceIcon("MAINICON");
-        char* description = vorn::NewHostString("Vorn Plug-in");
+        vorn::StorePluginInfo(*info, "Vorn Plug-in", icon);
         info->PluginId = kPluginId;
         info->TranslatorCount = kTranslatorCount;
-        info->Description = description;
-        info->Icon = vorn::NewIconHolder(icon);
         return kDone;
     });
 }
@@ -127,9 +125,7 @@ TResult __stdcall ems_translator_info(TValue, TTranslatorRec* translator) {
                         ? kFlagsHeaderCorrector | kFlagOnByDefault
                         : kFlagsHeaderCorrector;
         }
-        char* name = vorn::NewHostString(def.Name);
-        translator->Icon = vorn::NewIconHolder(icon);
-        translator->Name = name;
+        vorn::StoreTranslatorInfo(*translator, def.Name, icon);
         translator->Flags = flags;
         return kDone;
     });

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace vorn {
 
@@ -9,6 +10,20 @@ namespace {
 
 // A heap of our own, so that ems_free can tell our blocks from anything else.
 HANDLE Heap = nullptr;
+int AllocationsBeforeFailure = -1;
+
+// Frees a block not yet handed to the host when the scope is left by an exception.
+class TPendingBlock {
+public:
+    explicit TPendingBlock(void* block) : FBlock(block) {}
+    ~TPendingBlock() { PluginFree(FBlock); }
+    TPendingBlock(const TPendingBlock&) = delete;
+    TPendingBlock& operator=(const TPendingBlock&) = delete;
+    template <typename T> T* Release() { return static_cast<T*>(std::exchange(FBlock, nullptr)); }
+
+private:
+    void* FBlock;
+};
 
 HANDLE PluginHeap() {
     if (!Heap)
@@ -19,6 +34,10 @@ HANDLE PluginHeap() {
 } // namespace
 
 void* PluginAlloc(std::size_t size) {
+    if (AllocationsBeforeFailure == 0)
+        throw std::bad_alloc();
+    if (AllocationsBeforeFailure > 0)
+        --AllocationsBeforeFailure;
     const HANDLE heap = PluginHeap();
     void* block = heap ? HeapAlloc(heap, HEAP_ZERO_MEMORY, size == 0 ? 1 : size) : nullptr;
     if (!block)
@@ -68,6 +87,35 @@ HICON* NewIconHolder(HICON icon) {
     auto* holder = static_cast<HICON*>(PluginAlloc(sizeof(HICON)));
     *holder = icon;
     return holder;
+}
+
+void StorePluginInfo(TPluginInfoRec& info, const char* description, HICON icon) {
+    TPendingBlock text(NewHostString(description));
+    TPendingBlock holder(NewIconHolder(icon));
+    info.Description = text.Release<char>();
+    info.Icon = holder.Release<HICON>();
+}
+
+void StoreTranslatorInfo(TTranslatorRec& translator, const char* name, HICON icon) {
+    TPendingBlock text(NewHostString(name));
+    TPendingBlock holder(NewIconHolder(icon));
+    translator.Name = text.Release<char>();
+    translator.Icon = holder.Release<HICON>();
+}
+
+void FailPluginAllocAfter(int calls) {
+    AllocationsBeforeFailure = calls;
+}
+
+std::size_t PluginBlocksInUse() {
+    if (!Heap)
+        return 0;
+    std::size_t count = 0;
+    PROCESS_HEAP_ENTRY entry{};
+    while (HeapWalk(Heap, &entry))
+        if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+            ++count;
+    return count;
 }
 
 } // namespace vorn

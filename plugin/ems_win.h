@@ -108,4 +108,15 @@ TMimeTypeRec* NewMimeType(const char* type, const char* subtype);
 // A 4-byte block holding an icon handle (shared, never destroyed).
 HICON* NewIconHolder(HICON icon);
 
+// The blocks of ems_plugin_init and ems_translator_info, all allocated before any goes into the
+// record: when one cannot be had, std::bad_alloc passes on, the record is as it was and nothing
+// stays allocated.
+void StorePluginInfo(TPluginInfoRec& info, const char* description, HICON icon);
+void StoreTranslatorInfo(TTranslatorRec& translator, const char* name, HICON icon);
+
+// For tests of running out of memory: PluginAlloc fails once this many more calls have succeeded
+// (-1, the start value, never); and the number of our blocks the host holds.
+void FailPluginAllocAfter(int calls);
+std::size_t PluginBlocksInUse();
+
 } // namespace vorn

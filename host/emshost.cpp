@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <psapi.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -46,6 +48,8 @@ Commands (each takes a fixed number of arguments):
                                   and the on/off flag of a queued message
   standalone                      non_plugin_entry with the main window
   finish                          ems_plugin_finish
+  memory                          this process's memory so far: peak and current private
+                                  bytes and working set (GetProcessMemoryInfo), in KiB
   convert-folder FOLDER OUTDIR    the whole tour: version, init, info all, then every file
                                   of FOLDER through translators 3 and 4 into
                                   OUTDIR/translator-3/ and OUTDIR/translator-4/, then finish
@@ -370,6 +374,22 @@ std::int32_t Number(const char* text) {
     return static_cast<std::int32_t>(value);
 }
 
+// Peaks as well as current values, so that a run can tell what one call took at most.
+void PrintMemory() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) {
+        std::printf("memory: not available (error %lu)\n", GetLastError());
+        return;
+    }
+    std::printf("memory: peak private %lu KiB, private %lu KiB, peak working set %lu KiB, "
+                "working set %lu KiB\n",
+                static_cast<unsigned long>(counters.PeakPagefileUsage / 1024),
+                static_cast<unsigned long>(counters.PagefileUsage / 1024),
+                static_cast<unsigned long>(counters.PeakWorkingSetSize / 1024),
+                static_cast<unsigned long>(counters.WorkingSetSize / 1024));
+}
+
 struct TCommandSpec {
     const char* Name;
     int Arity;
@@ -380,7 +400,7 @@ const TCommandSpec kCommands[] = {
     {"version", 0, ""},          {"init", 0, ""},           {"info", 1, "0"},
     {"can", 3, "101"},           {"translate", 5, "10000"}, {"config", 0, ""},
     {"queued", 3, "101"},        {"standalone", 0, ""},     {"finish", 0, ""},
-    {"convert-folder", 2, "00"},
+    {"convert-folder", 2, "00"}, {"memory", 0, ""},
 };
 
 // The whole command line is checked before the plug-in is loaded, so that a typing error
@@ -468,6 +488,8 @@ int main(int argc, char** argv) {
             host.Standalone();
         } else if (command == "finish") {
             host.Finish();
+        } else if (command == "memory") {
+            PrintMemory();
         } else if (command == "convert-folder") {
             const int failures = ConvertFolder(host, argv[i], argv[i + 1]);
             i += 2;

@@ -13,27 +13,41 @@ std::size_t TCrLfNormalizer::Feed(const char* in, std::size_t n, char* out) {
     if (FAfterCr && n > 0 && in[0] == '\n')
         i = 1;
     FAfterCr = false;
+    // Mail is mostly CR LF: find the next CR and the next LF with memchr, which is fast on long
+    // runs, and copy everything between line ends in one piece.
+    const char* const end = in + n;
+    const char* nextCr = nullptr;
+    const char* nextLf = nullptr;
+    const auto find = [end](const char* from, char c, const char*& cached) {
+        if (cached == end || (cached != nullptr && cached >= from))
+            return cached;
+        const void* hit = std::memchr(from, c, static_cast<std::size_t>(end - from));
+        cached = hit ? static_cast<const char*>(hit) : end;
+        return cached;
+    };
     while (i < n) {
-        std::size_t end = i;
-        while (end < n && in[end] != '\r' && in[end] != '\n')
-            ++end;
-        if (end > i) {
-            std::memcpy(out + o, in + i, end - i);
-            o += end - i;
+        const char* const from = in + i;
+        const char* const cr = find(from, '\r', nextCr);
+        const char* const lf = find(from, '\n', nextLf);
+        const char* const lineEnd = cr < lf ? cr : lf;
+        const auto span = static_cast<std::size_t>(lineEnd - from);
+        if (span > 0) {
+            std::memcpy(out + o, from, span);
+            o += span;
             FLineOpen = true;
         }
-        if (end == n)
+        if (lineEnd == end)
             break;
         out[o++] = '\r';
         out[o++] = '\n';
         FLineOpen = false;
-        if (in[end] == '\r') {
-            if (end + 1 == n)
+        i += span + 1;
+        if (*lineEnd == '\r') {
+            if (i == n)
                 FAfterCr = true;
-            else if (in[end + 1] == '\n')
-                ++end;
+            else if (in[i] == '\n')
+                ++i;
         }
-        i = end + 1;
     }
     return o;
 }

@@ -10,6 +10,7 @@
 #include "mime/MimeParse.h"
 #include "plugin/Translator.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/support/MemoryStreams.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,30 +18,6 @@
 #include <string>
 
 namespace {
-
-class TStringSource final : public vorn::TByteSource {
-public:
-    TStringSource(std::string_view bytes, std::size_t maxRead) : FBytes(bytes), FMaxRead(maxRead) {}
-    std::size_t Read(char* buffer, std::size_t size) override {
-        const std::size_t n = std::min({size, FMaxRead, FBytes.size() - FAt});
-        std::memcpy(buffer, FBytes.data() + FAt, n);
-        FAt += n;
-        return n;
-    }
-    void Rewind() override { FAt = 0; }
-
-private:
-    std::string_view FBytes;
-    std::size_t FMaxRead;
-    std::size_t FAt = 0;
-};
-
-class TStringSink final : public vorn::TByteSink {
-public:
-    void Write(const char* data, std::size_t size) override { Bytes.append(data, size); }
-    void Commit() override {}
-    std::string Bytes;
-};
 
 const char* const kProperties[] = {nullptr, "", "K", "W", "X", "k"};
 
@@ -91,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view message(reinterpret_cast<const char*>(data) + 2, size - 2);
 
     const std::string expected = Corrected(message, property, settings);
-    TStringSource source(message, block);
-    TStringSink sink;
+    vorn::test::TMemorySource source(std::string(message), block);
+    vorn::test::TMemorySink sink;
     vorn::CorrectHeadersStream(source, sink, property, settings, block);
     VORN_FUZZ_CHECK(sink.Bytes == expected);
 

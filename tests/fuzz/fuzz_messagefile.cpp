@@ -5,6 +5,7 @@
 #include "mime/MessageFile.h"
 #include "mime/MessageStream.h"
 #include "tests/fuzz/FuzzCheck.h"
+#include "tests/support/MemoryStreams.h"
 
 #include <unistd.h>
 
@@ -33,13 +34,6 @@ std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-class TStringSink final : public vorn::TByteSink {
-public:
-    void Write(const char* data, std::size_t size) override { Bytes.append(data, size); }
-    void Commit() override {}
-    std::string Bytes;
-};
 
 } // namespace
 
@@ -76,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t n = 0;
     const vorn::TLines converted = vorn::SplitLines(expected);
     while (reader.Next()) {
-        TStringSink rest;
+        vorn::test::TMemorySink rest;
         const bool truncated = reader.Truncated();
         VORN_FUZZ_CHECK(reader.Line().size() <= cap);
         reader.PassRest(&rest);

@@ -1,6 +1,6 @@
 #include "platform/FileStream.h"
 
-#include "tests/support/MemoryStreams.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 

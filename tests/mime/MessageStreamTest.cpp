@@ -3,6 +3,7 @@
 #include "codec/Encodings.h"
 #include "mime/MessageFile.h"
 #include "tests/support/MemoryStreams.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,11 @@
-// A byte source and sink in memory, and a folder of files, for tests of streamed messages.
+// A byte source and sink in memory, for tests and fuzz targets of streamed messages.
 #pragma once
 
 #include "platform/FileStream.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <set>
-#include <stdexcept>
 #include <string>
 
 namespace vorn::test {
@@ -42,47 +36,5 @@ public:
     std::string Bytes;
     bool Committed = false;
 };
-
-// A fresh folder per test, removed afterwards.
-class TTestFolder {
-public:
-    TTestFolder() {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("vorn-") + info->test_suite_name() + "-" + info->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        FDir = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(FDir);
-        std::filesystem::create_directories(FDir);
-    }
-    ~TTestFolder() { std::filesystem::remove_all(FDir); }
-    TTestFolder(const TTestFolder&) = delete;
-    TTestFolder& operator=(const TTestFolder&) = delete;
-
-    std::string PathOf(const std::string& name) const { return (FDir / name).string(); }
-    const std::filesystem::path& Dir() const { return FDir; }
-
-private:
-    std::filesystem::path FDir;
-};
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    if (!out.flush())
-        throw std::runtime_error("Cannot write test file " + path);
-}
-
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The names in a folder, to show that a writer left nothing behind.
-inline std::set<std::string> FileNames(const std::filesystem::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 } // namespace vorn::test

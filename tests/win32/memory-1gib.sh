@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The plug-in's memory on a 1 GiB message, measured in the reference host under Wine: for each of
 # translators 2, 3 and 4, one emshost.exe process runs init, then the translation, and prints its
-# memory before and after (GetProcessMemoryInfo: peak private bytes, i.e. committed memory, and
-# peak working set). The plug-in's extra memory is the growth of each peak during the call. As a
-# cross-check from outside, the Wine process's maximum resident set (getrusage, /usr/bin/time)
-# beside that of a run without the translation. Not a unit test: it writes two files of 1 GiB.
+# memory before and after (GetProcessMemoryInfo). The plug-in's extra memory is the growth of the
+# peak working set during the call; Wine's private-bytes counter does not follow the heap (a
+# build that held whole messages grew its working set by 396 MiB on 64 MiB and its private bytes
+# by 0.2 MiB), so it is printed but not the figure. As a cross-check from outside, the Wine
+# process's maximum resident set (getrusage, /usr/bin/time) beside that of a run without the
+# translation. Not a unit test: it writes two files of 1 GiB.
 # usage: tests/win32/memory-1gib.sh [BUILD_DIR [MIB]]   (default build/win32, 1024)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."

@@ -19,13 +19,15 @@
 
 namespace {
 
+// Plain storage, so that the folder can still be removed when the program's objects are gone.
+char FolderName[] = "/tmp/vorn-fuzz-messagefile-XXXXXX";
+
 const std::string& Folder() {
     static const std::string folder = [] {
-        char name[] = "/tmp/vorn-fuzz-messagefile-XXXXXX";
-        VORN_FUZZ_CHECK(mkdtemp(name) != nullptr);
-        std::atexit([] { std::filesystem::remove_all(Folder()); });
+        VORN_FUZZ_CHECK(mkdtemp(FolderName) != nullptr);
+        std::atexit([] { std::filesystem::remove_all(FolderName); });
         vorn::BuildCodeTables();
-        return std::string(name);
+        return std::string(FolderName);
     }();
     return folder;
 }

@@ -2,6 +2,7 @@
 
 #include "plugin/PluginInit.h"
 #include "plugin/ems_win.h"
+#include "ui/Options_win.h"
 #include "ui/Properties_win.h"
 
 namespace vorn {
@@ -26,6 +27,11 @@ void ShowMessageCharsetDialog(char*& propertyText, std::int32_t& flag) {
         TPluginBlocks blocks;
         dialog.StoreProperties(propertyText, flag, blocks);
     }
+}
+
+void ConfigurePlugin() {
+    AttachToHost();
+    ShowOptionsDialog();
 }
 
 } // namespace vorn

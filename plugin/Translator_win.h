@@ -9,4 +9,7 @@ namespace vorn {
 // translator record and the message's on/off flag; OK writes both back, Cancel leaves them.
 void ShowMessageCharsetDialog(char*& propertyText, std::int32_t& flag);
 
+// ems_plugin_config: the Options dialog, owned by the host's main window.
+void ConfigurePlugin();
+
 } // namespace vorn

@@ -192,8 +192,10 @@ TResult __stdcall ems_translate_file(TValue, TTranslatorRec* translator, TMessag
 }
 
 TResult __stdcall ems_plugin_config(TValue, TValue) {
-    // The Options dialog comes with its own change; until then there is nothing to open.
-    return Guarded([] { return kFailure; });
+    return Guarded([] {
+        vorn::ConfigurePlugin();
+        return kDone;
+    });
 }
 
 TResult __stdcall ems_queued_properties(TValue, TTranslatorRec* translator, std::int32_t* flag) {

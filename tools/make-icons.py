@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the plug-in's five icons and writes them as 16-colour .ico files.
+"""Draws the plug-in's icons and writes them as 16-colour .ico files.
 
     tools/make-icons.py [--png DIR]
 
@@ -159,6 +159,47 @@ def interactive_icon():
     return c
 
 
+def header_line_sheet():
+    """A sheet with header lines, the picture the three custom-header buttons share."""
+    c = Canvas(16)
+    c.fill(2, 1, 11, 14, WHITE)
+    c.frame(2, 1, 11, 14, GRAY)
+    for y in (4, 7, 10):
+        c.fill(4, y, 5, y, NAVY)  # the header's name
+        c.fill(7, y, 9, y, GRAY)  # its value
+    return c
+
+
+def header_new_icon():
+    c = header_line_sheet()
+    # A star in the corner: a new header.
+    for x, y in [(12, 9), (12, 10), (12, 11), (12, 12), (12, 13), (10, 11), (11, 11),
+                 (13, 11), (14, 11), (10, 9), (14, 9), (10, 13), (14, 13)]:
+        c.set(x, y, YELLOW if (x, y) != (12, 11) else OLIVE)
+    return c
+
+
+def header_edit_icon():
+    c = header_line_sheet()
+    # A pencil across the sheet: the header is edited.
+    for i in range(7):
+        c.set(8 + i, 14 - i, YELLOW)
+        c.set(9 + i, 14 - i, OLIVE)
+    c.set(7, 15, BLACK)
+    c.set(15, 7, RED)
+    return c
+
+
+def header_delete_icon():
+    c = header_line_sheet()
+    # A red cross: the header goes.
+    for i in range(6):
+        for dx in (0, 1):
+            c.set(9 + i + dx, 9 + i, RED)
+            c.set(15 - i - dx, 9 + i, RED)
+    return c
+
+
 ICONS = {
     "MAINICON": main_icon,
     "SMALLICON": header_corrector_icon,
@@ -167,6 +208,10 @@ ICONS = {
     "Vorn": lambda: conversion("K", "W", RED, BLUE, GREEN, hollow=False),
     # Translator 4: Windows-1251 to Vorn-R, a hollow arrow.
     "WIN": lambda: conversion("W", "K", BLUE, RED, TEAL, hollow=True),
+    # The Options dialog's custom-header buttons.
+    "HeaderNew": header_new_icon,
+    "HeaderEdit": header_edit_icon,
+    "HeaderDelete": header_delete_icon,
 }
 
 

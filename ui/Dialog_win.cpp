@@ -3,6 +3,7 @@
 #include "mime/CursorUtils.h"
 #include "plugin/PluginInit.h"
 #include "plugin/WinUtils.h"
+#include "ui/Controls_win.h"
 #include "ui/DialogIds.h"
 #include "ui/EditorText.h"
 
@@ -63,10 +64,13 @@ void EnsureControlClasses() {
     controls.dwICC =
         ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES | ICC_BAR_CLASSES;
     InitCommonControlsEx(&controls);
+    RegisterOwnControls();
     ClassesRegistered = true;
 }
 
 void ShutdownDialogLayer() {
+    if (ClassesRegistered)
+        UnregisterOwnControls();
     ClassesRegistered = false;
     if (VisualStyles != INVALID_HANDLE_VALUE)
         ReleaseActCtx(VisualStyles);
@@ -76,6 +80,14 @@ void ShutdownDialogLayer() {
 
 HWND NewWindowOwner() {
     return ModalDialogs.empty() ? OwnerWindow() : ModalDialogs.back();
+}
+
+TOwnerScope::TOwnerScope(HWND window) {
+    ModalDialogs.push_back(window);
+}
+
+TOwnerScope::~TOwnerScope() {
+    ModalDialogs.pop_back();
 }
 
 std::wstring ToWide(std::string_view bytes) {
@@ -214,6 +226,26 @@ void TModalDialog::Close(INT_PTR result) {
     PostMessageW(FHandle, WM_NULL, 0, 0);
 }
 
+HWND TModalDialog::CreateChildPage(int templateId) {
+    const HWND page = CreateDialogParamW(PluginModule(), MAKEINTRESOURCEW(templateId), FHandle,
+                                         PageProc, reinterpret_cast<LPARAM>(this));
+    if (!page)
+        throw std::runtime_error("Cannot create dialog page " + std::to_string(templateId));
+    // A page on a page control takes the control's themed background, its controls too. The
+    // theme library is loaded, not linked: without it (no visual styles) pages stay plain.
+    using TEnableTexture = HRESULT(WINAPI*)(HWND, DWORD);
+    static const auto enableTexture = [] {
+        const HMODULE themes = LoadLibraryW(L"uxtheme.dll");
+        return themes ? reinterpret_cast<TEnableTexture>(reinterpret_cast<void*>(
+                            GetProcAddress(themes, "EnableThemeDialogTexture")))
+                      : nullptr;
+    }();
+    constexpr DWORD kEnableTabTexture = 6; // ETDT_ENABLE | ETDT_USETABTEXTURE
+    if (enableTexture)
+        enableTexture(page, kEnableTabTexture);
+    return page;
+}
+
 INT_PTR CALLBACK TModalDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     TModalDialog* self = nullptr;
     if (message == WM_INITDIALOG) {
@@ -223,15 +255,42 @@ INT_PTR CALLBACK TModalDialog::DialogProc(HWND window, UINT message, WPARAM wPar
     } else {
         self = reinterpret_cast<TModalDialog*>(GetWindowLongPtrW(window, DWLP_USER));
     }
+    return self ? self->Guarded(message, wParam, lParam) : FALSE;
+}
+
+INT_PTR CALLBACK TModalDialog::PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrW(window, DWLP_USER, lParam);
+        return FALSE;
+    }
+    auto* self = reinterpret_cast<TModalDialog*>(GetWindowLongPtrW(window, DWLP_USER));
     if (!self)
         return FALSE;
+    switch (message) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_DRAWITEM:
+    case WM_SETCURSOR: {
+        const INT_PTR result = self->Guarded(message, wParam, lParam);
+        // The dialog's answer to a notification is in its own window's result slot.
+        if (message == WM_NOTIFY || message == WM_SETCURSOR)
+            SetWindowLongPtrW(window, DWLP_MSGRESULT,
+                              GetWindowLongPtrW(self->FHandle, DWLP_MSGRESULT));
+        return result;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+INT_PTR TModalDialog::Guarded(UINT message, WPARAM wParam, LPARAM lParam) {
     // No exception may cross the system's frames: it waits for ShowModal.
     try {
-        return self->Dispatch(message, wParam, lParam);
+        return Dispatch(message, wParam, lParam);
     } catch (...) {
-        if (!self->FError)
-            self->FError = std::current_exception();
-        self->FDone = true;
+        if (!FError)
+            FError = std::current_exception();
+        FDone = true;
         return FALSE;
     }
 }

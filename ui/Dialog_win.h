@@ -35,6 +35,16 @@ void ShutdownDialogLayer();
 // else the owner window from AttachToHost (null when the host was not found).
 HWND NewWindowOwner();
 
+// Makes a window of ours that runs its own modal loop the owner of the dialogs opened while it
+// runs (they are owned by the innermost such window or dialog).
+class TOwnerScope {
+public:
+    explicit TOwnerScope(HWND window);
+    ~TOwnerScope();
+    TOwnerScope(const TOwnerScope&) = delete;
+    TOwnerScope& operator=(const TOwnerScope&) = delete;
+};
+
 // Our bytes are Windows-1251 whatever the system's ANSI code page, so that Cyrillic shows.
 std::wstring ToWide(std::string_view bytes);
 std::string FromWide(std::wstring_view text);
@@ -78,6 +88,9 @@ protected:
     virtual INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
 
     void Close(INT_PTR result);
+    // A child dialog (DS_CONTROL | WS_CHILD template) inside this one, such as a page: its
+    // commands and notifications come to this dialog's OnCommand and OnMessage.
+    HWND CreateChildPage(int templateId);
     bool IsChecked(int id) const { return IsDlgButtonChecked(FHandle, id) == BST_CHECKED; }
     void SetChecked(int id, bool checked) {
         CheckDlgButton(FHandle, id, checked ? BST_CHECKED : BST_UNCHECKED);
@@ -86,6 +99,8 @@ protected:
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static INT_PTR CALLBACK PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR Guarded(UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
 
     int FTemplateId;

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -40,14 +42,19 @@ inline BOOL CALLBACK CloseVisible(HWND window, LPARAM) {
     return TRUE;
 }
 
+// The visible top-level window of the thread with this caption, or null.
+inline HWND FindVisible(DWORD thread, const std::wstring& caption, HWND other = nullptr) {
+    TWindowSearch search{&caption, other, nullptr};
+    EnumThreadWindows(thread, MatchCaption, reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
 // The visible top-level window of the thread with this caption, waiting for it up to kWaitMs;
 // other, when given, is passed over (the dialog that opened the one looked for).
 inline HWND WaitForWindow(DWORD thread, const std::wstring& caption, HWND other = nullptr) {
     for (int waited = 0; waited < kWaitMs; waited += 20) {
-        TWindowSearch search{&caption, other, nullptr};
-        EnumThreadWindows(thread, MatchCaption, reinterpret_cast<LPARAM>(&search));
-        if (search.Found)
-            return search.Found;
+        if (HWND found = FindVisible(thread, caption, other))
+            return found;
         Sleep(20);
     }
     ADD_FAILURE() << "no window \"" << std::string(caption.begin(), caption.end()) << "\" appeared";
@@ -64,8 +71,27 @@ inline bool WaitGone(HWND window) {
     return false;
 }
 
+struct TControlSearch {
+    int Id;
+    HWND Found;
+};
+
+inline BOOL CALLBACK MatchId(HWND window, LPARAM param) {
+    auto* s = reinterpret_cast<TControlSearch*>(param);
+    if (GetDlgCtrlID(window) != s->Id)
+        return TRUE;
+    s->Found = window;
+    return FALSE;
+}
+
+// The control with this ID in the dialog or in one of its pages.
 inline HWND Control(HWND dialog, int id) {
     HWND control = GetDlgItem(dialog, id);
+    if (!control) {
+        TControlSearch search{id, nullptr};
+        EnumChildWindows(dialog, MatchId, reinterpret_cast<LPARAM>(&search));
+        control = search.Found;
+    }
     EXPECT_NE(control, nullptr) << "control " << id;
     return control;
 }
@@ -109,6 +135,30 @@ inline void PressKey(HWND dialog, WPARAM key) {
     HWND target = info.hwndFocus ? info.hwndFocus : dialog;
     PostMessageW(target, WM_KEYDOWN, key, 1);
     PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+}
+
+// A click with the left button at a point of the window's client area.
+inline void ClickAt(HWND window, POINT point) {
+    const LPARAM where = MAKELPARAM(point.x, point.y);
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    PostMessageW(window, WM_LBUTTONUP, 0, where);
+}
+
+// A click on a tab of a page control.
+inline void ClickTab(HWND tabs, int index) {
+    RECT box{};
+    SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&box));
+    ClickAt(tabs, {(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+}
+
+// Waits up to kWaitMs for what a posted input leads to.
+inline bool WaitUntil(const std::function<bool()>& condition) {
+    for (int waited = 0; waited < kWaitMs; waited += 20) {
+        if (condition())
+            return true;
+        Sleep(20);
+    }
+    return condition();
 }
 
 // The close box in the title bar.

@@ -102,6 +102,65 @@ void ShootAndCancel(DWORD thread, const wchar_t* caption, const std::string& nam
     WaitGone(window);
 }
 
+// The Options dialog on each page in turn, the custom header editor from its page.
+void ShootOptions(DWORD thread) {
+    HWND options = WaitForWindow(thread, L"Options");
+    if (!options) {
+        ++Failures;
+        return;
+    }
+    Shoot(options, "options-main-window");
+    const HWND tabs = Control(options, IDC_OPTIONS_PAGES);
+    const char* const pages[] = {"options-main-window", "options-advanced",
+                                 "options-custom-headers"};
+    const int pageIds[] = {IDD_OPTIONS_MAIN, IDD_OPTIONS_ADVANCED, IDD_OPTIONS_HEADERS};
+    const int firstControls[] = {IDC_FONT_BUTTON, IDC_AUTO_DECODE, IDC_HEADER_LIST};
+    for (int page = 1; page < 3; ++page) {
+        static_cast<void>(pageIds[page]);
+        ClickTab(tabs, page);
+        const HWND control = Control(options, firstControls[page]);
+        if (!WaitUntil([&] { return IsWindowVisible(control) != FALSE; }))
+            ++Failures;
+        Shoot(options, pages[page]);
+    }
+    // A row selected, then the editor on it.
+    const HWND list = Control(options, IDC_HEADER_LIST);
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&item));
+    PostClick(options, IDC_EDIT_HEADER);
+    HWND editor = WaitForWindow(thread, L"Custom header");
+    if (editor) {
+        Shoot(editor, "custom-header");
+        Click(editor, IDCANCEL);
+        WaitGone(editor);
+    } else {
+        ++Failures;
+    }
+    Click(options, IDCANCEL);
+    WaitGone(options);
+}
+
+// Custom headers as a user may have them, so that their page has rows to show.
+void SeedCustomHeaders() {
+    const wchar_t key[] = L"Software\\Oru\\Vorn Plug-in\\2.0\\Custom headers";
+    auto number = [&](const wchar_t* name, DWORD value) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, key, name, REG_DWORD, &value, sizeof value);
+    };
+    auto text = [&](const wchar_t* name, const std::wstring& value) {
+        RegSetKeyValueW(HKEY_CURRENT_USER, key, name, REG_SZ, value.c_str(),
+                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    };
+    number(L"No", 0);
+    number(L"Disabled", 0);
+    number(L"Count", 2);
+    text(L"Header0", L"X-Organization");
+    text(L"Value0", L"\u041E\u041E\u041E \u00AB\u0420\u043E\u043C\u0430\u0448\u043A\u0430\u00BB");
+    text(L"Header1", L"X-Face-Colour");
+    text(L"Value1", L"blue");
+}
+
 struct TShot {
     const char* Name;
     // On the main thread: opens the window through the plug-in and returns when it closes.
@@ -121,6 +180,7 @@ const std::vector<TShot> kShots = {
          p.Queued(0, &rec, &flag);
      },
      [](DWORD thread) { ShootAndCancel(thread, L"Message content-type", "message-content-type"); }},
+    {"options", [](TPlugin& p) { p.Config(0, 0); }, ShootOptions},
 };
 
 } // namespace
@@ -155,6 +215,7 @@ int main(int argc, char** argv) {
     plugin.Free = Proc<vorn::TFreeProc>(plugin.Module, "ems_free");
     plugin.Standalone = Proc<vorn::TNonPluginEntryProc>(plugin.Module, "non_plugin_entry");
 
+    SeedCustomHeaders();
     vorn::TPluginInfoRec info{};
     plugin.Init(0, 0, 0, &info);
     plugin.Free(info.Description);
@@ -165,5 +226,6 @@ int main(int argc, char** argv) {
         AsUser([&] { shot.Open(plugin); }, shot.Act);
     }
     plugin.Finish(0);
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Oru\\Vorn Plug-in\\2.0");
     return Failures == 0 ? 0 : 1;
 }

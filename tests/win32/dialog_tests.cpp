@@ -10,7 +10,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,9 +32,80 @@ template <typename T> T Proc(HMODULE module, const char* name) {
     return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-void SetDword(const char* section, const char* name, DWORD value) {
+std::wstring SectionKey(const char* section) {
     const std::string key = std::string(kSettingsKey) + "\\" + section;
-    RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), name, REG_DWORD, &value, sizeof value);
+    return {key.begin(), key.end()};
+}
+
+void SetDword(const char* section, const wchar_t* name, DWORD value) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, SectionKey(section).c_str(), name, REG_DWORD, &value,
+                    sizeof value);
+}
+
+void SetString(const char* section, const wchar_t* name, const std::wstring& value) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, SectionKey(section).c_str(), name, REG_SZ, value.c_str(),
+                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+// Every value under the settings key: "section\\name" to type and bytes.
+using TRegistryDump = std::map<std::wstring, std::pair<DWORD, std::vector<BYTE>>>;
+
+TRegistryDump DumpSettings() {
+    TRegistryDump dump;
+    for (const char* section : {"Main window", "Custom headers", "Advanced"}) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, SectionKey(section).c_str(), 0, KEY_READ, &key) !=
+            ERROR_SUCCESS)
+            continue;
+        for (DWORD index = 0;; ++index) {
+            wchar_t name[256] = {};
+            DWORD nameLength = 256;
+            BYTE data[2048] = {};
+            DWORD dataLength = sizeof data;
+            DWORD type = 0;
+            if (RegEnumValueW(key, index, name, &nameLength, nullptr, &type, data, &dataLength) !=
+                ERROR_SUCCESS)
+                break;
+            const std::string s(section);
+            dump[std::wstring(s.begin(), s.end()) + L"\\" + name] = {
+                type, std::vector<BYTE>(data, data + dataLength)};
+        }
+        RegCloseKey(key);
+    }
+    return dump;
+}
+
+std::optional<DWORD> StoredDword(const char* section, const wchar_t* name) {
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, SectionKey(section).c_str(), name, RRF_RT_REG_DWORD,
+                     nullptr, &value, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::wstring> StoredString(const char* section, const wchar_t* name) {
+    wchar_t value[1024] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, SectionKey(section).c_str(), name, RRF_RT_REG_SZ, nullptr,
+                     value, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return std::wstring(value);
+}
+
+BOOL CALLBACK MatchText(HWND window, LPARAM param) {
+    auto* wanted = reinterpret_cast<std::pair<std::wstring, bool>*>(param);
+    if (Text(window) != wanted->first)
+        return TRUE;
+    wanted->second = true;
+    return FALSE;
+}
+
+// A control of the window shows this text.
+bool ShowsText(HWND window, const std::wstring& text) {
+    std::pair<std::wstring, bool> wanted{text, false};
+    EnumChildWindows(window, MatchText, reinterpret_cast<LPARAM>(&wanted));
+    return wanted.second;
 }
 
 // The host: its hidden main window on this thread, and the plug-in loaded once for the run.
@@ -48,6 +126,7 @@ protected:
         Queued = Proc<vorn::TQueuedPropertiesProc>(Module, "ems_queued_properties");
         Info = Proc<vorn::TTranslatorInfoProc>(Module, "ems_translator_info");
         Finish = Proc<vorn::TPluginFinishProc>(Module, "ems_plugin_finish");
+        Translate = Proc<vorn::TTranslateFileProc>(Module, "ems_translate_file");
         Free = Proc<vorn::TFreeProc>(Module, "ems_free");
     }
 
@@ -58,6 +137,15 @@ protected:
     }
 
     void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey); }
+
+    std::int32_t TranslatorFlags(std::int32_t id) {
+        TTranslatorRec rec{};
+        rec.Id = id;
+        EXPECT_EQ(Info(0, &rec), 0);
+        Free(rec.Name);
+        Free(rec.Icon);
+        return rec.Flags;
+    }
 
     // ems_plugin_init on the registry as the test left it.
     void StartPlugin() {
@@ -75,6 +163,7 @@ protected:
     static inline vorn::TTranslatorInfoProc Info = nullptr;
     static inline vorn::TPluginFinishProc Finish = nullptr;
     static inline vorn::TFreeProc Free = nullptr;
+    static inline vorn::TTranslateFileProc Translate = nullptr;
 };
 
 // ---- Message content-type ----
@@ -140,7 +229,7 @@ const TPropCase kPropCases[] = {
 TEST_F(PluginDialogs, MessageCharsetDialogEdgeCases) {
     for (const TPropCase& c : kPropCases) {
         SCOPED_TRACE(c.Name);
-        SetDword("Advanced", "Vorn default", c.Koi8Default ? 1 : 0);
+        SetDword("Advanced", L"Vorn default", c.Koi8Default ? 1 : 0);
         StartPlugin();
         char own[8] = {};
         if (c.Text)
@@ -270,6 +359,403 @@ TEST_F(PluginDialogs, QueuedPropertiesWithoutRecordOrFlagFails) {
     EXPECT_EQ(Queued(0, nullptr, &flag), 1);
     EXPECT_EQ(Queued(0, &rec, nullptr), 1);
     EXPECT_EQ(flag, 1);
+    EXPECT_EQ(Finish(0), 0);
+}
+
+// ---- Options and Custom header ----
+
+const wchar_t kOptionsCaption[] = L"Options";
+const wchar_t kEditorCaption[] = L"Custom header";
+
+// Runs the Options dialog through ems_plugin_config; user acts on it.
+void RunOptions(vorn::TPluginConfigProc config, const std::function<void(DWORD, HWND)>& user) {
+    std::int32_t result = -1;
+    AsUser([&] { result = config(0, 0); },
+           [&](DWORD thread) {
+               HWND options = WaitForWindow(thread, kOptionsCaption);
+               if (options)
+                   user(thread, options);
+           });
+    EXPECT_EQ(result, 0);
+}
+
+// Opens the header editor with a posted click, types both fields and presses OK.
+void EditInEditor(DWORD thread, HWND options, int button, const std::wstring& header,
+                  const std::wstring& value) {
+    PostClick(options, button);
+    HWND editor = WaitForWindow(thread, kEditorCaption, options);
+    if (!editor)
+        return;
+    EXPECT_EQ(GetWindow(editor, GW_OWNER), options);
+    SetItemText(editor, IDC_HEADER_EDIT, header);
+    SetItemText(editor, IDC_VALUE_EDIT, value);
+    Click(editor, IDOK);
+    EXPECT_TRUE(WaitGone(editor));
+}
+
+void SelectRow(HWND options, int row) {
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(Control(options, IDC_HEADER_LIST), LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                 reinterpret_cast<LPARAM>(&item));
+}
+
+std::wstring RowText(HWND options, int row, int column) {
+    wchar_t text[256] = {};
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = 256;
+    SendMessageW(Control(options, IDC_HEADER_LIST), LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                 reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+int RowCount(HWND options) {
+    return static_cast<int>(
+        SendMessageW(Control(options, IDC_HEADER_LIST), LVM_GETITEMCOUNT, 0, 0));
+}
+
+void SeedHeaders(DWORD disabled) {
+    SetDword("Custom headers", L"No", 0);
+    SetDword("Custom headers", L"Disabled", disabled);
+    SetDword("Custom headers", L"Count", 2);
+    SetString("Custom headers", L"Header0", L"X-First");
+    SetString("Custom headers", L"Value0", L"one");
+    SetString("Custom headers", L"Header1", L"X-Second");
+    SetString("Custom headers", L"Value1", L"two");
+}
+
+TEST_F(PluginDialogs, OptionsOkWithoutChangesRewritesEverySetting) {
+    SeedHeaders(0);
+    SetDword("Main window", L"Background color", 0x00336699);
+    SetDword("Advanced", L"Analyze on send", 0);
+    StartPlugin();
+    // Whatever the registry holds after OK, Save wrote it.
+    RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+    RunOptions(Config, [](DWORD, HWND options) {
+        EXPECT_EQ(RowCount(options), 2);
+        Click(options, IDOK);
+    });
+    const TRegistryDump stored = DumpSettings();
+    const std::map<std::wstring, DWORD> numbers = {
+        {L"Main window\\Toolbar", 1},
+        {L"Main window\\Statusbar", 1},
+        {L"Main window\\Maximized", 0},
+        {L"Main window\\Background color", 0x00336699},
+        {L"Main window\\Word wrap", 1},
+        {L"Main window\\Font size", 10},
+        {L"Main window\\Font color", 0x80000008},
+        {L"Main window\\Font charset", 204},
+        {L"Main window\\Font bold", 0},
+        {L"Main window\\Font italic", 0},
+        {L"Main window\\Font underline", 0},
+        {L"Main window\\Font strikeout", 0},
+        {L"Custom headers\\Disabled", 0},
+        {L"Custom headers\\Count", 2},
+        {L"Advanced\\Auto decode RFC1522 headers", 1},
+        {L"Advanced\\Analyze on open", 1},
+        {L"Advanced\\Analyze on send", 0},
+        {L"Advanced\\Vorn default", 1},
+        {L"Advanced\\Enable header corrector by default", 1},
+    };
+    for (const auto& [name, value] : numbers) {
+        const auto found = stored.find(name);
+        ASSERT_NE(found, stored.end()) << std::string(name.begin(), name.end());
+        ASSERT_EQ(found->second.first, static_cast<DWORD>(REG_DWORD));
+        DWORD number = 0;
+        std::memcpy(&number, found->second.second.data(), sizeof number);
+        EXPECT_EQ(number, value) << std::string(name.begin(), name.end());
+    }
+    EXPECT_EQ(StoredString("Main window", L"Font name"), L"Courier");
+    EXPECT_EQ(StoredString("Custom headers", L"Header1"), L"X-Second");
+    EXPECT_EQ(StoredString("Custom headers", L"Value1"), L"two");
+    EXPECT_EQ(stored.size(), numbers.size() + 5);
+    EXPECT_EQ(Finish(0), 0);
+}
+
+TEST_F(PluginDialogs, OptionsCancelAfterEditingHeadersChangesNothing) {
+    SeedHeaders(0);
+    StartPlugin();
+    const TRegistryDump before = DumpSettings();
+    RunOptions(Config, [](DWORD thread, HWND options) {
+        ClickTab(Control(options, IDC_OPTIONS_PAGES), 2);
+        EditInEditor(thread, options, IDC_NEW_HEADER, L"X-Third", L"three");
+        SelectRow(options, 0);
+        EditInEditor(thread, options, IDC_EDIT_HEADER, L"X-Renamed", L"");
+        SelectRow(options, 1);
+        Click(options, IDC_DELETE_HEADER);
+        ASSERT_EQ(RowCount(options), 2);
+        EXPECT_EQ(RowText(options, 0, 0), L"X-Renamed");
+        EXPECT_EQ(RowText(options, 0, 1), L"");
+        EXPECT_EQ(RowText(options, 1, 0), L"X-Third");
+        EXPECT_EQ(RowText(options, 1, 1), L"three");
+        Click(options, IDCANCEL);
+    });
+    EXPECT_EQ(DumpSettings(), before);
+    // Nor did the settings in memory change: the next opening shows the rows as they were.
+    RunOptions(Config, [](DWORD, HWND options) {
+        ASSERT_EQ(RowCount(options), 2);
+        EXPECT_EQ(RowText(options, 0, 0), L"X-First");
+        EXPECT_EQ(RowText(options, 1, 1), L"two");
+        CloseBox(options);
+    });
+    EXPECT_EQ(DumpSettings(), before);
+    EXPECT_EQ(Finish(0), 0);
+}
+
+TEST_F(PluginDialogs, OptionsRestartMessageExactlyWhenTheHeaderCorrectorDefaultChanges) {
+    for (const bool change : {true, false}) {
+        SCOPED_TRACE(change ? "changed" : "unchanged");
+        SetDword("Advanced", L"Enable header corrector by default", 1);
+        StartPlugin();
+        EXPECT_EQ(TranslatorFlags(2), 24080);
+        RunOptions(Config, [&](DWORD thread, HWND options) {
+            EXPECT_TRUE(Checked(options, IDC_ENABLE_HC));
+            if (change)
+                Click(options, IDC_ENABLE_HC);
+            PostClick(options, IDOK);
+            if (!change)
+                return; // no message box may appear: one left open fails the test
+            HWND box = WaitForWindow(thread, L"Vorn Plug-in", options);
+            if (!box)
+                return;
+            EXPECT_TRUE(ShowsText(box, L"You must restart Tessel for changes take effect!"));
+            // The setting is saved only after the message.
+            EXPECT_EQ(StoredDword("Advanced", L"Enable header corrector by default"), 1u);
+            Click(box, IDOK);
+        });
+        EXPECT_EQ(StoredDword("Advanced", L"Enable header corrector by default"), change ? 0u : 1u);
+        // Translator 2's flags follow it from the next initialisation on.
+        EXPECT_EQ(Finish(0), 0);
+        StartPlugin();
+        EXPECT_EQ(TranslatorFlags(2), change ? 7696 : 24080);
+        EXPECT_EQ(Finish(0), 0);
+    }
+}
+
+TEST_F(PluginDialogs, OptionsWithoutCustomHeadersHasNoSuchPage) {
+    StartPlugin();
+    RunOptions(Config, [](DWORD, HWND options) {
+        const HWND tabs = Control(options, IDC_OPTIONS_PAGES);
+        ASSERT_EQ(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 2);
+        wchar_t text[64] = {};
+        TCITEMW tab{};
+        tab.mask = TCIF_TEXT;
+        tab.pszText = text;
+        tab.cchTextMax = 64;
+        SendMessageW(tabs, TCM_GETITEMW, 1, reinterpret_cast<LPARAM>(&tab));
+        EXPECT_STREQ(text, L"Advanced");
+        TControlSearch search{IDC_HEADER_LIST, nullptr};
+        EnumChildWindows(options, MatchId, reinterpret_cast<LPARAM>(&search));
+        EXPECT_EQ(search.Found, nullptr);
+        Click(options, IDOK);
+    });
+    EXPECT_FALSE(StoredDword("Custom headers", L"Count").has_value());
+    EXPECT_EQ(Finish(0), 0);
+}
+
+struct TFontCase {
+    const char* Name;
+    const wchar_t* Face; // null keeps the default
+    DWORD Charset, Size, Bold, Italic, Underline;
+    const wchar_t* Caption;
+};
+
+const TFontCase kFontCases[] = {
+    {"defaults", nullptr, 204, 10, 0, 0, 0, L"Courier Cyrillic, 10"},
+    {"character set 200", nullptr, 200, 10, 0, 0, 0, L"Courier 200 charset, 10"},
+    {"bold italic underlined Arial", L"Arial", 0, 12, 1, 1, 1, L"Arial Western, 12, Bold Italic"},
+};
+
+TEST_F(PluginDialogs, OptionsFontButtonDescribesTheFont) {
+    for (const TFontCase& c : kFontCases) {
+        SCOPED_TRACE(c.Name);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+        if (c.Face)
+            SetString("Main window", L"Font name", c.Face);
+        SetDword("Main window", L"Font charset", c.Charset);
+        SetDword("Main window", L"Font size", c.Size);
+        SetDword("Main window", L"Font bold", c.Bold);
+        SetDword("Main window", L"Font italic", c.Italic);
+        SetDword("Main window", L"Font underline", c.Underline);
+        StartPlugin();
+        RunOptions(Config, [&](DWORD, HWND options) {
+            EXPECT_EQ(ItemText(options, IDC_FONT_BUTTON), c.Caption);
+            // Underline shows on the button itself; bold and italic only in words.
+            LOGFONTW font{};
+            GetObjectW(reinterpret_cast<HFONT>(
+                           SendMessageW(Control(options, IDC_FONT_BUTTON), WM_GETFONT, 0, 0)),
+                       sizeof font, &font);
+            EXPECT_EQ(font.lfUnderline != 0, c.Underline != 0);
+            EXPECT_FALSE(font.lfItalic);
+            EXPECT_LT(font.lfWeight, FW_BOLD);
+            Click(options, IDCANCEL);
+        });
+        EXPECT_EQ(Finish(0), 0);
+    }
+}
+
+TEST_F(PluginDialogs, OptionsSystemDialogsChangeNothingBeforeOk) {
+    StartPlugin();
+    RunOptions(Config, [](DWORD thread, HWND options) {
+        PostClick(options, IDC_FONT_BUTTON);
+        HWND font = WaitForWindow(thread, L"Font", options);
+        if (font) {
+            Click(font, IDOK);
+            EXPECT_TRUE(WaitGone(font));
+        }
+        PostClick(options, IDC_COLOR_BUTTON);
+        HWND color = WaitForWindow(thread, L"Color", options);
+        if (color) {
+            Click(color, IDCANCEL);
+            EXPECT_TRUE(WaitGone(color));
+        }
+        Click(options, IDCANCEL);
+    });
+    // Cancel saved nothing, so nothing reached the registry.
+    EXPECT_TRUE(DumpSettings().empty());
+    EXPECT_EQ(Finish(0), 0);
+}
+
+TEST_F(PluginDialogs, OptionsHeaderButtonsFollowTheBoxAndTheSelection) {
+    SeedHeaders(1);
+    StartPlugin();
+    RunOptions(Config, [](DWORD thread, HWND options) {
+        ClickTab(Control(options, IDC_OPTIONS_PAGES), 2);
+        EXPECT_TRUE(Checked(options, IDC_DISABLE_CH));
+        SelectRow(options, 0);
+        for (int id : {IDC_NEW_HEADER, IDC_EDIT_HEADER, IDC_DELETE_HEADER})
+            EXPECT_FALSE(Enabled(options, id)) << id;
+        // The list itself stays usable, but a double click on a row opens nothing.
+        EXPECT_TRUE(Enabled(options, IDC_HEADER_LIST));
+        NMHDR click{Control(options, IDC_HEADER_LIST), IDC_HEADER_LIST,
+                    static_cast<UINT>(NM_DBLCLK)};
+        SendMessageW(GetParent(click.hwndFrom), WM_NOTIFY, IDC_HEADER_LIST,
+                     reinterpret_cast<LPARAM>(&click));
+        Sleep(200);
+        EXPECT_EQ(FindVisible(thread, kEditorCaption), nullptr);
+
+        Click(options, IDC_DISABLE_CH);
+        EXPECT_TRUE(Enabled(options, IDC_NEW_HEADER));
+        EXPECT_TRUE(Enabled(options, IDC_EDIT_HEADER));
+        EXPECT_TRUE(Enabled(options, IDC_DELETE_HEADER));
+        Click(options, IDC_DELETE_HEADER);
+        Click(options, IDC_DELETE_HEADER); // nothing is selected after a row goes
+        EXPECT_EQ(RowCount(options), 1);
+        EXPECT_TRUE(Enabled(options, IDC_NEW_HEADER));
+        EXPECT_FALSE(Enabled(options, IDC_EDIT_HEADER));
+        EXPECT_FALSE(Enabled(options, IDC_DELETE_HEADER));
+        SelectRow(options, 0);
+        Click(options, IDC_DELETE_HEADER);
+        EXPECT_EQ(RowCount(options), 0);
+        Click(options, IDOK);
+    });
+    EXPECT_EQ(StoredDword("Custom headers", L"Count"), 0u);
+    EXPECT_EQ(StoredDword("Custom headers", L"Disabled"), 0u);
+    EXPECT_EQ(Finish(0), 0);
+}
+
+TEST_F(PluginDialogs, CyrillicHeaderValueReachesTheRegistryAndTheMessage) {
+    SetDword("Custom headers", L"No", 0);
+    SetDword("Custom headers", L"Disabled", 0);
+    StartPlugin();
+    // "Привет, мир" as the user types it.
+    const std::wstring typed = L"\x041F\x0440\x0438\x0432\x0435\x0442, \x043C\x0438\x0440";
+    RunOptions(Config, [&](DWORD thread, HWND options) {
+        ClickTab(Control(options, IDC_OPTIONS_PAGES), 2);
+        EditInEditor(thread, options, IDC_NEW_HEADER, L"X-Greeting", typed);
+        EXPECT_EQ(RowText(options, 0, 1), typed);
+        PressKey(options, VK_RETURN);
+    });
+    EXPECT_EQ(StoredString("Custom headers", L"Value0"), typed);
+    EXPECT_EQ(Finish(0), 0);
+
+    StartPlugin();
+    const auto dir = std::filesystem::temp_directory_path() / "vorn-dialog-cyrillic";
+    std::filesystem::create_directories(dir);
+    const std::string in = (dir / "in.eml").string(), out = (dir / "out.eml").string();
+    std::ofstream(in, std::ios::binary) << "Subject: test\r\n\r\nbody\r\n";
+    char type[] = "text", subtype[] = "plain", version[] = "1.0";
+    vorn::TMimeTypeRec mime{4, version, type, subtype, {}};
+    TTranslatorRec rec{};
+    rec.Id = 2;
+    vorn::TMessageFileRec inRec{};
+    inRec.MimeType = &mime;
+    inRec.FileName = const_cast<char*>(in.c_str());
+    vorn::TMessageFileRec outRec{};
+    outRec.FileName = const_cast<char*>(out.c_str());
+    ASSERT_EQ(Translate(0, &rec, &inRec, 0, &outRec, 0), 0);
+    std::ifstream result(out, std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(result),
+                              std::istreambuf_iterator<char>()};
+    result.close();
+    // The value in Windows-1251, byte for byte.
+    EXPECT_NE(written.find("X-Greeting: \xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0\r\n"),
+              std::string::npos)
+        << written;
+    if (outRec.MimeType) {
+        Free(outRec.MimeType->MimeVersion);
+        Free(outRec.MimeType->Type);
+        Free(outRec.MimeType->Subtype);
+        Free(outRec.MimeType);
+    }
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(Finish(0), 0);
+}
+
+TEST_F(PluginDialogs, HeaderEditorEnterConfirmsEscapeAndCloseBoxCancel) {
+    SeedHeaders(0);
+    StartPlugin();
+    RunOptions(Config, [](DWORD thread, HWND options) {
+        ClickTab(Control(options, IDC_OPTIONS_PAGES), 2);
+        struct {
+            const char* Name;
+            int Way; // 0 Enter in the value field, 1 Escape, 2 close box, 3 Cancel
+            const wchar_t* Expected;
+        } ways[] = {{"Enter", 0, L"typed"},
+                    {"Escape", 1, L"typed"},
+                    {"close box", 2, L"typed"},
+                    {"Cancel", 3, L"typed"}};
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.Name);
+            SelectRow(options, 0);
+            PostClick(options, IDC_EDIT_HEADER);
+            HWND editor = WaitForWindow(thread, kEditorCaption, options);
+            if (!editor)
+                return;
+            SetItemText(editor, IDC_VALUE_EDIT, way.Way == 0 ? L"typed" : L"discarded");
+            switch (way.Way) {
+            case 0:
+                PostMessageW(Control(editor, IDC_VALUE_EDIT), WM_KEYDOWN, VK_RETURN, 1);
+                break;
+            case 1:
+                PostMessageW(Control(editor, IDC_VALUE_EDIT), WM_KEYDOWN, VK_ESCAPE, 1);
+                break;
+            case 2:
+                CloseBox(editor);
+                break;
+            default:
+                Click(editor, IDCANCEL);
+                break;
+            }
+            EXPECT_TRUE(WaitGone(editor));
+            EXPECT_EQ(RowText(options, 0, 1), way.Expected);
+        }
+        // Opened on two empty strings and confirmed as they are: an empty row.
+        PostClick(options, IDC_NEW_HEADER);
+        HWND editor = WaitForWindow(thread, kEditorCaption, options);
+        if (!editor)
+            return;
+        EXPECT_EQ(ItemText(editor, IDC_HEADER_EDIT), L"");
+        EXPECT_EQ(ItemText(editor, IDC_VALUE_EDIT), L"");
+        Click(editor, IDOK);
+        EXPECT_TRUE(WaitGone(editor));
+        ASSERT_EQ(RowCount(options), 3);
+        EXPECT_EQ(RowText(options, 2, 0), L"");
+        Click(options, IDCANCEL);
+    });
     EXPECT_EQ(Finish(0), 0);
 }
 

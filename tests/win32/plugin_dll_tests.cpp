@@ -420,10 +420,6 @@ TEST_F(PluginDll, FreeTakesOnlyThePluginsBlocks) {
     HeapFree(GetProcessHeap(), 0, foreign);
 }
 
-TEST_F(PluginDll, ConfigIsNotAvailableYet) {
-    EXPECT_EQ(Config(0, 0), 1);
-}
-
 TEST_F(PluginDll, StandaloneEntryKeepsTheHostsSettings) {
     Standalone(nullptr, 0, 0, 0);
     EXPECT_EQ(TranslatorFlags(2), 24080);

@@ -1,0 +1,444 @@
+#include "ui/Controls_win.h"
+
+#include "plugin/WinUtils.h"
+#include "ui/DialogIds.h"
+#include "ui/Dialog_win.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <algorithm>
+#include <string>
+
+namespace vorn::ui {
+
+namespace {
+
+const wchar_t kGaugeClass[] = L"" VORN_GAUGE_CLASS;
+const wchar_t kEnhLabelClass[] = L"" VORN_ENH_LABEL_CLASS;
+const wchar_t kFixImageClass[] = L"" VORN_FIX_IMAGE_CLASS;
+
+constexpr COLORREF kNavy = RGB(0, 0, 128);
+// The gauge prints in a small Arial: 7 points.
+constexpr int kGaugeFontPoints = 7;
+
+// Each control keeps its state in an object of its own, made at WM_NCCREATE.
+template <typename T> T* StateOf(HWND window) {
+    return reinterpret_cast<T*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+template <typename T> T* AttachState(HWND window, UINT message) {
+    if (message == WM_NCCREATE) {
+        auto* state = new T();
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+        return state;
+    }
+    return StateOf<T>(window);
+}
+
+template <typename T> void DetachState(HWND window) {
+    delete StateOf<T>(window);
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+}
+
+// The brush and colours the parent dialog paints a static control's background with.
+HBRUSH ParentBackground(HWND window, HDC dc) {
+    const HWND parent = GetParent(window);
+    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
+        parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(window)));
+    return brush ? brush : GetSysColorBrush(COLOR_BTNFACE);
+}
+
+// ---- the gauge ----
+
+struct TGaugeState {
+    int Position = 0;
+    COLORREF Bar = kNavy;
+    HFONT Font = nullptr;
+};
+
+void PaintGauge(HWND window, TGaugeState& state) {
+    PAINTSTRUCT paint;
+    const HDC dc = BeginPaint(window, &paint);
+    RECT box;
+    GetClientRect(window, &box);
+    DrawEdge(dc, &box, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+    RECT bar = box;
+    bar.right = box.left + MulDiv(box.right - box.left, state.Position, 100);
+    RECT rest = box;
+    rest.left = bar.right;
+    const HBRUSH barBrush = CreateSolidBrush(state.Bar);
+    FillRect(dc, &bar, barBrush);
+    DeleteObject(barBrush);
+    FillRect(dc, &rest, GetSysColorBrush(COLOR_WINDOW));
+
+    if (!state.Font) {
+        const int height = -MulDiv(kGaugeFontPoints, GetDeviceCaps(dc, LOGPIXELSY), 72);
+        state.Font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                 DEFAULT_PITCH | FF_SWISS, L"Arial");
+    }
+    const HGDIOBJ oldFont = SelectObject(dc, state.Font);
+    SetBkMode(dc, TRANSPARENT);
+    const std::wstring text = std::to_wstring(state.Position) + L"%";
+    constexpr UINT kFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+    // The part over the bar in the window colour, the rest in the window text colour.
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, bar.left, bar.top, bar.right, bar.bottom);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOW));
+    DrawTextW(dc, text.c_str(), -1, &box, kFormat);
+    RestoreDC(dc, saved);
+    IntersectClipRect(dc, rest.left, rest.top, rest.right, rest.bottom);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    DrawTextW(dc, text.c_str(), -1, &box, kFormat);
+    SelectObject(dc, oldFont);
+    EndPaint(window, &paint);
+}
+
+LRESULT CALLBACK GaugeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    TGaugeState* state = AttachState<TGaugeState>(window, message);
+    if (!state)
+        return DefWindowProcW(window, message, wParam, lParam);
+    switch (message) {
+    case WM_CREATE:
+        SetWindowTextW(window, L"0%");
+        return 0;
+    case GM_SETPOS: {
+        const int value = std::clamp(static_cast<int>(wParam), 0, 100);
+        if (value != state->Position) {
+            state->Position = value;
+            InvalidateRect(window, nullptr, TRUE);
+        }
+        SetWindowTextW(window, (std::to_wstring(value) + L"%").c_str());
+        return 0;
+    }
+    case GM_GETPOS:
+        return state->Position;
+    case GM_SETBARCOLOR:
+        state->Bar = static_cast<COLORREF>(lParam);
+        InvalidateRect(window, nullptr, TRUE);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        PaintGauge(window, *state);
+        return 0;
+    case WM_NCDESTROY:
+        if (state->Font)
+            DeleteObject(state->Font);
+        DetachState<TGaugeState>(window);
+        return DefWindowProcW(window, message, wParam, lParam);
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+// ---- TEnhLabel ----
+
+struct TEnhLabelState {
+    TTextStyle Style = tsNone;
+    COLORREF ShadowColor = GetSysColor(COLOR_BTNSHADOW);
+    int ShadowDepth = 2;
+    COLORREF TextColor = CLR_DEFAULT;
+    HFONT Font = nullptr;
+};
+
+UINT LabelFormat(HWND window) {
+    const auto style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+    UINT format = DT_EXPANDTABS;
+    switch (style & SS_TYPEMASK) {
+    case SS_CENTER:
+        format |= DT_CENTER | DT_WORDBREAK;
+        break;
+    case SS_RIGHT:
+        format |= DT_RIGHT | DT_WORDBREAK;
+        break;
+    case SS_LEFTNOWORDWRAP:
+        format |= DT_LEFT;
+        break;
+    default:
+        format |= DT_LEFT | DT_WORDBREAK;
+        break;
+    }
+    if (style & SS_NOPREFIX)
+        format |= DT_NOPREFIX;
+    return format;
+}
+
+void DrawCaption(HDC dc, const std::wstring& text, RECT box, int dx, int dy, COLORREF color,
+                 UINT format) {
+    OffsetRect(&box, dx, dy);
+    SetTextColor(dc, color);
+    DrawTextW(dc, text.c_str(), -1, &box, format);
+}
+
+void PaintEnhLabel(HWND window, const TEnhLabelState& state) {
+    PAINTSTRUCT paint;
+    const HDC dc = BeginPaint(window, &paint);
+    RECT box;
+    GetClientRect(window, &box);
+    const HBRUSH background = ParentBackground(window, dc);
+    if (!(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TRANSPARENT))
+        FillRect(dc, &box, background);
+    const HGDIOBJ oldFont =
+        SelectObject(dc, state.Font ? state.Font : GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    const std::wstring text = GetTextW(window);
+    const UINT format = LabelFormat(window);
+    const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+    const COLORREF highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
+    switch (state.Style) {
+    case tsRaised:
+        DrawCaption(dc, text, box, 1, 1, shadow, format);
+        DrawCaption(dc, text, box, -1, -1, highlight, format);
+        break;
+    case tsRecessed:
+        DrawCaption(dc, text, box, 1, 1, highlight, format);
+        DrawCaption(dc, text, box, -1, -1, shadow, format);
+        break;
+    case tsShadow:
+        DrawCaption(dc, text, box, state.ShadowDepth, state.ShadowDepth, state.ShadowColor, format);
+        break;
+    case tsNone:
+        break;
+    }
+    // The caption's own colour, by default the one the parent gives its static controls.
+    COLORREF own = state.TextColor == CLR_DEFAULT ? GetTextColor(dc) : state.TextColor;
+    if (!IsWindowEnabled(window))
+        own = GetSysColor(COLOR_GRAYTEXT);
+    DrawCaption(dc, text, box, 0, 0, own, format);
+    SelectObject(dc, oldFont);
+    EndPaint(window, &paint);
+}
+
+LRESULT CALLBACK EnhLabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    TEnhLabelState* state = AttachState<TEnhLabelState>(window, message);
+    if (!state)
+        return DefWindowProcW(window, message, wParam, lParam);
+    auto repaintOnChange = [window](auto& field, auto value) {
+        if (field == value)
+            return;
+        field = value;
+        InvalidateRect(window, nullptr, TRUE);
+    };
+    switch (message) {
+    case ELM_SETTEXTSTYLE:
+        repaintOnChange(state->Style, static_cast<TTextStyle>(wParam));
+        return 0;
+    case ELM_GETTEXTSTYLE:
+        return state->Style;
+    case ELM_SETSHADOWCOLOR:
+        repaintOnChange(state->ShadowColor, static_cast<COLORREF>(lParam));
+        return 0;
+    case ELM_SETSHADOWDEPTH:
+        repaintOnChange(state->ShadowDepth, static_cast<int>(wParam));
+        return 0;
+    case ELM_SETTEXTCOLOR:
+        repaintOnChange(state->TextColor, static_cast<COLORREF>(lParam));
+        return 0;
+    case WM_SETFONT:
+        state->Font = reinterpret_cast<HFONT>(wParam);
+        if (LOWORD(lParam))
+            InvalidateRect(window, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(state->Font);
+    case WM_SETTEXT:
+    case WM_ENABLE: {
+        const LRESULT result = DefWindowProcW(window, message, wParam, lParam);
+        InvalidateRect(window, nullptr, TRUE);
+        return result;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        PaintEnhLabel(window, *state);
+        return 0;
+    case WM_NCDESTROY:
+        DetachState<TEnhLabelState>(window);
+        return DefWindowProcW(window, message, wParam, lParam);
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+// ---- TFixImage ----
+
+struct TFixImageState {
+    HICON Icon = nullptr;
+};
+
+LRESULT CALLBACK FixImageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    TFixImageState* state = AttachState<TFixImageState>(window, message);
+    if (!state)
+        return DefWindowProcW(window, message, wParam, lParam);
+    switch (message) {
+    case WM_CREATE: {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        const std::string name = create->lpszName ? FromWide(create->lpszName) : std::string();
+        state->Icon = static_cast<HICON>(
+            LoadImageA(PluginModule(), name.c_str(), IMAGE_ICON, 32, 32, LR_SHARED));
+        if (state->Icon) {
+            ICONINFO info = {};
+            BITMAP bitmap = {};
+            GetIconInfo(state->Icon, &info);
+            GetObjectW(info.hbmMask, sizeof bitmap, &bitmap);
+            const int width = bitmap.bmWidth;
+            const int height = info.hbmColor ? bitmap.bmHeight : bitmap.bmHeight / 2;
+            if (info.hbmColor)
+                DeleteObject(info.hbmColor);
+            DeleteObject(info.hbmMask);
+            SetWindowPos(window, nullptr, 0, 0, width, height,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        return 0;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        const HDC dc = BeginPaint(window, &paint);
+        RECT box;
+        GetClientRect(window, &box);
+        FillRect(dc, &box, ParentBackground(window, dc));
+        if (state->Icon)
+            DrawIconEx(dc, 0, 0, state->Icon, 0, 0, 0, nullptr, DI_NORMAL);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK: {
+        TFixImageMouse press = {};
+        press.Header.hwndFrom = window;
+        press.Header.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(window));
+        press.Header.code = FIN_MOUSEDOWN;
+        press.Keys = static_cast<UINT>(wParam);
+        press.Alt = GetKeyState(VK_MENU) < 0;
+        press.DoubleClick = message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK ||
+                            message == WM_MBUTTONDBLCLK;
+        SendMessageW(GetParent(window), WM_NOTIFY, press.Header.idFrom,
+                     reinterpret_cast<LPARAM>(&press));
+        return 0;
+    }
+    case WM_NCDESTROY:
+        DetachState<TFixImageState>(window);
+        return DefWindowProcW(window, message, wParam, lParam);
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+struct TOwnClass {
+    const wchar_t* Name;
+    WNDPROC Proc;
+    UINT Style;
+};
+
+const TOwnClass kOwnClasses[] = {
+    {kGaugeClass, GaugeProc, 0},
+    {kEnhLabelClass, EnhLabelProc, 0},
+    {kFixImageClass, FixImageProc, CS_DBLCLKS},
+};
+
+} // namespace
+
+void FitLabel(HWND label) {
+    const std::wstring text = GetTextW(label);
+    const HDC dc = GetDC(label);
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
+    const HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+    RECT measured = {};
+    DrawTextW(dc, text.c_str(), -1, &measured, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+
+    RECT box;
+    GetWindowRect(label, &box);
+    MapWindowPoints(nullptr, GetParent(label), reinterpret_cast<POINT*>(&box), 2);
+    const int width = measured.right - measured.left;
+    const auto style = static_cast<DWORD>(GetWindowLongW(label, GWL_STYLE));
+    const int left = (style & SS_TYPEMASK) == SS_RIGHT ? box.right - width : box.left;
+    SetWindowPos(label, nullptr, left, box.top, width, box.bottom - box.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+COLORREF ColorToRGB(TColor color) {
+    const auto value = static_cast<std::uint32_t>(color);
+    if (value & 0x80000000u)
+        return GetSysColor(static_cast<int>(value & 0xFF));
+    return value & 0x00FFFFFFu;
+}
+
+TColorButton::~TColorButton() {
+    if (FSwatch)
+        DeleteObject(FSwatch);
+}
+
+void TColorButton::SetColor(TColor color) {
+    FColor = color;
+    if (!FButton)
+        return;
+    RECT box;
+    GetClientRect(FButton, &box);
+    // The swatch leaves room for the button's frame and its focus rectangle.
+    const int width = std::max(1, static_cast<int>(box.right) - 12);
+    const int height = std::max(1, static_cast<int>(box.bottom) - 10);
+    const HDC screen = GetDC(FButton);
+    const HDC dc = CreateCompatibleDC(screen);
+    const HBITMAP swatch = CreateCompatibleBitmap(screen, width, height);
+    const HGDIOBJ old = SelectObject(dc, swatch);
+    RECT area = {0, 0, width, height};
+    const HBRUSH brush = CreateSolidBrush(ColorToRGB(color));
+    FillRect(dc, &area, brush);
+    DeleteObject(brush);
+    FrameRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ReleaseDC(FButton, screen);
+    SendMessageW(FButton, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(swatch));
+    if (FSwatch)
+        DeleteObject(FSwatch);
+    FSwatch = swatch;
+}
+
+bool TColorButton::Pick(HWND owner) {
+    static COLORREF custom[16] = {};
+    CHOOSECOLORW choose = {};
+    choose.lStructSize = sizeof choose;
+    choose.hwndOwner = owner;
+    choose.rgbResult = ColorToRGB(FColor);
+    choose.lpCustColors = custom;
+    choose.Flags = CC_RGBINIT | CC_ANYCOLOR;
+    BOOL chosen;
+    {
+        TActivationScope scope;
+        chosen = ChooseColorW(&choose);
+    }
+    if (!chosen)
+        return false;
+    SetColor(static_cast<TColor>(choose.rgbResult));
+    return true;
+}
+
+void RegisterOwnControls() {
+    for (const TOwnClass& own : kOwnClasses) {
+        WNDCLASSW wc = {};
+        wc.style = own.Style;
+        wc.lpfnWndProc = own.Proc;
+        wc.hInstance = PluginModule();
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        wc.lpszClassName = own.Name;
+        RegisterClassW(&wc);
+    }
+}
+
+void UnregisterOwnControls() {
+    for (const TOwnClass& own : kOwnClasses)
+        UnregisterClassW(own.Name, PluginModule());
+}
+
+} // namespace vorn::ui

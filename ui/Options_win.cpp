@@ -1,0 +1,431 @@
+#include "ui/Options_win.h"
+
+#include "plugin/WinUtils.h"
+#include "settings/PluginDef.h"
+#include "ui/DialogIds.h"
+#include "ui/HeaderEditor_win.h"
+#include "ui/MainDialog.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <stdexcept>
+
+namespace vorn {
+
+namespace {
+
+const wchar_t* const kPageCaptions[] = {L"Main window", L"Advanced", L"Custom headers"};
+const int kPageTemplates[] = {IDD_OPTIONS_MAIN, IDD_OPTIONS_ADVANCED, IDD_OPTIONS_HEADERS};
+
+// The list's columns before FitHeaderColumns replaces them, in pixels at 120 per inch.
+constexpr int kDesignDpi = 120;
+constexpr int kHeaderColumnWidth = 250;
+constexpr int kValueColumnWidth = 300;
+
+constexpr char kNewHint[] = "new| New custom header";
+constexpr char kEditHint[] = "edit|Edit custom header";
+constexpr char kDeleteHint[] = "delete|Delete custom header";
+
+LOGFONTW LogFontOf(const TFontDesc& font) {
+    LOGFONTW log = {};
+    const HDC screen = GetDC(nullptr);
+    log.lfHeight = -MulDiv(font.Size, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(nullptr, screen);
+    log.lfWeight = font.Bold ? FW_BOLD : FW_NORMAL;
+    log.lfItalic = font.Italic;
+    log.lfUnderline = font.Underline;
+    log.lfStrikeOut = font.Strikeout;
+    log.lfCharSet = font.Charset;
+    const std::wstring name = ui::ToWide(font.Name).substr(0, LF_FACESIZE - 1);
+    name.copy(log.lfFaceName, name.size());
+    return log;
+}
+
+} // namespace
+
+TfrmOptions::TfrmOptions() : TModalDialog(IDD_OPTIONS) {}
+
+TfrmOptions::~TfrmOptions() {
+    if (FFontButtonFont)
+        DeleteObject(FFontButtonFont);
+}
+
+HWND TfrmOptions::Control(int id) const {
+    for (int page = 0; page < FPageCount; ++page) {
+        if (const HWND control = GetDlgItem(FPages[page], id))
+            return control;
+    }
+    return nullptr;
+}
+
+void TfrmOptions::OnInit() {
+    FTabs = Item(IDC_OPTIONS_PAGES);
+    FPageCount = Fields.HeadersPage ? kPageCount : tshCustomHeaders;
+    RECT area;
+    GetWindowRect(FTabs, &area);
+    MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&area), 2);
+    for (int page = 0; page < FPageCount; ++page) {
+        TCITEMW tab = {};
+        tab.mask = TCIF_TEXT;
+        tab.pszText = const_cast<wchar_t*>(kPageCaptions[page]);
+        SendMessageW(FTabs, TCM_INSERTITEMW, static_cast<WPARAM>(page),
+                     reinterpret_cast<LPARAM>(&tab));
+    }
+    SendMessageW(FTabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    for (int page = 0; page < FPageCount; ++page) {
+        FPages[page] = CreateChildPage(kPageTemplates[page]);
+        SetWindowPos(FPages[page], FTabs, area.left, area.top, area.right - area.left,
+                     area.bottom - area.top, SWP_NOACTIVATE);
+    }
+
+    ui::FitLabel(Control(IDC_FONT_LABEL));
+    ui::FitLabel(Control(IDC_COLOR_LABEL));
+    FColor.Attach(Control(IDC_COLOR_BUTTON));
+    FColor.SetColor(Fields.BackgroundColor);
+    auto check = [this](int id, bool on) {
+        CheckDlgButton(GetParent(Control(id)), id, on ? BST_CHECKED : BST_UNCHECKED);
+    };
+    check(IDC_TOOLBAR, Fields.Toolbar);
+    check(IDC_STATUSBAR, Fields.Statusbar);
+    check(IDC_MAXIMIZED, Fields.Maximized);
+    check(IDC_WORD_WRAP, Fields.WordWrap);
+    check(IDC_AUTO_DECODE, Fields.AutoDecodeRFC1522);
+    check(IDC_ANALYZE_OPEN, Fields.AnalyzeOnOpen);
+    check(IDC_ANALYZE_SEND, Fields.AnalyzeOnSend);
+    check(IDC_ENABLE_HC, Fields.EnableHeaderCorrector);
+    CheckRadioButton(FPages[tshAdvanced], IDC_DEFAULT_KOI, IDC_DEFAULT_WIN,
+                     Fields.VornDefault ? IDC_DEFAULT_KOI : IDC_DEFAULT_WIN);
+
+    if (Fields.HeadersPage) {
+        FList = Control(IDC_HEADER_LIST);
+        SendMessageW(FList, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT,
+                     LVS_EX_FULLROWSELECT);
+        const wchar_t* const columns[] = {L"Header", L"Value"};
+        const int widths[] = {kHeaderColumnWidth, kValueColumnWidth};
+        for (int n = 0; n < 2; ++n) {
+            LVCOLUMNW column = {};
+            column.mask = LVCF_TEXT | LVCF_WIDTH;
+            column.pszText = const_cast<wchar_t*>(columns[n]);
+            column.cx = ui::ScalePixels(widths[n], kDesignDpi);
+            SendMessageW(FList, LVM_INSERTCOLUMNW, static_cast<WPARAM>(n),
+                         reinterpret_cast<LPARAM>(&column));
+        }
+        SendMessageW(FList, LVM_DELETEALLITEMS, 0, 0);
+        for (const TCustomHeaderDef& header : Fields.Headers)
+            AddHeaderItem(header.Header, header.Value);
+        check(IDC_DISABLE_CH, Fields.CustomHeadersDisabled);
+
+        FTips = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                Handle(), nullptr, PluginModule(), nullptr);
+        const int buttons[] = {IDC_NEW_HEADER, IDC_EDIT_HEADER, IDC_DELETE_HEADER};
+        const int icons[] = {IDI_HEADER_NEW, IDI_HEADER_EDIT, IDI_HEADER_DELETE};
+        const char* const hints[] = {kNewHint, kEditHint, kDeleteHint};
+        for (int n = 0; n < 3; ++n) {
+            FHeaderIcons[n] = static_cast<HICON>(LoadImageW(
+                PluginModule(), MAKEINTRESOURCEW(icons[n]), IMAGE_ICON, 16, 16, LR_SHARED));
+            SendMessageW(Control(buttons[n]), BM_SETIMAGE, IMAGE_ICON,
+                         reinterpret_cast<LPARAM>(FHeaderIcons[n]));
+            AddHint(Control(buttons[n]), hints[n]);
+        }
+    }
+    FormShow();
+}
+
+void TfrmOptions::AddHint(HWND button, const char* hint) {
+    const std::wstring text = ui::ToWide(ShortHint(hint));
+    TTTOOLINFOW tool = {};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = GetParent(button);
+    tool.uId = reinterpret_cast<UINT_PTR>(button);
+    tool.lpszText = const_cast<wchar_t*>(text.c_str());
+    SendMessageW(FTips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TfrmOptions::FormShow() {
+    ShowPage(tshMainWindow);
+    UpdateFontButton();
+    UpdateHeaderButtons();
+    FitHeaderColumns();
+}
+
+void TfrmOptions::ShowPage(int index) {
+    SendMessageW(FTabs, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
+    for (int page = 0; page < FPageCount; ++page)
+        ShowWindow(FPages[page], page == index ? SW_SHOW : SW_HIDE);
+}
+
+bool TfrmOptions::OnCommand(int id, int code, HWND control) {
+    if (code == BN_CLICKED) {
+        switch (id) {
+        case IDC_FONT_BUTTON:
+            btnFontClick();
+            return true;
+        case IDC_COLOR_BUTTON:
+            FColor.Pick(Handle());
+            return true;
+        case IDC_DISABLE_CH:
+            UpdateHeaderButtons();
+            return true;
+        case IDC_NEW_HEADER:
+            btnNewHeaderClick();
+            return true;
+        case IDC_EDIT_HEADER:
+            btnEditHeaderClick();
+            return true;
+        case IDC_DELETE_HEADER:
+            btnDeleteHeaderClick();
+            return true;
+        case IDOK:
+            ReadFields();
+            break;
+        default:
+            break;
+        }
+    }
+    return TModalDialog::OnCommand(id, code, control);
+}
+
+INT_PTR TfrmOptions::OnMessage(UINT message, WPARAM, LPARAM lParam, bool& handled) {
+    if (message == WM_DRAWITEM) {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item.CtlID != IDC_FONT_BUTTON)
+            return FALSE;
+        DrawFontButton(item);
+        handled = true;
+        return TRUE;
+    }
+    if (message != WM_NOTIFY)
+        return FALSE;
+    const auto& header = *reinterpret_cast<const NMHDR*>(lParam);
+    if (header.hwndFrom == FTabs && header.code == TCN_SELCHANGE) {
+        ShowPage(static_cast<int>(SendMessageW(FTabs, TCM_GETCURSEL, 0, 0)));
+        handled = true;
+    } else if (FList && header.hwndFrom == FList) {
+        switch (header.code) {
+        case LVN_ITEMCHANGED:
+        case NM_CLICK:
+        case NM_SETFOCUS:
+            UpdateHeaderButtons();
+            break;
+        case NM_DBLCLK:
+            if (IsWindowEnabled(Control(IDC_EDIT_HEADER)))
+                btnEditHeaderClick();
+            break;
+        default:
+            break;
+        }
+        handled = true;
+    }
+    return FALSE;
+}
+
+void TfrmOptions::btnFontClick() {
+    LOGFONTW log = LogFontOf(Fields.Font);
+    CHOOSEFONTW choose = {};
+    choose.lStructSize = sizeof choose;
+    choose.hwndOwner = Handle();
+    choose.lpLogFont = &log;
+    // Effects (colour, underline, strikeout); only fonts and styles that exist; no OEM or
+    // Symbol fonts; no size limits.
+    choose.Flags =
+        CF_SCREENFONTS | CF_EFFECTS | CF_FORCEFONTEXIST | CF_SCRIPTSONLY | CF_INITTOLOGFONTSTRUCT;
+    const COLORREF shown = ui::ColorToRGB(Fields.Font.Color);
+    choose.rgbColors = shown;
+    BOOL chosen;
+    {
+        ui::TActivationScope scope;
+        chosen = ChooseFontW(&choose);
+    }
+    if (!chosen)
+        return;
+    TFontDesc& font = Fields.Font;
+    font.Name = ui::FromWide(log.lfFaceName);
+    font.Size = (choose.iPointSize + 5) / 10;
+    font.Charset = log.lfCharSet;
+    font.Bold = log.lfWeight >= FW_BOLD;
+    font.Italic = log.lfItalic != 0;
+    font.Underline = log.lfUnderline != 0;
+    font.Strikeout = log.lfStrikeOut != 0;
+    // A system colour that the user kept stays the system colour.
+    if (choose.rgbColors != shown)
+        font.Color = static_cast<TColor>(choose.rgbColors);
+    UpdateFontButton();
+}
+
+void TfrmOptions::UpdateFontButton() {
+    const HWND button = Control(IDC_FONT_BUTTON);
+    // Underline and strikeout show on the button itself, bold and italic only in words.
+    LOGFONTW log = {};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)), sizeof log, &log);
+    log.lfUnderline = Fields.Font.Underline;
+    log.lfStrikeOut = Fields.Font.Strikeout;
+    const HFONT font = CreateFontIndirectW(&log);
+    SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (FFontButtonFont)
+        DeleteObject(FFontButtonFont);
+    FFontButtonFont = font;
+    ui::SetText(button, FontButtonCaption(Fields.Font));
+}
+
+void TfrmOptions::DrawFontButton(const DRAWITEMSTRUCT& item) {
+    RECT box = item.rcItem;
+    UINT state = DFCS_BUTTONPUSH;
+    if (item.itemState & ODS_SELECTED)
+        state |= DFCS_PUSHED;
+    DrawFrameControl(item.hDC, &box, DFC_BUTTON, state);
+    const HGDIOBJ old = SelectObject(item.hDC, FFontButtonFont);
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, (item.itemState & ODS_DISABLED) ? GetSysColor(COLOR_GRAYTEXT)
+                                                           : ui::ColorToRGB(Fields.Font.Color));
+    const std::wstring text = ui::GetTextW(item.hwndItem);
+    RECT textBox = box;
+    if (item.itemState & ODS_SELECTED)
+        OffsetRect(&textBox, 1, 1);
+    DrawTextW(item.hDC, text.c_str(), -1, &textBox,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(item.hDC, old);
+    if (item.itemState & ODS_FOCUS) {
+        InflateRect(&box, -4, -4);
+        DrawFocusRect(item.hDC, &box);
+    }
+}
+
+int TfrmOptions::SelectedRow() const {
+    if (!FList)
+        return -1;
+    return static_cast<int>(
+        SendMessageW(FList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+void TfrmOptions::UpdateHeaderButtons() {
+    if (!FList)
+        return;
+    const THeaderButtons states = HeaderButtonStates(
+        IsDlgButtonChecked(FPages[tshCustomHeaders], IDC_DISABLE_CH) == BST_CHECKED,
+        SelectedRow() >= 0);
+    EnableWindow(Control(IDC_NEW_HEADER), states.New);
+    EnableWindow(Control(IDC_EDIT_HEADER), states.Edit);
+    EnableWindow(Control(IDC_DELETE_HEADER), states.Delete);
+}
+
+void TfrmOptions::AddHeaderItem(const std::string& header, const std::string& value) {
+    std::wstring text = ui::ToWide(header);
+    LVITEMW item = {};
+    item.mask = LVIF_TEXT;
+    item.iItem = static_cast<int>(SendMessageW(FList, LVM_GETITEMCOUNT, 0, 0));
+    item.pszText = text.data();
+    const int row =
+        static_cast<int>(SendMessageW(FList, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    SetRowText(row, 1, value);
+}
+
+std::string TfrmOptions::RowText(int row, int column) const {
+    wchar_t text[1024] = {};
+    LVITEMW item = {};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = 1024;
+    SendMessageW(FList, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                 reinterpret_cast<LPARAM>(&item));
+    return ui::FromWide(text);
+}
+
+void TfrmOptions::SetRowText(int row, int column, const std::string& text) {
+    std::wstring wide = ui::ToWide(text);
+    LVITEMW item = {};
+    item.iSubItem = column;
+    item.pszText = wide.data();
+    SendMessageW(FList, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
+                 reinterpret_cast<LPARAM>(&item));
+}
+
+void TfrmOptions::FitHeaderColumns() {
+    if (!FList)
+        return;
+    RECT client;
+    GetClientRect(FList, &client);
+    const int half = (client.right - client.left) / 2;
+    SendMessageW(FList, LVM_SETCOLUMNWIDTH, 0, half);
+    SendMessageW(FList, LVM_SETCOLUMNWIDTH, 1, half);
+}
+
+void TfrmOptions::btnNewHeaderClick() {
+    std::string header;
+    std::string value;
+    try {
+        if (EditCustomHeader(header, value))
+            AddHeaderItem(header, value);
+    } catch (...) {
+        UpdateHeaderButtons();
+        throw;
+    }
+    UpdateHeaderButtons();
+}
+
+void TfrmOptions::btnEditHeaderClick() {
+    const int row = SelectedRow();
+    try {
+        if (row >= 0) {
+            std::string header = RowText(row, 0);
+            std::string value = RowText(row, 1);
+            if (EditCustomHeader(header, value)) {
+                SetRowText(row, 0, header);
+                SetRowText(row, 1, value);
+            }
+        }
+    } catch (...) {
+        UpdateHeaderButtons();
+        throw;
+    }
+    UpdateHeaderButtons();
+}
+
+void TfrmOptions::btnDeleteHeaderClick() {
+    const int row = SelectedRow();
+    if (row >= 0)
+        SendMessageW(FList, LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
+    UpdateHeaderButtons();
+}
+
+void TfrmOptions::ReadFields() {
+    auto checked = [this](int id) {
+        return IsDlgButtonChecked(GetParent(Control(id)), id) == BST_CHECKED;
+    };
+    Fields.Toolbar = checked(IDC_TOOLBAR);
+    Fields.Statusbar = checked(IDC_STATUSBAR);
+    Fields.Maximized = checked(IDC_MAXIMIZED);
+    Fields.WordWrap = checked(IDC_WORD_WRAP);
+    Fields.BackgroundColor = FColor.Color();
+    Fields.AutoDecodeRFC1522 = checked(IDC_AUTO_DECODE);
+    Fields.AnalyzeOnOpen = checked(IDC_ANALYZE_OPEN);
+    Fields.AnalyzeOnSend = checked(IDC_ANALYZE_SEND);
+    Fields.VornDefault = !checked(IDC_DEFAULT_WIN);
+    Fields.EnableHeaderCorrector = checked(IDC_ENABLE_HC);
+    if (Fields.HeadersPage) {
+        Fields.CustomHeadersDisabled = checked(IDC_DISABLE_CH);
+        Fields.Headers.clear();
+        const int rows = static_cast<int>(SendMessageW(FList, LVM_GETITEMCOUNT, 0, 0));
+        for (int row = 0; row < rows; ++row)
+            Fields.Headers.push_back({RowText(row, 0), RowText(row, 1)});
+    }
+}
+
+void ShowOptionsDialog() {
+    if (!SystemSettings)
+        throw std::logic_error("ems_plugin_init has not run");
+    TfrmOptions dialog;
+    dialog.Fields = OptionsFromSettings(*SystemSettings);
+    if (dialog.ShowModal() != IDOK)
+        return;
+    if (RestartNeeded(dialog.Fields, *SystemSettings)) {
+        ui::TActivationScope scope;
+        MessageBoxW(ui::NewWindowOwner(), L"You must restart Tessel for changes take effect!",
+                    L"Vorn Plug-in", MB_OK | MB_ICONINFORMATION);
+    }
+    ApplyOptions(dialog.Fields, *SystemSettings);
+}
+
+} // namespace vorn

@@ -1,0 +1,59 @@
+// The "Options" dialog: every setting of the plug-in and the list of custom headers.
+#pragma once
+
+#include "ui/Controls_win.h"
+#include "ui/Dialog_win.h"
+#include "ui/Options.h"
+
+namespace vorn {
+
+// Runs the dialog on SystemSettings; on OK updates them and saves them to the registry (with
+// the restart message when "Enable header corrector by default" changed). Raises when there
+// are no settings.
+void ShowOptionsDialog();
+
+class TfrmOptions : public ui::TModalDialog {
+public:
+    TfrmOptions();
+    ~TfrmOptions() override;
+
+    // Filled by the caller, read back after OK.
+    TOptionsFields Fields;
+
+private:
+    enum TPage { tshMainWindow, tshAdvanced, tshCustomHeaders, kPageCount };
+
+    void OnInit() override;
+    bool OnCommand(int id, int code, HWND control) override;
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
+
+    void FormShow();
+    void ShowPage(int index);
+    void btnFontClick();
+    void UpdateFontButton();
+    void DrawFontButton(const DRAWITEMSTRUCT& item);
+    void UpdateHeaderButtons();
+    void AddHeaderItem(const std::string& header, const std::string& value);
+    void FitHeaderColumns();
+    void btnNewHeaderClick();
+    void btnEditHeaderClick();
+    void btnDeleteHeaderClick();
+    int SelectedRow() const;
+    std::string RowText(int row, int column) const;
+    void SetRowText(int row, int column, const std::string& text);
+    void AddHint(HWND button, const char* hint);
+    void ReadFields();
+
+    HWND Control(int id) const;
+
+    HWND FTabs = nullptr;
+    HWND FPages[kPageCount] = {};
+    int FPageCount = 0;
+    HWND FList = nullptr;
+    HWND FTips = nullptr;
+    HFONT FFontButtonFont = nullptr;
+    HICON FHeaderIcons[3] = {};
+    ui::TColorButton FColor;
+};
+
+} // namespace vorn

@@ -1,8 +1,9 @@
-// analyze and repair: the analyser's scores summed block by block, so that a file of any size
+// analyze and repair: the analyser's scores summed block by block, so that a text of any size
 // is read in constant memory.
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "analysis/StatAnalyzer.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
+#include "cli/Spool.h"
 #include "codec/Encodings.h"
 
 namespace vorn::cli {
@@ -22,8 +24,8 @@ static_assert(kBlockSize % 2 == 0);
 
 using TScores = std::array<std::int64_t, kReadingCount>;
 
-// The four scores of everything the source holds; a copy of its bytes into kept when given.
-TScores ScoreSource(platform::TByteSource& source, std::string* kept) {
+// The four scores of everything the source holds.
+TScores ScoreSource(platform::TByteSource& source) {
     TScores total{};
     std::vector<char> buffer(kBlockSize + 1);
     std::size_t carried = 0; // the odd byte of the last block, the first of the next pair
@@ -31,8 +33,6 @@ TScores ScoreSource(platform::TByteSource& source, std::string* kept) {
         const std::size_t n = source.Read(buffer.data() + carried, kBlockSize);
         if (n == 0)
             break; // a last odd byte is on no pair
-        if (kept)
-            kept->append(buffer.data() + carried, n);
         const std::size_t have = carried + n;
         const std::size_t even = have - have % 2;
         const TScores scores = ReadingScores(std::string_view(buffer.data(), even));
@@ -103,7 +103,7 @@ void CopyThrough(platform::TByteSource& source, platform::TByteSink& sink,
 
 TOperation AnalyzeOperation(bool json) {
     return [json](const TInput& input, platform::TByteSink& sink) {
-        const TAnalysisResult result = AnalyzeScores(ScoreSource(input.Source, nullptr));
+        const TAnalysisResult result = AnalyzeScores(ScoreSource(input.Source));
         const std::string text =
             json ? AnalysisJson(input.Name, result) : AnalysisText(input.Name, result);
         sink.Write(text.data(), text.size());
@@ -113,22 +113,19 @@ TOperation AnalyzeOperation(bool json) {
 
 TOperation RepairOperation(const TReporter& report) {
     return [report](const TInput& input, platform::TByteSink& sink) {
-        // A pipe cannot be read twice: keep its bytes for the second pass.
-        std::string kept;
-        const bool keep = !input.CanRewind;
-        const TAnalysisResult result =
-            AnalyzeScores(ScoreSource(input.Source, keep ? &kept : nullptr));
+        // The text is read twice, to judge it and to repair it: a pipe is kept in a file first.
+        std::unique_ptr<TSpooledInput> spooled;
+        platform::TByteSource* source = &input.Source;
+        if (!input.CanRewind) {
+            spooled = std::make_unique<TSpooledInput>(input.Source);
+            source = &spooled->Source();
+        }
+        const TAnalysisResult result = AnalyzeScores(ScoreSource(*source));
         const TCodeTable* table = RepairTable(result.Verdict);
         report(input.Name, RepairReport(result.Verdict));
         if (table || !input.InPlace) {
-            if (keep) {
-                if (table)
-                    RecodeBuffer(kept.data(), kept.data(), kept.size(), *table);
-                sink.Write(kept.data(), kept.size());
-            } else {
-                input.Source.Rewind();
-                CopyThrough(input.Source, sink, table);
-            }
+            source->Rewind();
+            CopyThrough(*source, sink, table);
         }
         if (table)
             return TOutcome::Written;

@@ -1,5 +1,6 @@
 // decode-headers, decode-qp, decode-utf8 and translit: the interactive window's own text tools,
-// run on a whole text as the window would run them on a message.
+// run on a text as the window would run them on a message. All but decode-headers go block by
+// block, each block cut where the tool gives the same bytes for the parts as for the whole.
 #include <string>
 #include <vector>
 
@@ -11,7 +12,10 @@ namespace vorn::cli {
 
 namespace {
 
-constexpr std::size_t kReadBlock = 1 << 16;
+constexpr std::size_t kReadBlock = 1 << 20;
+
+// The longest UTF-8 sequence the decoder takes.
+constexpr std::size_t kLongestSequence = 6;
 
 std::string CrLfToLf(std::string_view text) {
     std::string lf;
@@ -82,20 +86,71 @@ std::string DecodeQPKeepingLineEnds(std::string_view text) {
     return result;
 }
 
+namespace {
+
+// How many bytes from the start of the text the tool can take now, so that the rest, together
+// with what follows, gives what the whole text would give.
+std::size_t SafeCut(TTextTool tool, std::string_view text) {
+    switch (tool) {
+    case TTextTool::DecodeQP: {
+        // Lines decode by themselves; a line longer than a block waits for its end.
+        const std::size_t lf = text.rfind('\n');
+        return lf == std::string_view::npos ? 0 : lf + 1;
+    }
+    case TTextTool::DecodeUTF8: {
+        // The decoder steps onto every byte that is no continuation byte, and what it makes of
+        // a sequence depends on at most the next five bytes: hold back a lead byte near the end.
+        const std::size_t from =
+            text.size() > kLongestSequence ? text.size() - kLongestSequence : 0;
+        for (std::size_t i = text.size(); i > from; --i)
+            if ((static_cast<unsigned char>(text[i - 1]) & 0xC0) != 0x80)
+                return i - 1;
+        return text.size();
+    }
+    default:
+        return text.size(); // byte by byte
+    }
+}
+
+std::string ApplyTool(const TTextToolOptions& options, std::string_view text) {
+    return options.Tool == TTextTool::DecodeQP ? DecodeQPKeepingLineEnds(text)
+                                               : RunTool(options, text);
+}
+
+} // namespace
+
 TOperation TextToolOperation(const TTextToolOptions& options) {
     return [options](const TInput& input, platform::TByteSink& sink) {
-        const std::string text = ReadWhole(input.Source);
-        std::string result = options.Tool == TTextTool::DecodeQP ? DecodeQPKeepingLineEnds(text)
-                                                                 : RunTool(options, text);
-        // Decoded header lines are joined by CR LF, the window's line end; a Unix file gets LF
-        // back.
-        if (options.Tool == TTextTool::DecodeHeaders && result != text &&
-            text.find("\r\n") == std::string::npos)
-            result = CrLfToLf(result);
-        if (input.InPlace && result == text)
-            return TOutcome::Unchanged;
-        sink.Write(result.data(), result.size());
-        return TOutcome::Written;
+        if (options.Tool == TTextTool::DecodeHeaders) {
+            const std::string text = ReadWhole(input.Source);
+            std::string result = RunTool(options, text);
+            // Decoded header lines are joined by CR LF, the window's line end; a Unix file gets
+            // LF back.
+            if (result != text && text.find("\r\n") == std::string::npos)
+                result = CrLfToLf(result);
+            if (input.InPlace && result == text)
+                return TOutcome::Unchanged;
+            sink.Write(result.data(), result.size());
+            return TOutcome::Written;
+        }
+        bool changed = false;
+        std::string pending;
+        std::vector<char> buffer(kReadBlock);
+        for (;;) {
+            const std::size_t n = input.Source.Read(buffer.data(), buffer.size());
+            pending.append(buffer.data(), n);
+            const std::size_t cut = n == 0 ? pending.size() : SafeCut(options.Tool, pending);
+            const std::string_view piece = std::string_view(pending).substr(0, cut);
+            if (!piece.empty()) {
+                const std::string result = ApplyTool(options, piece);
+                changed = changed || result != piece;
+                sink.Write(result.data(), result.size());
+            }
+            pending.erase(0, cut);
+            if (n == 0)
+                break;
+        }
+        return changed || !input.InPlace ? TOutcome::Written : TOutcome::Unchanged;
     };
 }
 

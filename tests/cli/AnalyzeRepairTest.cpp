@@ -92,7 +92,7 @@ TEST(Repair, RepairsEachStateAndTellsWhatItDid) {
     };
     TScratchDir dir;
     for (const TRepairCase& c : kCases) {
-        // A pipe is read once and kept; a file is read twice.
+        // A pipe is kept in a temporary file; a file is read twice where it is.
         const TVornRun piped = RunVorn({"repair"}, c.Input);
         const std::string path = dir.Write("message.txt", c.Input);
         const TVornRun file = RunVorn({"repair", path});

@@ -7,6 +7,10 @@
 
 #include "Fixtures.h"
 #include "VornRun.h"
+#include "codec/Encodings.h"
+#include "codec/Translit.h"
+#include "codec/UTF8.h"
+#include "mime/rfc1522Headers.h"
 
 namespace vorn::test {
 namespace {
@@ -71,6 +75,42 @@ TEST(TextTools, EachToolGivesWhatTheWindowWouldShow) {
         EXPECT_EQ(run.Status, 0) << c.Name << ": " << run.Err;
         EXPECT_EQ(run.Out, c.Output) << c.Name;
         EXPECT_EQ(run.Err, "") << c.Name;
+    }
+}
+
+// Texts of several read blocks, so that the command's cuts fall inside UTF-8 sequences, escapes
+// and soft breaks: the result must be the plug-in's function on the whole text.
+TEST(TextTools, LargeTextsComeOutAsTheWholeTextWould) {
+    std::string utf8;
+    std::string qp;
+    std::string win;
+    for (int i = 0; utf8.size() < (std::size_t{3} << 20); ++i) {
+        // an odd count of ASCII bytes before each sequence moves it across the block boundaries
+        utf8 += std::string(static_cast<std::size_t>(i % 7), 'a') + kPrivetUtf8 +
+                "\xE2\x82\xAC\x80\xE2";
+        // escapes and soft breaks only, so that any cut but a line end falls inside one
+        qp += "=41=C1=3D" + std::string(static_cast<std::size_t>(i % 5), ' ') + "=\r\n=42=\r\n";
+        win += "\xD9\xD3\xCA\xC0 " + std::string(static_cast<std::size_t>(i % 3), 'x');
+    }
+    const struct {
+        const char* Name;
+        std::vector<std::string> Args;
+        const std::string& Input;
+        std::string Output;
+    } kCases[] = {
+        {"decode-utf8", {"decode-utf8"}, utf8, DecodeUTF8(utf8)},
+        {"decode-qp", {"decode-qp"}, qp, DecodeQuotedPrintable(qp)},
+        {"translit", {"translit"}, win, Transliterate(win)},
+        {"translit --from koi8-r",
+         {"translit", "--from", "koi8-r"},
+         win,
+         Win2KOI(Transliterate(KOI2Win(win)))},
+    };
+    for (const auto& c : kCases) {
+        const TVornRun run = RunVorn(c.Args, c.Input);
+        EXPECT_EQ(run.Status, 0) << c.Name << ": " << run.Err;
+        EXPECT_TRUE(run.Out == c.Output)
+            << c.Name << ": " << run.Out.size() << " bytes, expected " << c.Output.size();
     }
 }
 

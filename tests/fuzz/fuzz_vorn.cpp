@@ -30,7 +30,7 @@ void Check(bool condition) {
 std::string Run(const TOperation& operation, const std::string& input, std::size_t maxRead) {
     test::TMemorySource source(input, maxRead);
     test::TMemorySink sink;
-    operation({"-", source, false, false}, sink);
+    operation({"-", source, true, false}, sink);
     return sink.Bytes;
 }
 

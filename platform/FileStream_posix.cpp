@@ -64,6 +64,8 @@ void TFileSource::Close() {
 
 struct TAtomicFileWriter::TImpl {
     int Fd = -1;
+    off_t Written = 0;
+    off_t Flushed = 0;
     std::string TempPath;
     bool Committed = false;
 
@@ -106,7 +108,19 @@ void TAtomicFileWriter::Write(const char* data, std::size_t size) {
         }
         data += n;
         size -= static_cast<std::size_t>(n);
+        FImpl->Written += n;
     }
+#ifdef __linux__
+    // Start writing back what is there while the rest is made, so that the final fsync has
+    // little left to wait for.
+    constexpr off_t kWriteBehind = off_t{8} << 20;
+    if (FImpl->Written - FImpl->Flushed >= kWriteBehind) {
+        // Advisory: a write that fails shows again in the fsync of Commit.
+        static_cast<void>(::sync_file_range(
+            FImpl->Fd, FImpl->Flushed, FImpl->Written - FImpl->Flushed, SYNC_FILE_RANGE_WRITE));
+        FImpl->Flushed = FImpl->Written;
+    }
+#endif
 }
 
 void TAtomicFileWriter::Commit() {

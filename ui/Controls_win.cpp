@@ -178,6 +178,8 @@ void PaintEnhLabel(HWND window, const TEnhLabelState& state) {
     RECT box;
     GetClientRect(window, &box);
     const HBRUSH background = ParentBackground(window, dc);
+    // The parent's colour for its static controls, before the styles draw in their own.
+    const COLORREF parentText = GetTextColor(dc);
     if (!(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TRANSPARENT))
         FillRect(dc, &box, background);
     const HGDIOBJ oldFont =
@@ -203,7 +205,7 @@ void PaintEnhLabel(HWND window, const TEnhLabelState& state) {
         break;
     }
     // The caption's own colour, by default the one the parent gives its static controls.
-    COLORREF own = state.TextColor == CLR_DEFAULT ? GetTextColor(dc) : state.TextColor;
+    COLORREF own = state.TextColor == CLR_DEFAULT ? parentText : state.TextColor;
     if (!IsWindowEnabled(window))
         own = GetSysColor(COLOR_GRAYTEXT);
     DrawCaption(dc, text, box, 0, 0, own, format);

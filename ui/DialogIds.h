@@ -11,9 +11,6 @@
 #define IDI_HEADER_EDIT 21
 #define IDI_HEADER_DELETE 22
 
-// The credits document of the About box.
-#define IDR_CREDITS 30
-
 // Message content-type (TfrmProp)
 #define IDD_PROP 100
 #define IDC_PROP_ENCODING 101

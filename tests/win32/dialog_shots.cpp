@@ -8,6 +8,8 @@
 // the state to be shown, shoots it and closes it.
 #include "DialogDriver.h"
 #include "plugin/ems_win.h"
+#include "ui/About_win.h"
+#include "ui/AnalyzeInfo_win.h"
 #include "ui/DialogIds.h"
 
 #include <windows.h>
@@ -181,6 +183,28 @@ const std::vector<TShot> kShots = {
      },
      [](DWORD thread) { ShootAndCancel(thread, L"Message content-type", "message-content-type"); }},
     {"options", [](TPlugin& p) { p.Config(0, 0); }, ShootOptions},
+    // Only the plug-in's window opens these two; until it does, from the same code and
+    // resources built into this program.
+    {"charset-analyzing-results",
+     [](TPlugin&) {
+         vorn::ExecuteAnalyzeInfo({{12.5, 71.2, 9.8, 6.5}, 1});
+     },
+     [](DWORD thread) {
+         ShootAndCancel(thread, L"Charset analyzing results", "charset-analyzing-results");
+     }},
+    {"about", [](TPlugin&) { vorn::ShowAboutBox(); },
+     [](DWORD thread) {
+         HWND box = WaitForWindow(thread, L"About");
+         if (!box) {
+             ++Failures;
+             return;
+         }
+         Shoot(box, "about");
+         Click(box, IDC_ABOUT_CREDITS_BUTTON);
+         Shoot(box, "about-credits");
+         Click(box, IDOK);
+         WaitGone(box);
+     }},
 };
 
 } // namespace

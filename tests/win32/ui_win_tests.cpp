@@ -1,0 +1,286 @@
+// The analysis results dialog, the About box and the dialog layer's wait cursor, built from the
+// plug-in's own code and resources into this program, driven from a second thread.
+#include "DialogDriver.h"
+#include "mime/CursorUtils.h"
+#include "plugin/ModuleStartup.h"
+#include "plugin/Vcsstub.h"
+#include "ui/About.h"
+#include "ui/About_win.h"
+#include "ui/AnalyzeInfo_win.h"
+#include "ui/Controls_win.h"
+#include "ui/DialogIds.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <richedit.h>
+
+#include <string>
+
+namespace {
+
+using namespace vorn::test;
+
+// The modules' start-up, as in the DLL: the revision texts the About box shows.
+class TModules : public testing::Environment {
+public:
+    void SetUp() override { vorn::StartModules(); }
+    void TearDown() override { vorn::StopModules(); }
+};
+
+[[maybe_unused]] testing::Environment* const gModules =
+    testing::AddGlobalTestEnvironment(new TModules);
+
+// ---- Charset analyzing results ----
+
+const wchar_t kAnalyzeCaption[] = L"Charset analyzing results";
+const int kLabels[] = {IDC_LBL_VORN, IDC_LBL_WIN1251, IDC_LBL_WIN2KOI_KOI, IDC_LBL_KOI2WIN_WIN};
+const int kGauges[] = {IDC_G_VORN, IDC_G_WIN1251, IDC_Q_WIN2KOI_KOI, IDC_Q_KOI2WIN_WIN};
+const wchar_t* const kCaptions[] = {L"Vorn-R", L"Windows-1251", L"Win1251->Vorn (Vorn)",
+                                    L"Vorn -> Win1251 (Win1251)"};
+
+enum class TWayOut { Apply, Enter, Cancel, Escape, CloseBox };
+
+struct TAnalyzeCase {
+    const char* Name;
+    vorn::TAnalysisResult Result;
+    const wchar_t* Bars[4];
+    int Marked; // -1: none
+    TWayOut Way;
+    bool Answer;
+};
+
+const TAnalyzeCase kAnalyzeCases[] = {
+    // A half goes to the even neighbour.
+    {"rounding, Apply",
+     {{12.5, 13.5, 99.6, 0.4}, 2},
+     {L"12%", L"14%", L"100%", L"0%"},
+     2,
+     TWayOut::Apply,
+     true},
+    {"Enter presses Apply",
+     {{80, 10, 6, 4}, 0},
+     {L"80%", L"10%", L"6%", L"4%"},
+     0,
+     TWayOut::Enter,
+     true},
+    {"Cancel", {{5, 5, 5, 85}, 3}, {L"5%", L"5%", L"5%", L"85%"}, 3, TWayOut::Cancel, false},
+    {"Escape", {{2.5, 97.5, 0, 0}, 1}, {L"2%", L"98%", L"0%", L"0%"}, 1, TWayOut::Escape, false},
+    {"close box", {{60, 30, 5, 5}, 0}, {L"60%", L"30%", L"5%", L"5%"}, 0, TWayOut::CloseBox, false},
+    // No letter pairs: nothing marked, and only Close, Esc or the close box lead out.
+    {"no verdict", {{0, 0, 0, 0}, 4}, {L"0%", L"0%", L"0%", L"0%"}, -1, TWayOut::Cancel, false},
+    // The largest bar is not marked: the marking follows the verdict alone.
+    {"largest share without verdict",
+     {{55, 45, 0, 0}, 4},
+     {L"55%", L"45%", L"0%", L"0%"},
+     -1,
+     TWayOut::CloseBox,
+     false},
+};
+
+LONG FontWeight(HWND window) {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), sizeof font, &font);
+    return font.lfWeight;
+}
+
+TEST(AnalyzeInfo, ShowsTheSharesAndTheVerdict) {
+    for (const TAnalyzeCase& c : kAnalyzeCases) {
+        SCOPED_TRACE(c.Name);
+        bool answer = !c.Answer;
+        AsUser([&] { answer = vorn::ExecuteAnalyzeInfo(c.Result); },
+               [&](DWORD thread) {
+                   HWND dialog = WaitForWindow(thread, kAnalyzeCaption);
+                   if (!dialog)
+                       return;
+                   for (int row = 0; row < 4; ++row) {
+                       SCOPED_TRACE(row);
+                       const HWND label = Control(dialog, kLabels[row]);
+                       EXPECT_EQ(Text(label), kCaptions[row]);
+                       EXPECT_EQ(ItemText(dialog, kGauges[row]), c.Bars[row]);
+                       const bool marked = row == c.Marked;
+                       EXPECT_EQ(vorn::ui::TEnhLabel(label).TextStyle(),
+                                 marked ? vorn::ui::tsShadow : vorn::ui::tsNone);
+                       EXPECT_EQ(FontWeight(label) >= FW_BOLD, marked);
+                   }
+                   const bool verdict = c.Marked >= 0;
+                   EXPECT_EQ(Enabled(dialog, IDOK), verdict);
+                   EXPECT_EQ(ItemText(dialog, IDCANCEL), verdict ? L"Cancel" : L"Close");
+                   if (!verdict) {
+                       // Enter cannot press the disabled "Apply".
+                       PressKey(dialog, VK_RETURN);
+                       Sleep(200);
+                       EXPECT_TRUE(IsWindowVisible(dialog));
+                   }
+                   switch (c.Way) {
+                   case TWayOut::Apply:
+                       Click(dialog, IDOK);
+                       break;
+                   case TWayOut::Enter:
+                       PressKey(dialog, VK_RETURN);
+                       break;
+                   case TWayOut::Cancel:
+                       Click(dialog, IDCANCEL);
+                       break;
+                   case TWayOut::Escape:
+                       PressKey(dialog, VK_ESCAPE);
+                       break;
+                   case TWayOut::CloseBox:
+                       CloseBox(dialog);
+                       break;
+                   }
+                   EXPECT_TRUE(WaitGone(dialog));
+               });
+        EXPECT_EQ(answer, c.Answer);
+    }
+}
+
+// ---- About ----
+
+const wchar_t kAboutCaption[] = L"About";
+
+int WindowHeight(HWND window) {
+    RECT box{};
+    GetWindowRect(window, &box);
+    return box.bottom - box.top;
+}
+
+TEST(About, StartsCollapsedAndOpensTheCreditsOnce) {
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening == 0 ? "first box" : "second box");
+        AsUser([] { vorn::ShowAboutBox(); },
+               [&](DWORD thread) {
+                   HWND box = WaitForWindow(thread, kAboutCaption);
+                   if (!box)
+                       return;
+                   EXPECT_EQ(ItemText(box, IDC_ABOUT_VERSION), L"Version 2.0.46");
+                   EXPECT_EQ(ItemText(box, IDC_ABOUT_COPYRIGHT),
+                             L"Copyright \x00A9 2026 the Vorn developers");
+                   EXPECT_EQ(ItemText(box, IDC_ABOUT_TITLE), L"Vorn Plug-in for Tessel");
+                   EXPECT_EQ(vorn::ui::TEnhLabel(Control(box, IDC_ABOUT_TITLE)).TextStyle(),
+                             vorn::ui::tsShadow);
+                   const HWND credits = Control(box, IDC_ABOUT_CREDITS);
+                   EXPECT_FALSE(IsWindowVisible(credits));
+                   EXPECT_TRUE(Enabled(box, IDC_ABOUT_CREDITS_BUTTON));
+                   const int collapsed = WindowHeight(box);
+                   Click(box, IDC_ABOUT_CREDITS_BUTTON);
+                   EXPECT_TRUE(IsWindowVisible(credits));
+                   EXPECT_FALSE(Enabled(box, IDC_ABOUT_CREDITS_BUTTON));
+                   EXPECT_GT(WindowHeight(box), collapsed);
+                   const std::wstring text = Text(credits);
+                   EXPECT_NE(text.find(L"fortunes-ru"), std::wstring::npos);
+                   EXPECT_NE(text.find(L"https://www.winehq.org/"), std::wstring::npos);
+                   // The credits are rich text: names in bold, addresses underlined.
+                   FINDTEXTEXW find{};
+                   find.chrg = {0, -1};
+                   find.lpstrText = L"fortunes-ru";
+                   const LRESULT at = SendMessageW(credits, EM_FINDTEXTEXW, FR_DOWN,
+                                                   reinterpret_cast<LPARAM>(&find));
+                   ASSERT_GE(at, 0);
+                   SendMessageW(credits, EM_SETSEL, static_cast<WPARAM>(at), at + 4);
+                   CHARFORMAT2W format{};
+                   format.cbSize = sizeof format;
+                   SendMessageW(credits, EM_GETCHARFORMAT, SCF_SELECTION,
+                                reinterpret_cast<LPARAM>(&format));
+                   EXPECT_TRUE(format.dwEffects & CFE_BOLD);
+                   // OK is also the cancel button.
+                   PressKey(box, opening == 0 ? VK_ESCAPE : VK_RETURN);
+                   EXPECT_TRUE(WaitGone(box));
+               });
+    }
+}
+
+// Holds the keys for the box's thread, presses on its logo, and says whether "VCS Info" came.
+bool GestureShowsVcsInfo(DWORD thread, HWND box, bool shift, bool ctrl, bool alt, bool twice,
+                         std::wstring* shown) {
+    const HWND logo = Control(box, IDC_ABOUT_LOGO);
+    AttachThreadInput(GetCurrentThreadId(), thread, TRUE);
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    keys[VK_CONTROL] = ctrl ? 0x80 : 0;
+    keys[VK_MENU] = alt ? 0x80 : 0;
+    SetKeyboardState(keys);
+    const WPARAM flags = (shift ? MK_SHIFT : 0) | (ctrl ? MK_CONTROL : 0);
+    PostMessageW(logo, WM_LBUTTONDOWN, MK_LBUTTON | flags, MAKELPARAM(4, 4));
+    PostMessageW(logo, WM_LBUTTONUP, flags, MAKELPARAM(4, 4));
+    if (twice) {
+        PostMessageW(logo, WM_LBUTTONDBLCLK, MK_LBUTTON | flags, MAKELPARAM(4, 4));
+        PostMessageW(logo, WM_LBUTTONUP, flags, MAKELPARAM(4, 4));
+    }
+    HWND info = nullptr;
+    for (int waited = 0; !info && waited < 500; waited += 20) {
+        Sleep(20);
+        info = FindVisible(thread, L"VCS Info");
+    }
+    keys[VK_SHIFT] = keys[VK_CONTROL] = keys[VK_MENU] = 0;
+    SetKeyboardState(keys);
+    AttachThreadInput(GetCurrentThreadId(), thread, FALSE);
+    if (!info)
+        return false;
+    if (shown) {
+        wchar_t text[8192] = {};
+        GetDlgItemTextW(info, 0xFFFF, text, 8192);
+        *shown = text;
+    }
+    Click(info, IDOK);
+    WaitGone(info);
+    return true;
+}
+
+TEST(About, VcsInfoGesture) {
+    AsUser([] { vorn::ShowAboutBox(); },
+           [](DWORD thread) {
+               HWND box = WaitForWindow(thread, kAboutCaption);
+               if (!box)
+                   return;
+               // Near misses: two of the three keys, or a single press with all three.
+               EXPECT_FALSE(GestureShowsVcsInfo(thread, box, true, true, false, true, nullptr));
+               EXPECT_FALSE(GestureShowsVcsInfo(thread, box, false, true, true, true, nullptr));
+               EXPECT_FALSE(GestureShowsVcsInfo(thread, box, true, false, true, true, nullptr));
+               EXPECT_FALSE(GestureShowsVcsInfo(thread, box, true, true, true, false, nullptr));
+               std::wstring shown;
+               EXPECT_TRUE(GestureShowsVcsInfo(thread, box, true, true, true, true, &shown));
+               // The revision texts in registration order, one per line.
+               const std::string expected = vorn::VcsInfoText(vorn::VcsIds());
+               ASSERT_EQ(vorn::VcsIds().size(), 23u);
+               const std::string first = vorn::VcsIds().front();
+               const std::string last = vorn::VcsIds().back();
+               EXPECT_EQ(shown.find(std::wstring(first.begin(), first.end())), 0u);
+               EXPECT_NE(shown.find(std::wstring(last.begin(), last.end())), std::wstring::npos);
+               EXPECT_LT(shown.find(L"Vcsstub"), shown.find(L"MainDialog"));
+               Click(box, IDOK);
+               EXPECT_TRUE(WaitGone(box));
+           });
+}
+
+// ---- the wait cursor over our windows ----
+
+TEST(DialogLayer, KeepsTheWaitCursorWhileALongOperationRuns) {
+    const HCURSOR wait = LoadCursor(nullptr, IDC_WAIT);
+    for (const bool busy : {true, false}) {
+        SCOPED_TRACE(busy ? "busy" : "idle");
+        if (busy)
+            vorn::BeginWaitCursor();
+        AsUser([] { vorn::ShowAboutBox(); },
+               [&](DWORD thread) {
+                   HWND box = WaitForWindow(thread, kAboutCaption);
+                   if (!box)
+                       return;
+                   // The mouse over a control: the control asks its dialog first.
+                   const HWND button = Control(box, IDOK);
+                   AttachThreadInput(GetCurrentThreadId(), thread, TRUE);
+                   SendMessageW(button, WM_SETCURSOR, reinterpret_cast<WPARAM>(button),
+                                MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+                   const HCURSOR shown = GetCursor();
+                   AttachThreadInput(GetCurrentThreadId(), thread, FALSE);
+                   EXPECT_EQ(shown == wait, busy);
+                   Click(box, IDOK);
+               });
+        if (busy)
+            vorn::EndWaitCursor();
+    }
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+#include "ui/About_win.h"
+
+#include "mime/CursorUtils.h"
+#include "plugin/Vcsstub.h"
+#include "settings/VersionInfo.h"
+#include "ui/About.h"
+#include "ui/Controls_win.h"
+#include "ui/DialogIds.h"
+
+#include <richedit.h>
+
+#include <string_view>
+
+namespace vorn {
+
+namespace {
+
+// The title: 19 pixels high at 96 per inch, bold navy Arial.
+constexpr int kTitlePixels = 19;
+constexpr int kDesignDpi = 96;
+constexpr COLORREF kNavy = RGB(0, 0, 128);
+
+// The rich-edit control's class lives in its own library, loaded on the first box.
+void LoadRichEdit() {
+    static const HMODULE library = LoadLibraryW(L"riched20.dll");
+    static_cast<void>(library);
+}
+
+struct TMemoryStream {
+    std::string_view Text;
+    std::size_t Position = 0;
+};
+
+DWORD CALLBACK ReadStream(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* read) {
+    auto* stream = reinterpret_cast<TMemoryStream*>(cookie);
+    const std::size_t count =
+        std::min(static_cast<std::size_t>(size), stream->Text.size() - stream->Position);
+    stream->Text.copy(reinterpret_cast<char*>(buffer), count, stream->Position);
+    stream->Position += count;
+    *read = static_cast<LONG>(count);
+    return 0;
+}
+
+} // namespace
+
+TfrmAbout::TfrmAbout() : TModalDialog(IDD_ABOUT) {
+    LoadRichEdit();
+}
+
+TfrmAbout::~TfrmAbout() {
+    if (FTitleFont)
+        DeleteObject(FTitleFont);
+}
+
+void TfrmAbout::OnInit() {
+    FTitleFont = CreateFontW(-ui::ScalePixels(kTitlePixels, kDesignDpi), 0, 0, 0, FW_BOLD, FALSE,
+                             FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial");
+    const HWND title = Item(IDC_ABOUT_TITLE);
+    SendMessageW(title, WM_SETFONT, reinterpret_cast<WPARAM>(FTitleFont), FALSE);
+    ui::TEnhLabel(title).SetTextColor(kNavy);
+    ui::TEnhLabel(title).SetTextStyle(ui::tsShadow);
+    ui::SetText(Item(IDC_ABOUT_COPYRIGHT), kCopyrightLine);
+    ui::FitLabel(Item(IDC_ABOUT_COPYRIGHT));
+    const HWND credits = Item(IDC_ABOUT_CREDITS);
+    // No word wrap: the lines run as long as they are.
+    SendMessageW(credits, EM_SETTARGETDEVICE, 0, 1);
+    FormCreate();
+}
+
+void TfrmAbout::FormCreate() {
+    RECT box;
+    GetWindowRect(Handle(), &box);
+    FFullHeight = box.bottom - box.top;
+    RECT client;
+    GetClientRect(Handle(), &client);
+    RECT rule;
+    GetWindowRect(Item(IDC_ABOUT_TOP_LINE), &rule);
+    MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&rule), 2);
+    // The credits panel: from its rule to the bottom edge.
+    FCreditsHeight = client.bottom - rule.top + 1;
+    SetCreditsShown(false);
+    ui::SetText(Item(IDC_ABOUT_VERSION), ui::GetText(Item(IDC_ABOUT_VERSION)) + GetVersionText());
+    ui::FitLabel(Item(IDC_ABOUT_VERSION));
+    // The base centres the box on the screen after this, at its collapsed height.
+}
+
+void TfrmAbout::SetCreditsShown(bool shown) {
+    RECT box;
+    GetWindowRect(Handle(), &box);
+    const int height = shown ? FFullHeight : FFullHeight - FCreditsHeight;
+    SetWindowPos(Handle(), nullptr, 0, 0, box.right - box.left, height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int show = shown ? SW_SHOW : SW_HIDE;
+    ShowWindow(Item(IDC_ABOUT_TOP_LINE), show);
+    ShowWindow(Item(IDC_ABOUT_CREDITS), show);
+}
+
+void TfrmAbout::LoadCredits() {
+    TMemoryStream stream{CreditsDocument()};
+    EDITSTREAM edit = {};
+    edit.dwCookie = reinterpret_cast<DWORD_PTR>(&stream);
+    edit.pfnCallback = ReadStream;
+    SendMessageW(Item(IDC_ABOUT_CREDITS), EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&edit));
+}
+
+void TfrmAbout::btnCreditsClick() {
+    {
+        TWaitCursor wait;
+        LoadCredits();
+    }
+    // The focus leaves the button before it is disabled, so that Enter and Esc still work.
+    SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(IDOK)), TRUE);
+    EnableItem(IDC_ABOUT_CREDITS_BUTTON, false);
+    SetCreditsShown(true);
+}
+
+bool TfrmAbout::OnCommand(int id, int code, HWND control) {
+    if (id == IDC_ABOUT_CREDITS_BUTTON && code == BN_CLICKED) {
+        btnCreditsClick();
+        return true;
+    }
+    return TModalDialog::OnCommand(id, code, control);
+}
+
+INT_PTR TfrmAbout::OnMessage(UINT message, WPARAM, LPARAM lParam, bool& handled) {
+    if (message != WM_NOTIFY)
+        return FALSE;
+    const auto& press = *reinterpret_cast<const ui::TFixImageMouse*>(lParam);
+    if (press.Header.idFrom != IDC_ABOUT_LOGO || press.Header.code != ui::FIN_MOUSEDOWN)
+        return FALSE;
+    handled = true;
+    if (IsVcsInfoGesture((press.Keys & MK_SHIFT) != 0, (press.Keys & MK_CONTROL) != 0, press.Alt,
+                         press.DoubleClick)) {
+        ui::TActivationScope scope;
+        MessageBoxW(Handle(), ui::ToWide(VcsInfoText(VcsIds())).c_str(), L"VCS Info",
+                    MB_OK | MB_ICONINFORMATION);
+    }
+    return TRUE;
+}
+
+void ShowAboutBox() {
+    TfrmAbout box;
+    box.ShowModal();
+}
+
+} // namespace vorn

@@ -1,0 +1,64 @@
+#include "ui/AnalyzeInfo_win.h"
+
+#include "analysis/Repair.h"
+#include "ui/Controls_win.h"
+#include "ui/DialogIds.h"
+
+namespace vorn {
+
+namespace {
+
+struct TRow {
+    int Label;
+    int Gauge;
+    COLORREF Bar;
+};
+
+// Rows 1 to 4: readings 0 to 3.
+constexpr TRow kRows[kReadingCount] = {
+    {IDC_LBL_VORN, IDC_G_VORN, RGB(0, 0, 255)},                 // blue
+    {IDC_LBL_WIN1251, IDC_G_WIN1251, RGB(255, 0, 0)},           // red
+    {IDC_LBL_WIN2KOI_KOI, IDC_Q_WIN2KOI_KOI, RGB(0, 128, 128)}, // teal
+    {IDC_LBL_KOI2WIN_WIN, IDC_Q_KOI2WIN_WIN, RGB(255, 0, 255)}, // fuchsia
+};
+
+} // namespace
+
+TfrmAnalyzeInfo::TfrmAnalyzeInfo(const TAnalysisResult& result)
+    : TModalDialog(IDD_ANALYZE_INFO), FResult(result) {}
+
+TfrmAnalyzeInfo::~TfrmAnalyzeInfo() {
+    if (FBold)
+        DeleteObject(FBold);
+}
+
+void TfrmAnalyzeInfo::OnInit() {
+    LOGFONTW log = {};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)), sizeof log, &log);
+    log.lfWeight = FW_BOLD;
+    FBold = CreateFontIndirectW(&log);
+    SendMessageW(Item(IDC_PROBABILITIES), WM_SETFONT, reinterpret_cast<WPARAM>(FBold), TRUE);
+
+    const TAnalyzeView view = AnalyzeView(FResult);
+    for (int reading = 0; reading < kReadingCount; ++reading) {
+        const TRow& row = kRows[reading];
+        ui::SetText(Item(row.Label), ReadingLabel(static_cast<std::uint8_t>(reading)));
+        ui::TGauge gauge(Item(row.Gauge));
+        gauge.SetBarColor(row.Bar);
+        gauge.SetPosition(view.Gauges[reading]);
+    }
+    if (view.MarkedRow >= 0) {
+        const HWND label = Item(kRows[view.MarkedRow].Label);
+        ui::TEnhLabel(label).SetTextStyle(ui::tsShadow);
+        SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(FBold), TRUE);
+    }
+    EnableItem(IDOK, view.ApplyEnabled);
+    ui::SetText(Item(IDCANCEL), view.CancelCaption);
+}
+
+bool ExecuteAnalyzeInfo(const TAnalysisResult& result) {
+    TfrmAnalyzeInfo dialog(result);
+    return dialog.ShowModal() == IDOK;
+}
+
+} // namespace vorn

@@ -3,10 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <immintrin.h>
-#define VORN_HAVE_X86_PATHS 1
-#endif
+#include "codec/VectorTarget.h"
 
 namespace vorn {
 
@@ -38,13 +35,6 @@ bool IsIdentityBelow128(const std::uint8_t* table) {
 // of the eight shuffles telescopes to x's own row. The half a byte does not belong to gives
 // garbage, which the final blend on the byte's top bit throws away.
 
-// The 32-bit Windows stack is only 4-byte aligned, and spilled vectors need more.
-#if defined(__i386__)
-#define VORN_TARGET(isa) __attribute__((target(isa), force_align_arg_pointer))
-#else
-#define VORN_TARGET(isa) __attribute__((target(isa)))
-#endif
-
 // ---- 16 bytes at a time ----
 
 struct TRows128 {
@@ -52,8 +42,7 @@ struct TRows128 {
     __m128i Upper[8]; // the same for 80 to FF
 };
 
-__attribute__((target("ssse3"))) inline void LoadRows128(const std::uint8_t* table,
-                                                         TRows128& rows) {
+VORN_TARGET_INLINE("ssse3") void LoadRows128(const std::uint8_t* table, TRows128& rows) {
     __m128i previousLower = _mm_setzero_si128();
     __m128i previousUpper = _mm_setzero_si128();
     for (int g = 0; g < 8; ++g) {
@@ -68,8 +57,7 @@ __attribute__((target("ssse3"))) inline void LoadRows128(const std::uint8_t* tab
 }
 
 // The half of the table that starts at base (0 or 0x80), looked up for every byte of x.
-__attribute__((target("ssse3"), always_inline)) inline __m128i
-LookupHalf128(__m128i x, const __m128i (&rows)[8], int base) {
+VORN_TARGET_INLINE("ssse3") __m128i LookupHalf128(__m128i x, const __m128i (&rows)[8], int base) {
     __m128i result = _mm_setzero_si128();
     for (int g = 0; g < 8; ++g) {
         const __m128i index = _mm_sub_epi8(x, _mm_set1_epi8(static_cast<char>(base + 16 * g)));
@@ -79,8 +67,7 @@ LookupHalf128(__m128i x, const __m128i (&rows)[8], int base) {
 }
 
 // Where x has its top bit set, upper; elsewhere lower.
-__attribute__((target("ssse3"), always_inline)) inline __m128i
-BlendOnTopBit128(__m128i x, __m128i lower, __m128i upper) {
+VORN_TARGET_INLINE("ssse3") __m128i BlendOnTopBit128(__m128i x, __m128i lower, __m128i upper) {
     const __m128i high = _mm_cmplt_epi8(x, _mm_setzero_si128());
     return _mm_or_si128(_mm_and_si128(high, upper), _mm_andnot_si128(high, lower));
 }
@@ -117,7 +104,7 @@ struct TRows256 {
     __m256i Upper[8];
 };
 
-__attribute__((target("avx2"))) inline void LoadRows256(const std::uint8_t* table, TRows256& rows) {
+VORN_TARGET_INLINE("avx2") void LoadRows256(const std::uint8_t* table, TRows256& rows) {
     __m128i previousLower = _mm_setzero_si128();
     __m128i previousUpper = _mm_setzero_si128();
     for (int g = 0; g < 8; ++g) {
@@ -131,8 +118,7 @@ __attribute__((target("avx2"))) inline void LoadRows256(const std::uint8_t* tabl
     }
 }
 
-__attribute__((target("avx2"), always_inline)) inline __m256i
-LookupHalf256(__m256i x, const __m256i (&rows)[8], int base) {
+VORN_TARGET_INLINE("avx2") __m256i LookupHalf256(__m256i x, const __m256i (&rows)[8], int base) {
     __m256i result = _mm256_setzero_si256();
     for (int g = 0; g < 8; ++g) {
         const __m256i index =

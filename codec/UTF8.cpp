@@ -1,5 +1,10 @@
 #include "codec/UTF8.h"
 
+#include <cstring>
+
+#include "codec/FastPath.h"
+#include "codec/TextBuffer.h"
+#include "codec/VectorTarget.h"
 #include "platform/CodePage.h"
 
 namespace vorn {
@@ -39,7 +44,11 @@ std::optional<TUTF8Char> DecodeUTF8Char(std::string_view bytes) {
     return std::nullopt;
 }
 
-std::string DecodeUTF8(std::string_view text) {
+namespace {
+
+// The decoding as stated: one sequence at a time into a buffer of 16-bit characters as long as the
+// text, then one code-page conversion. The Scalar path, and the reference for the fast one.
+std::string DecodeWhole(std::string_view text) {
     // Every character takes at least one byte, so the buffer never grows.
     std::u16string wide(text.size(), u'\0');
     std::size_t count = 0;
@@ -54,6 +63,180 @@ std::string DecodeUTF8(std::string_view text) {
     }
     wide.resize(count);
     return platform::WideToAnsi(wide);
+}
+
+// Characters decoded per piece: small enough to stay in the first-level cache between decoding
+// and conversion.
+constexpr std::size_t kPieceChars = 4096;
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+#if VORN_HAVE_X86_PATHS
+
+// For each set of kept 16-bit lanes of eight (bit k for lane k), the shuffle that moves the kept
+// lanes to the front in order.
+struct TPackShuffles {
+    std::uint8_t Control[256][16];
+    std::uint8_t Kept[256]; // how many lanes each keeps
+};
+
+constexpr TPackShuffles MakePackShuffles() {
+    TPackShuffles shuffles{};
+    for (int keep = 0; keep < 256; ++keep) {
+        int to = 0;
+        for (int lane = 0; lane < 8; ++lane) {
+            if ((keep >> lane & 1) == 0)
+                continue;
+            shuffles.Control[keep][2 * to] = static_cast<std::uint8_t>(2 * lane);
+            shuffles.Control[keep][2 * to + 1] = static_cast<std::uint8_t>(2 * lane + 1);
+            ++to;
+        }
+        shuffles.Kept[keep] = static_cast<std::uint8_t>(to);
+        for (; to < 8; ++to)
+            shuffles.Control[keep][2 * to] = shuffles.Control[keep][2 * to + 1] = 0x80;
+    }
+    return shuffles;
+}
+constexpr TPackShuffles kPackShuffles = MakePackShuffles();
+
+// Eight positions of a block as 16-bit characters, packed to the front of out: a lead's position
+// holds its two-byte character, an ASCII byte's itself, and a continuation's is dropped.
+VORN_TARGET_INLINE("ssse3")
+int PackEight(__m128i bytes, __m128i next, __m128i lead, int keep, char16_t* out) {
+    const __m128i two = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(bytes, _mm_set1_epi16(0x1F)), 6),
+                                     _mm_and_si128(next, _mm_set1_epi16(0x3F)));
+    const __m128i chars = _mm_or_si128(_mm_and_si128(lead, two), _mm_andnot_si128(lead, bytes));
+    const __m128i control =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPackShuffles.Control[keep]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(chars, control));
+    return kPackShuffles.Kept[keep];
+}
+
+// Sixteen bytes of ASCII and well-formed two-byte sequences (leads C2 to DF) decoded at once into
+// out, which has room for 16 characters. Returns the bytes used (16, or 15 when the last byte is
+// a lead, whose sequence the next block takes) and sets stored; returns 0 when the block holds
+// anything else, which the caller then decodes one sequence at a time.
+VORN_TARGET("ssse3")
+std::size_t DecodeTwoByteBlock(const unsigned char* in, char16_t* out, std::size_t& stored) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    // Bytes 80 to FF become 00 to 7F, so that signed compares order them.
+    const __m128i high = _mm_xor_si128(x, _mm_set1_epi8(static_cast<char>(0x80)));
+    const __m128i beyondTwo = _mm_cmpgt_epi8(high, _mm_set1_epi8(0x5F)); // E0 and up
+    const __m128i overlong =
+        _mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(static_cast<char>(0xFE))),
+                       _mm_set1_epi8(static_cast<char>(0xC0))); // C0, C1
+    if (_mm_movemask_epi8(_mm_or_si128(beyondTwo, overlong)) != 0)
+        return 0;
+    const __m128i lead = _mm_cmpgt_epi8(high, _mm_set1_epi8(0x3F)); // C2 to DF now
+    const __m128i continuation =
+        _mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(static_cast<char>(0xC0))),
+                       _mm_set1_epi8(static_cast<char>(0x80)));
+    const int leads = _mm_movemask_epi8(lead);
+    const int continuations = _mm_movemask_epi8(continuation);
+    // Every continuation right after a lead and every lead but the last byte before one.
+    if (((leads << 1) & 0xFFFF) != continuations)
+        return 0;
+    const bool lastIsLead = (leads & 0x8000) != 0;
+    const int keep = ~continuations & (lastIsLead ? 0x7FFF : 0xFFFF);
+
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i next = _mm_srli_si128(x, 1);
+    const int low = PackEight(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(next, zero),
+                              _mm_unpacklo_epi8(lead, lead), keep & 0xFF, out);
+    const int upper = PackEight(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(next, zero),
+                                _mm_unpackhi_epi8(lead, lead), keep >> 8, out + low);
+    stored = static_cast<std::size_t>(low + upper);
+    return lastIsLead ? 15 : 16;
+}
+
+#endif
+
+// Decodes from text[at] into wide, which has room for kPieceChars characters, until it holds at
+// least kPieceChars - 16 or the text ends; never stops after the first half of a surrogate pair
+// unless the text ends there, since the conversion must see both halves together. Returns the
+// characters stored; moves at past the bytes used.
+std::size_t DecodePiece(std::string_view text, std::size_t& at, char16_t* wide) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = at;
+    std::size_t count = 0;
+    std::size_t lastStart = i;
+#if VORN_HAVE_X86_PATHS
+    const bool vectors = ActiveFastPath() != TFastPath::Scalar;
+#endif
+    while (i < n && count < kPieceChars - 16) {
+#if VORN_HAVE_X86_PATHS
+        if (vectors && i + 16 <= n) {
+            std::size_t stored = 0;
+            if (const std::size_t used = DecodeTwoByteBlock(bytes + i, wide + count, stored)) {
+                i += used;
+                count += stored;
+                continue;
+            }
+        }
+#endif
+        // Eight ASCII bytes are eight characters.
+        if (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            if ((word & kHighBits) == 0) {
+                for (std::size_t k = 0; k < 8; ++k)
+                    wide[count + k] = bytes[i + k];
+                count += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            wide[count++] = lead;
+            ++i;
+        } else if (lead >= 0xC2 && lead <= 0xDF && i + 1 < n && (bytes[i + 1] & 0xC0) == 0x80) {
+            // Two bytes, never overlong from C2 up: Cyrillic and most of Windows-1251.
+            wide[count++] = static_cast<char16_t>((lead & 0x1Fu) << 6 | (bytes[i + 1] & 0x3Fu));
+            i += 2;
+        } else {
+            lastStart = i;
+            if (const auto decoded = DecodeUTF8Char(text.substr(i))) {
+                wide[count++] = decoded->Char;
+                i += decoded->Length;
+            } else {
+                wide[count++] = kReplacement;
+                ++i;
+            }
+        }
+    }
+    // Only a three-byte sequence, decoded just above, gives a surrogate: leave it to the next
+    // piece, which begins with it and is longer than one character.
+    if (i < n && count > 1 && wide[count - 1] >= 0xD800 && wide[count - 1] <= 0xDBFF) {
+        --count;
+        i = lastStart;
+    }
+    at = i;
+    return count;
+}
+
+// Piece by piece through a small buffer into the result, which no text outgrows when the code
+// page has one byte per character.
+std::string DecodeInPieces(std::string_view text) {
+    return MakeText(text.size(), [&](char* out, std::size_t) {
+        char16_t wide[kPieceChars];
+        std::size_t written = 0;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const std::size_t count = DecodePiece(text, at, wide);
+            written += platform::WideToAnsiInto(std::u16string_view(wide, count), out + written);
+        }
+        return written;
+    });
+}
+
+} // namespace
+
+std::string DecodeUTF8(std::string_view text) {
+    if (ActiveFastPath() == TFastPath::Scalar || !platform::AnsiIsSingleByte())
+        return DecodeWhole(text);
+    return DecodeInPieces(text);
 }
 
 } // namespace vorn

@@ -31,4 +31,26 @@ std::string WideToAnsi(std::u16string_view text) {
     return result;
 }
 
+bool AnsiIsSingleByte() {
+    CPINFO info;
+    return GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 1;
+}
+
+std::size_t WideToAnsiInto(std::u16string_view text, char* out) {
+    std::size_t written = 0;
+    constexpr std::size_t kMaxPiece = INT_MAX;
+    while (!text.empty()) {
+        std::size_t piece = std::min(text.size(), kMaxPiece);
+        // A piece must not end between the halves of a surrogate pair.
+        if (piece < text.size() && text[piece - 1] >= 0xD800 && text[piece - 1] <= 0xDBFF)
+            --piece;
+        const int count = static_cast<int>(piece);
+        const int n = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(text.data()),
+                                          count, out + written, count, nullptr, nullptr);
+        written += static_cast<std::size_t>(std::max(n, 0));
+        text.remove_prefix(piece);
+    }
+    return written;
+}
+
 } // namespace vorn::platform

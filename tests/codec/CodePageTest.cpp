@@ -52,6 +52,30 @@ TEST(CodePage, CoversEveryAssignedByteOnce) {
     EXPECT_EQ(bytes.count(0x98), 0u);
 }
 
+// Long texts are converted several characters at a time where they hold only ASCII and Russian
+// letters: every character, at every position in such a block, gives its own byte.
+TEST(CodePage, LongTextsGiveEachCharactersOwnByte) {
+    std::u16string all;
+    std::string expected;
+    for (int c = 0; c <= 0xFFFF; ++c) {
+        all += static_cast<char16_t>(c);
+        expected += platform::WideToAnsi(std::u16string(1, static_cast<char16_t>(c)));
+    }
+    for (std::size_t skip = 0; skip < 8; ++skip)
+        ASSERT_EQ(platform::WideToAnsi(std::u16string_view(all).substr(skip)),
+                  expected.substr(skip))
+            << "from U+" << std::hex << skip;
+    // Letters with one character that breaks the block at each place.
+    const std::u16string letters = u"абвгдежзийклмноп";
+    for (std::size_t at = 0; at < letters.size(); ++at) {
+        std::u16string text = letters;
+        text[at] = u'€';
+        std::string bytes = "\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF";
+        bytes[at] = '\x88';
+        EXPECT_EQ(platform::WideToAnsi(text), bytes) << "euro sign at " << at;
+    }
+}
+
 TEST(CodePage, KeepsOneBytePerCharacter) {
     EXPECT_EQ(platform::WideToAnsi(u""), "");
     EXPECT_EQ(platform::WideToAnsi(u"Да\r\n€"), "\xC4\xE0\r\n\x88");

@@ -11,6 +11,7 @@
 
 #include "codec/Encodings.h"
 #include "codec/FastPath.h"
+#include "codec/UTF8.h"
 
 namespace vorn {
 namespace {
@@ -99,6 +100,83 @@ TEST_P(FastPaths, LongMixedTextsMatchTheScalarPath) {
         const std::string got = Win2KOI(text);
         ASSERT_EQ(got, expected) << "round " << round;
         ASSERT_EQ(KOI2Win(got), text) << "round " << round;
+    }
+}
+
+// UTF-8 made of the pieces that take each branch of a decoder: ASCII, two-byte sequences
+// (Cyrillic and others), the overlong leads C0 and C1, three- and four-byte sequences, the halves
+// of a surrogate pair, stray continuations, FE and FF, cut-off sequences and any byte at all.
+std::string MixedUTF8(std::mt19937& random, std::size_t size) {
+    static const char* const kPieces[] = {
+        "a",
+        " ",
+        "\r\n",
+        "\xD0\x9F",
+        "\xD1\x8F",
+        "\xC2\xA9",
+        "\xDF\xBF",
+        "\xC0\x80",
+        "\xC1\xBF",
+        "\xE2\x82\xAC",
+        "\xED\xA0\x80",
+        "\xED\xB0\x80",
+        "\xF0\x9F\x98\x80",
+        "\x80",
+        "\xBF",
+        "\xFE",
+        "\xFF",
+        "\xD0",
+        "\xE2\x82",
+    };
+    std::string text;
+    while (text.size() < size) {
+        const auto r = static_cast<std::size_t>(random());
+        // Mostly Russian letters and blanks, as in mail; the rest evenly.
+        if (r % 3 != 0)
+            text += r % 7 == 0 ? " " : "\xD0\xB0";
+        else if (r % 5 == 0)
+            text += static_cast<char>(r >> 8);
+        else
+            text += kPieces[(r >> 4) % (sizeof kPieces / sizeof kPieces[0])];
+    }
+    text.resize(size);
+    return text;
+}
+
+std::string DecodeUTF8Scalar(std::string_view text) {
+    TForcedFastPath scalar(TFastPath::Scalar);
+    return DecodeUTF8(text);
+}
+
+TEST_P(FastPaths, UTF8OfEveryLengthAndStartMatchesTheScalarPath) {
+    std::mt19937 random(8);
+    for (int round = 0; round < 30; ++round) {
+        const std::string buffer = MixedUTF8(random, 64 + kAlignments);
+        for (std::size_t at = 0; at < kAlignments; ++at)
+            for (std::size_t length = 0; length <= 64; ++length) {
+                const std::string_view text(buffer.data() + at, length);
+                ASSERT_EQ(DecodeUTF8(text), DecodeUTF8Scalar(text))
+                    << "round " << round << ", at " << at << ", length " << length;
+            }
+    }
+}
+
+// Longer than the pieces the decoder converts at a time, with sequences of every kind across
+// their edges, and every byte value.
+TEST_P(FastPaths, LongUTF8MatchesTheScalarPath) {
+    std::mt19937 random(16);
+    for (std::size_t size : {4095u, 4096u, 4097u, 8191u, 8192u, 8193u, 12289u, 40000u}) {
+        const std::string text = MixedUTF8(random, size);
+        ASSERT_EQ(DecodeUTF8(text), DecodeUTF8Scalar(text)) << "size " << size;
+    }
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    EXPECT_EQ(DecodeUTF8(all), DecodeUTF8Scalar(all));
+    // A surrogate pair at every position around the end of the first pieces.
+    for (std::size_t ascii = 4070; ascii < 4100; ++ascii) {
+        const std::string text = std::string(ascii, 'x') + "\xED\xA0\x80\xED\xB0\x80" + "end";
+        ASSERT_EQ(DecodeUTF8(text), DecodeUTF8Scalar(text)) << ascii << " ASCII bytes first";
     }
 }
 

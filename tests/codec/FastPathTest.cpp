@@ -12,6 +12,7 @@
 #include "codec/Encodings.h"
 #include "codec/FastPath.h"
 #include "codec/UTF8.h"
+#include "tests/support/VectorPaths.h"
 
 namespace vorn {
 namespace {
@@ -82,9 +83,17 @@ TEST_P(FastPaths, ConvertsInPlace) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Codec, FastPaths, ::testing::ValuesIn(AvailableFastPaths()),
+                         [](const auto& row) { return std::string(FastPathName(row.param)); });
+
+class AgainstScalar : public ::testing::TestWithParam<TFastPath> {
+protected:
+    TForcedFastPath force_{GetParam()};
+};
+
 // Long texts mixing runs of ASCII with Cyrillic, as mail has them, through the whole-text
 // conversions: the result equals the scalar path's and converts back.
-TEST_P(FastPaths, LongMixedTextsMatchTheScalarPath) {
+TEST_P(AgainstScalar, LongMixedTextsMatchTheScalarPath) {
     std::mt19937 random(1251);
     for (int round = 0; round < 20; ++round) {
         std::string text(static_cast<std::size_t>(random() % 5000), '\0');
@@ -148,7 +157,7 @@ std::string DecodeUTF8Scalar(std::string_view text) {
     return DecodeUTF8(text);
 }
 
-TEST_P(FastPaths, UTF8OfEveryLengthAndStartMatchesTheScalarPath) {
+TEST_P(AgainstScalar, UTF8OfEveryLengthAndStartMatchesTheScalarPath) {
     std::mt19937 random(8);
     for (int round = 0; round < 30; ++round) {
         const std::string buffer = MixedUTF8(random, 64 + kAlignments);
@@ -163,7 +172,7 @@ TEST_P(FastPaths, UTF8OfEveryLengthAndStartMatchesTheScalarPath) {
 
 // Longer than the pieces the decoder converts at a time, with sequences of every kind across
 // their edges, and every byte value.
-TEST_P(FastPaths, LongUTF8MatchesTheScalarPath) {
+TEST_P(AgainstScalar, LongUTF8MatchesTheScalarPath) {
     std::mt19937 random(16);
     for (std::size_t size : {4095u, 4096u, 4097u, 8191u, 8192u, 8193u, 12289u, 40000u}) {
         const std::string text = MixedUTF8(random, size);
@@ -180,7 +189,9 @@ TEST_P(FastPaths, LongUTF8MatchesTheScalarPath) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Codec, FastPaths, ::testing::ValuesIn(AvailableFastPaths()),
+// A processor without vectors has nothing to compare.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AgainstScalar);
+INSTANTIATE_TEST_SUITE_P(Codec, AgainstScalar, ::testing::ValuesIn(test::VectorPaths()),
                          [](const auto& row) { return std::string(FastPathName(row.param)); });
 
 TEST(FastPath, ScalarIsAlwaysThereAndTheDefaultIsTheWidest) {

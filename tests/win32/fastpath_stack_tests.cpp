@@ -3,11 +3,12 @@
 // like that. A loop that spilled vectors with aligned moves would fault here.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 
 #include "codec/Encodings.h"
 #include "codec/FastPath.h"
+#include "codec/UTF8.h"
+#include "mime/rfc1522Headers.h"
 
 extern "C" void VornCallWithStackOffset(void (*call)(void*), void* argument, unsigned offset);
 
@@ -30,31 +31,63 @@ _VornCallWithStackOffset:
 namespace vorn {
 namespace {
 
-struct TRecodeCall {
+struct TCall {
+    std::string (*Operation)(std::string_view);
     std::string In;
     std::string Out;
 };
 
-void Recode(void* argument) {
-    auto* call = static_cast<TRecodeCall*>(argument);
-    call->Out.assign(call->In.size(), '\0');
-    RecodeBuffer(call->In.data(), call->Out.data(), call->In.size(), Win2KOITable);
+void RunCall(void* argument) {
+    auto* call = static_cast<TCall*>(argument);
+    call->Out = call->Operation(call->In);
+}
+
+struct TOperation {
+    const char* Name;
+    std::string (*Run)(std::string_view);
+    std::string In;
+};
+
+std::string Base64(std::string_view text) {
+    return DecodeBase64(text);
+}
+std::string QuotedPrintable(std::string_view text) {
+    return DecodeQuotedPrintable(text);
 }
 
 TEST(FastPathStack, EveryPathAtEveryStackOffset) {
     BuildCodeTables();
-    TRecodeCall call;
+    std::string bytes;
     for (int i = 0; i < 1000; ++i)
-        call.In += static_cast<char>(i * 7);
-    for (const TFastPath path : AvailableFastPaths()) {
-        TForcedFastPath force(path);
-        for (unsigned offset = 0; offset < 32; offset += 4) {
-            VornCallWithStackOffset(Recode, &call, offset);
-            ASSERT_EQ(call.Out.size(), call.In.size());
-            for (std::size_t b = 0; b < call.In.size(); ++b)
-                ASSERT_EQ(static_cast<std::uint8_t>(call.Out[b]),
-                          Win2KOITable[static_cast<std::uint8_t>(call.In[b])])
-                    << FastPathName(path) << " at stack offset " << offset << ", byte " << b;
+        bytes += static_cast<char>(i * 7);
+    std::string utf8;
+    std::string base64;
+    std::string qp;
+    for (int i = 0; i < 100; ++i) {
+        utf8 += "\xD0\x9F\xD1\x80\xD0\xB8 ok ";
+        base64 += "z/Do4uXy";
+        qp += "=CF=F0=E8 ok=\r\n";
+    }
+    const TOperation operations[] = {
+        {"Win2KOI", Win2KOI, bytes},
+        {"DecodeUTF8", DecodeUTF8, utf8},
+        {"DecodeBase64", Base64, base64},
+        {"DecodeQuotedPrintable", QuotedPrintable, qp},
+    };
+    for (const TOperation& operation : operations) {
+        std::string expected;
+        {
+            TForcedFastPath scalar(TFastPath::Scalar);
+            expected = operation.Run(operation.In);
+        }
+        for (const TFastPath path : AvailableFastPaths()) {
+            TForcedFastPath force(path);
+            for (unsigned offset = 0; offset < 32; offset += 4) {
+                TCall call{operation.Run, operation.In, {}};
+                VornCallWithStackOffset(RunCall, &call, offset);
+                ASSERT_EQ(call.Out, expected) << operation.Name << " through " << FastPathName(path)
+                                              << " at stack offset " << offset;
+            }
         }
     }
 }

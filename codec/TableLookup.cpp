@@ -128,6 +128,32 @@ VORN_TARGET_INLINE("avx2") __m256i LookupHalf256(__m256i x, const __m256i (&rows
     return result;
 }
 
+// 64 bytes of a table whose lower half is the identity; Stream stores past the caches, to an
+// out + i that is 32-byte aligned.
+template <bool Stream>
+VORN_TARGET_INLINE("avx2")
+void LookupUpper64(const std::uint8_t* in, std::uint8_t* out, const TRows256& rows) {
+    __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32));
+    if (_mm256_movemask_epi8(_mm256_or_si256(x0, x1)) != 0) {
+        x0 = _mm256_blendv_epi8(x0, LookupHalf256(x0, rows.Upper, 0x80), x0);
+        x1 = _mm256_blendv_epi8(x1, LookupHalf256(x1, rows.Upper, 0x80), x1);
+    }
+    if constexpr (Stream) {
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(out), x0);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(out + 32), x1);
+    } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), x0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), x1);
+    }
+}
+
+// From this size on the output no longer fits the last-level cache: writing it past the caches
+// saves reading every line of it in first (memcpy does the same), which keeps the cost per byte
+// of a buffer of hundreds of megabytes near that of one of a few.
+constexpr std::size_t kStreamMinimum = 16 * 1024 * 1024;
+constexpr std::size_t kPrefetchAhead = 1024;
+
 VORN_TARGET("avx2")
 std::size_t LookupAVX2(const std::uint8_t* in, std::uint8_t* out, std::size_t n,
                        const std::uint8_t* table) {
@@ -135,16 +161,18 @@ std::size_t LookupAVX2(const std::uint8_t* in, std::uint8_t* out, std::size_t n,
     LoadRows256(table, rows);
     std::size_t i = 0;
     if (IsIdentityBelow128(table)) {
-        for (; i + 64 <= n; i += 64) {
-            __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-            __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 32));
-            if (_mm256_movemask_epi8(_mm256_or_si256(x0, x1)) != 0) {
-                x0 = _mm256_blendv_epi8(x0, LookupHalf256(x0, rows.Upper, 0x80), x0);
-                x1 = _mm256_blendv_epi8(x1, LookupHalf256(x1, rows.Upper, 0x80), x1);
+        if (n >= kStreamMinimum) {
+            const auto misaligned = reinterpret_cast<std::uintptr_t>(out) % 32;
+            i = misaligned == 0 ? 0 : 32 - misaligned;
+            LookupScalar(in, out, i, table);
+            for (; i + 64 <= n; i += 64) {
+                _mm_prefetch(reinterpret_cast<const char*>(in + i + kPrefetchAhead), _MM_HINT_T0);
+                LookupUpper64<true>(in + i, out + i, rows);
             }
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), x0);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 32), x1);
+            _mm_sfence();
         }
+        for (; i + 64 <= n; i += 64)
+            LookupUpper64<false>(in + i, out + i, rows);
         for (; i + 32 <= n; i += 32) {
             const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
             const __m256i y = _mm256_blendv_epi8(x, LookupHalf256(x, rows.Upper, 0x80), x);

@@ -189,6 +189,28 @@ TEST_P(AgainstScalar, LongUTF8MatchesTheScalarPath) {
     }
 }
 
+// Buffers larger than the last-level cache are written past it, from an aligned point on: the
+// bytes before that point, the bulk and the tail come out as the scalar loop makes them, and
+// nothing beyond is touched.
+TEST_P(AgainstScalar, ConvertsBuffersLargerThanTheCaches) {
+    constexpr std::size_t kLength = (16 << 20) + 77;
+    constexpr std::size_t kOutAt = 5; // no vector boundary
+    std::string in(kLength, '\0');
+    for (std::size_t i = 0; i < 4096; ++i)
+        in[i] = static_cast<char>(i * 131 + i / 256);
+    for (std::size_t done = 4096; done < kLength; done *= 2)
+        in.replace(done, std::min(done, kLength - done), in, 0, std::min(done, kLength - done));
+    std::string expected(kLength + 64, static_cast<char>(kGuard));
+    {
+        TForcedFastPath scalar(TFastPath::Scalar);
+        RecodeBuffer(in.data(), expected.data() + kOutAt, kLength, KOI2WinTable);
+    }
+    std::string out(kLength + 64, static_cast<char>(kGuard));
+    RecodeBuffer(in.data(), out.data() + kOutAt, kLength, KOI2WinTable);
+    const auto wrong = std::mismatch(out.begin(), out.end(), expected.begin());
+    EXPECT_TRUE(wrong.first == out.end()) << "first wrong byte " << (wrong.first - out.begin());
+}
+
 // A processor without vectors has nothing to compare.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AgainstScalar);
 INSTANTIATE_TEST_SUITE_P(Codec, AgainstScalar, ::testing::ValuesIn(test::VectorPaths()),

@@ -1,0 +1,76 @@
+// Every vectorised variant against the Scalar path on arbitrary bytes: the code tables, UTF-8,
+// Base64 and quoted-printable give the same bytes (or raise the same message) whichever variant
+// runs; transliteration gives each byte's table entry in turn.
+#include "codec/Encodings.h"
+#include "codec/FastPath.h"
+#include "codec/Translit.h"
+#include "codec/UTF8.h"
+#include "mime/rfc1522Headers.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+std::string Base64(std::string_view text) {
+    return vorn::DecodeBase64(text);
+}
+
+std::string QuotedPrintable(std::string_view text) {
+    return vorn::DecodeQuotedPrintable(text);
+}
+
+using TOperation = std::string (*)(std::string_view);
+constexpr TOperation kOperations[] = {vorn::Win2KOI, vorn::KOI2Win, vorn::DecodeUTF8, Base64,
+                                      QuotedPrintable};
+
+// The bytes, or the message raised, marked so that neither passes for the other.
+std::string Outcome(TOperation operation, std::string_view text) {
+    try {
+        return "decoded:" + operation(text);
+    } catch (const std::exception& e) {
+        return std::string("raised:") + e.what();
+    }
+}
+
+const std::vector<vorn::TFastPath>& Paths() {
+    static const std::vector<vorn::TFastPath> paths = [] {
+        vorn::BuildCodeTables();
+        vorn::BuildTranslitTable();
+        return vorn::AvailableFastPaths();
+    }();
+    return paths;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::vector<vorn::TFastPath>& paths = Paths();
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    for (const TOperation operation : kOperations) {
+        std::string expected;
+        {
+            vorn::TForcedFastPath scalar(vorn::TFastPath::Scalar);
+            expected = Outcome(operation, text);
+        }
+        for (const vorn::TFastPath path : paths) {
+            vorn::TForcedFastPath force(path);
+            Check(Outcome(operation, text) == expected);
+        }
+    }
+    std::string latin;
+    for (const char c : text)
+        latin += vorn::TranslitTable[static_cast<unsigned char>(c)];
+    Check(vorn::Transliterate(text) == latin);
+    return 0;
+}

@@ -12,12 +12,18 @@ std::array<TReadingTable, kReadingCount> ReadingTables{};
 
 namespace {
 
-// The weights a byte pair carries in the four readings, indexed by first * 256 + second; zero for
-// a pair that is no digram. One lookup per pair scores all four readings at once.
+// The weights a byte pair carries in the four readings. Only the pairs of the four reading tables
+// carry any, so they are kept once each in a short list, and every byte pair (first * 256 +
+// second) holds the 16-bit place of its weights there, 0 for the zero weights of a pair that is
+// no digram. The two tables stay in the second-level cache beside the text streaming through,
+// which one table of four weights for every pair (1 MiB) does not.
 struct TPairWeights {
     std::int32_t Reading[kReadingCount];
 };
-std::array<TPairWeights, 65536> gPairWeights{};
+constexpr std::size_t kMostWeightedPairs = 1 + kReadingCount * kDigramRows;
+std::array<TPairWeights, kMostWeightedPairs> gWeights{};
+std::array<std::uint16_t, 65536> gWeightsOfPair{};
+static_assert(kMostWeightedPairs <= 65536, "a place must fit 16 bits");
 
 constexpr std::size_t PairIndex(std::uint8_t first, std::uint8_t second) {
     return static_cast<std::size_t>(first) << 8 | second;
@@ -38,7 +44,8 @@ std::array<std::int64_t, kReadingCount> SumReadings(std::string_view text) {
         const std::size_t end = pairs - start < kBlockPairs ? pairs : start + kBlockPairs;
         std::int32_t lane[kReadingCount] = {0, 0, 0, 0};
         for (std::size_t i = start; i < end; ++i) {
-            const TPairWeights& w = gPairWeights[PairIndex(bytes[2 * i], bytes[2 * i + 1])];
+            const TPairWeights& w =
+                gWeights[gWeightsOfPair[PairIndex(bytes[2 * i], bytes[2 * i + 1])]];
             for (int r = 0; r < kReadingCount; ++r)
                 lane[r] += w.Reading[r];
         }
@@ -51,7 +58,9 @@ std::array<std::int64_t, kReadingCount> SumReadings(std::string_view text) {
 } // namespace
 
 void BuildReadingTables() {
-    gPairWeights = {};
+    gWeights = {};
+    gWeightsOfPair = {};
+    std::uint16_t used = 1; // place 0 holds the zero weights
     for (std::size_t i = 0; i < kDigramRows; ++i) {
         const TDigramRow& row = DigramTable[i];
         const std::uint8_t a = row.First;
@@ -65,7 +74,10 @@ void BuildReadingTables() {
         };
         for (std::size_t r = 0; r < kReadingCount; ++r) {
             ReadingTables[r][i] = {shown[r][0], shown[r][1], row.Weight};
-            gPairWeights[PairIndex(shown[r][0], shown[r][1])].Reading[r] = row.Weight;
+            std::uint16_t& place = gWeightsOfPair[PairIndex(shown[r][0], shown[r][1])];
+            if (place == 0)
+                place = used++;
+            gWeights[place].Reading[r] = row.Weight;
         }
     }
 }

@@ -1,6 +1,6 @@
-// A new text filled in place: one allocation of the size the caller gives, written once, without
-// the zero-fill that std::string(n, '\0') would make first (a whole extra pass over memory that
-// is often touched for the first time).
+// Texts filled in place: one allocation of the size the caller gives (none when a reused text
+// already has the room), written once, without the zero-fill that std::string(n, '\0') would make
+// first (a whole extra pass over memory that is often touched for the first time).
 #pragma once
 
 #include <cstddef>
@@ -8,10 +8,11 @@
 
 namespace vorn {
 
-// fill(char* data, std::size_t size) writes the text and returns how many bytes it kept (at most
-// size); the text is cut to that length without a second allocation.
-template <class TFill> std::string MakeText(std::size_t size, TFill fill) {
-    std::string text;
+// Makes text size bytes long and lets fill(char* data, std::size_t size) write them; fill returns
+// how many it kept (at most size), and the text is cut to that length without a second
+// allocation. The text's old bytes are not kept.
+template <class TFill> void FillText(std::string& text, std::size_t size, TFill fill) {
+    text.clear(); // so that growing it copies nothing
 #if defined(__cpp_lib_string_resize_and_overwrite)
     // The size handed to the operation can be the whole capacity, so pass our own.
     text.resize_and_overwrite(size, [&](char* data, std::size_t) { return fill(data, size); });
@@ -19,6 +20,11 @@ template <class TFill> std::string MakeText(std::size_t size, TFill fill) {
     text.resize(size);
     text.resize(fill(text.data(), size));
 #endif
+}
+
+template <class TFill> std::string MakeText(std::size_t size, TFill fill) {
+    std::string text;
+    FillText(text, size, fill);
     return text;
 }
 

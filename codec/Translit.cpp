@@ -132,10 +132,16 @@ void BuildTranslitTable() {
 }
 
 std::string Transliterate(std::string_view text) {
+    std::string out;
+    Transliterate(text, out);
+    return out;
+}
+
+void Transliterate(std::string_view text, std::string& out) {
     TWaitCursor wait;
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-    return MakeText(TranslitLength(in, text.size()), [&](char* out, std::size_t size) {
-        TranslitInto(in, text.size(), out);
+    FillText(out, TranslitLength(in, text.size()), [&](char* data, std::size_t size) {
+        TranslitInto(in, text.size(), data);
         return size;
     });
 }

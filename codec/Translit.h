@@ -24,5 +24,8 @@ void BuildTranslitTable();
 // Every Russian letter of the Windows-1251 text in Latin; other bytes unchanged. Shows the
 // wait cursor.
 std::string Transliterate(std::string_view text);
+// The same into out (which must not hold text), reusing its room: for callers that convert many
+// texts or blocks.
+void Transliterate(std::string_view text, std::string& out);
 
 } // namespace vorn

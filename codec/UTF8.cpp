@@ -218,8 +218,8 @@ std::size_t DecodePiece(std::string_view text, std::size_t& at, char16_t* wide) 
 
 // Piece by piece through a small buffer into the result, which no text outgrows when the code
 // page has one byte per character.
-std::string DecodeInPieces(std::string_view text) {
-    return MakeText(text.size(), [&](char* out, std::size_t) {
+void DecodeInPieces(std::string_view text, std::string& result) {
+    FillText(result, text.size(), [&](char* out, std::size_t) {
         char16_t wide[kPieceChars];
         std::size_t written = 0;
         std::size_t at = 0;
@@ -234,9 +234,16 @@ std::string DecodeInPieces(std::string_view text) {
 } // namespace
 
 std::string DecodeUTF8(std::string_view text) {
+    std::string out;
+    DecodeUTF8(text, out);
+    return out;
+}
+
+void DecodeUTF8(std::string_view text, std::string& out) {
     if (ActiveFastPath() == TFastPath::Scalar || !platform::AnsiIsSingleByte())
-        return DecodeWhole(text);
-    return DecodeInPieces(text);
+        out = DecodeWhole(text);
+    else
+        DecodeInPieces(text, out);
 }
 
 } // namespace vorn

@@ -40,5 +40,8 @@ std::optional<TUTF8Char> DecodeUTF8Char(std::string_view bytes);
 // The whole text in the system's ANSI code page; each byte that begins no valid sequence
 // becomes one "?". Never fails.
 std::string DecodeUTF8(std::string_view text);
+// The same into out (which must not hold text), reusing its room: for callers that decode many
+// texts or blocks.
+void DecodeUTF8(std::string_view text, std::string& out);
 
 } // namespace vorn

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstring>
+#include <exception>
 #include <limits>
 
 namespace vorn {
@@ -447,28 +448,51 @@ std::string DecodeBase64Group(std::string_view group) {
 }
 
 std::string DecodeBase64(std::string_view encodedText) {
-    if (encodedText.size() % 4 != 0)
-        throw std::runtime_error("Invalid base64 string length");
-    if (ActiveFastPath() != TFastPath::Scalar)
-        return MakeText(encodedText.size() / 4 * 3,
-                        [&](char* out, std::size_t) { return DecodeBase64Into(encodedText, out); });
     std::string out;
-    out.reserve(encodedText.size() / 4 * 3);
-    for (std::size_t i = 0; i < encodedText.size(); i += 4)
-        out += DecodeBase64Group(encodedText.substr(i, 4));
+    DecodeBase64(encodedText, out);
     return out;
 }
 
+void DecodeBase64(std::string_view encodedText, std::string& out) {
+    if (encodedText.size() % 4 != 0)
+        throw std::runtime_error("Invalid base64 string length");
+    if (ActiveFastPath() == TFastPath::Scalar) {
+        out.clear();
+        out.reserve(encodedText.size() / 4 * 3);
+        for (std::size_t i = 0; i < encodedText.size(); i += 4)
+            out += DecodeBase64Group(encodedText.substr(i, 4));
+        return;
+    }
+    // A string's fill must not raise, so a bad group's error is carried out of it.
+    std::exception_ptr failure;
+    FillText(out, encodedText.size() / 4 * 3, [&](char* data, std::size_t) -> std::size_t {
+        try {
+            return DecodeBase64Into(encodedText, data);
+        } catch (...) {
+            failure = std::current_exception();
+            return 0;
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 std::string DecodeQuotedPrintable(std::string_view text) {
+    std::string out;
+    DecodeQuotedPrintable(text, out);
+    return out;
+}
+
+void DecodeQuotedPrintable(std::string_view text, std::string& out) {
     // Nothing decodes into more bytes than it has.
-    return MakeText(text.size(), [&](char* out, std::size_t) {
+    FillText(out, text.size(), [&](char* data, std::size_t) {
         if (ActiveFastPath() != TFastPath::Scalar)
-            return DecodeQuotedPrintableInto(text, out);
-        char* end = out;
+            return DecodeQuotedPrintableInto(text, data);
+        char* end = data;
         TQPMachine machine;
         for (const char c : text)
             machine.Step(c, end);
-        return static_cast<std::size_t>(end - out);
+        return static_cast<std::size_t>(end - data);
     });
 }
 

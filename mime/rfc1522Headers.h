@@ -58,9 +58,14 @@ std::string DecodeBase64Group(std::string_view group);
 
 // Raises "Invalid base64 string length" unless a multiple of four, and the group errors.
 std::string DecodeBase64(std::string_view encodedText);
+// The same into out (which must not hold the text), reusing its room; out's bytes are not to be
+// used after it raises.
+void DecodeBase64(std::string_view encodedText, std::string& out);
 
 // A whole quoted-printable text, soft line breaks included. Never raises: what it cannot
 // decode is dropped, so the result is never longer than the text.
 std::string DecodeQuotedPrintable(std::string_view text);
+// The same into out (which must not hold text), reusing its room.
+void DecodeQuotedPrintable(std::string_view text, std::string& out);
 
 } // namespace vorn

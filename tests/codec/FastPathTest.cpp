@@ -11,6 +11,7 @@
 
 #include "codec/Encodings.h"
 #include "codec/FastPath.h"
+#include "codec/Translit.h"
 #include "codec/UTF8.h"
 #include "tests/support/VectorPaths.h"
 
@@ -215,6 +216,27 @@ TEST_P(AgainstScalar, ConvertsBuffersLargerThanTheCaches) {
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AgainstScalar);
 INSTANTIATE_TEST_SUITE_P(Codec, AgainstScalar, ::testing::ValuesIn(test::VectorPaths()),
                          [](const auto& row) { return std::string(FastPathName(row.param)); });
+
+// The conversions into a caller's text reuse it: whatever it held before, longer or shorter, the
+// result is what the returning form gives.
+TEST(FastPath, ConversionsIntoAReusedTextGiveTheSameBytes) {
+    struct TOperation {
+        const char* Name;
+        std::string (*Returning)(std::string_view);
+        void (*Into)(std::string_view, std::string&);
+    };
+    const TOperation operations[] = {{"Transliterate", Transliterate, Transliterate},
+                                     {"DecodeUTF8", DecodeUTF8, DecodeUTF8}};
+    std::mt19937 random(4);
+    for (const TOperation& operation : operations) {
+        std::string out = "left over from before";
+        for (std::size_t size : {100u, 5000u, 10u, 0u, 70000u, 3u}) {
+            const std::string text = MixedUTF8(random, size);
+            operation.Into(text, out);
+            ASSERT_EQ(out, operation.Returning(text)) << operation.Name << ", size " << size;
+        }
+    }
+}
 
 TEST(FastPath, ScalarIsAlwaysThereAndTheDefaultIsTheWidest) {
     const std::vector<TFastPath> paths = AvailableFastPaths();

@@ -79,17 +79,25 @@ protected:
     TForcedFastPath force_{GetParam()};
 };
 
-TEST_P(DecoderPaths, Base64OfEveryLengthAndStartMatchesTheScalarPath) {
-    std::mt19937 random(64);
+// Every text of up to 64 bytes that starts in the first 32 of each buffer make(round) gives.
+template <class TMake>
+void ExpectEveryShortTextMatches(std::string (*decode)(std::string_view), TMake make) {
     for (int round = 0; round < 24; ++round) {
-        const std::string buffer = MixedBase64(random, 64 + 32, round % 4 == 0 ? 0 : 3 + round);
+        const std::string buffer = make(round);
         for (std::size_t at = 0; at < 32; ++at)
             for (std::size_t length = 0; length <= 64; ++length) {
                 const std::string_view text(buffer.data() + at, length);
-                ASSERT_EQ(Outcome(Base64, text), Scalar(Base64, text))
+                ASSERT_EQ(Outcome(decode, text), Scalar(decode, text))
                     << "round " << round << ", at " << at << ", length " << length;
             }
     }
+}
+
+TEST_P(DecoderPaths, Base64OfEveryLengthAndStartMatchesTheScalarPath) {
+    std::mt19937 random(64);
+    ExpectEveryShortTextMatches(Base64, [&](int round) {
+        return MixedBase64(random, 64 + 32, round % 4 == 0 ? 0 : 3 + round);
+    });
 }
 
 TEST_P(DecoderPaths, LongBase64MatchesTheScalarPath) {
@@ -111,15 +119,8 @@ TEST_P(DecoderPaths, LongBase64MatchesTheScalarPath) {
 
 TEST_P(DecoderPaths, QuotedPrintableOfEveryLengthAndStartMatchesTheScalarPath) {
     std::mt19937 random(76);
-    for (int round = 0; round < 24; ++round) {
-        const std::string buffer = MixedQuotedPrintable(random, 64 + 32);
-        for (std::size_t at = 0; at < 32; ++at)
-            for (std::size_t length = 0; length <= 64; ++length) {
-                const std::string_view text(buffer.data() + at, length);
-                ASSERT_EQ(Outcome(QuotedPrintable, text), Scalar(QuotedPrintable, text))
-                    << "round " << round << ", at " << at << ", length " << length;
-            }
-    }
+    ExpectEveryShortTextMatches(QuotedPrintable,
+                                [&](int) { return MixedQuotedPrintable(random, 64 + 32); });
 }
 
 TEST_P(DecoderPaths, LongQuotedPrintableMatchesTheScalarPath) {
@@ -142,6 +143,27 @@ TEST_P(DecoderPaths, LongQuotedPrintableMatchesTheScalarPath) {
 
 // A processor without vectors has nothing to compare.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DecoderPaths);
+// Decoding into a caller's text reuses it: whatever it held before, longer or shorter, the result
+// is what the returning form gives, and after a text that raised the next one decodes cleanly.
+TEST(DecoderInto, AReusedTextGivesTheSameBytes) {
+    std::mt19937 random(5);
+    std::string out = "left over from before";
+    for (std::size_t size : {100u, 5000u, 12u, 0u, 70000u, 4u}) {
+        for (const int strayOneIn : {0, 3}) {
+            const std::string base64 = MixedBase64(random, size, strayOneIn);
+            try {
+                DecodeBase64(base64, out);
+                ASSERT_EQ(out, DecodeBase64(base64)) << "Base64 of " << size;
+            } catch (const std::runtime_error& e) {
+                ASSERT_EQ(Outcome(Base64, base64), std::string("raised:") + e.what());
+            }
+        }
+        const std::string qp = MixedQuotedPrintable(random, size);
+        DecodeQuotedPrintable(qp, out);
+        ASSERT_EQ(out, DecodeQuotedPrintable(qp)) << "quoted-printable of " << size;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Mime, DecoderPaths, ::testing::ValuesIn(test::VectorPaths()),
                          [](const auto& row) { return std::string(FastPathName(row.param)); });
 

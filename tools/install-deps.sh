@@ -3,8 +3,9 @@
 # As root it runs apt-get; otherwise it prints the command and stops.
 set -euo pipefail
 
+# libssl-dev: the benchmarks compare the Base64 decoder with OpenSSL's.
 packages=(cmake g++ make clang clang-format libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
-  g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
+  libssl-dev g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32:i386 xvfb xauth locales fortunes-ru python3 fonts-wine fonts-liberation
   libcli11-dev time)
 

@@ -1,56 +1,152 @@
 #!/usr/bin/env bash
 # Runs the native benchmarks (built by `cmake --preset bench && cmake --build --preset bench`) and
-# prints the figures that matter: AnalyzeText against a plain pair-lookup loop over the same 1 MiB
-# (the ratio must stay at most 2, or the script fails), and the cost per byte of SetMessageCharset
-# and of CorrectHeaders at 10 KiB, 1 MiB and 32 MiB (each must stay linear: at 32 MiB at most 4
-# times its cost per byte at 1 MiB, or the script fails); then `vorn convert` on 256 MiB against
-# iconv (tools/bench-vorn.sh: at least 5 times as fast, under 64 MiB, or the script fails).
+# prints the figures that matter:
+# - the text operations against iconv(3), OpenSSL's EVP_DecodeBlock and the plain loops, measured
+#   in one process, as a table of MB/s and ratios with the targets, and each operation's cost per
+#   byte at 256 MiB against 1 MiB (the table README.md shows);
+# - the cost per byte of SetMessageCharset and of CorrectHeaders at 10 KiB, 1 MiB and 32 MiB (each
+#   must stay linear: at 32 MiB at most 4 times its cost per byte at 1 MiB, or the script fails);
+# - `vorn convert` on 256 MiB against iconv (tools/bench-vorn.sh: at least 5 times as fast, under
+#   64 MiB, or the script fails).
+# The script also fails when AnalyzeText takes more than twice the pair-sum loop; the other targets
+# depend on the machine and are reported, not enforced.
 # VORN_BENCH_DIR picks another build directory; VORN_BENCH_REPETITIONS the repetitions (medians).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 dir=${VORN_BENCH_DIR:-build/bench}
-reps=${VORN_BENCH_REPETITIONS:-5}
+reps=${VORN_BENCH_REPETITIONS:-3}
 bench=$dir/tests/bench
-for b in analysis_bench mime_bench corrector_bench; do
+for b in textops_bench analysis_bench mime_bench corrector_bench; do
   [ -x "$bench/$b" ] || { echo "missing $bench/$b: build the bench preset first" >&2; exit 1; }
 done
 
 run() {
   "$bench/$1" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
-    --benchmark_out="$dir/$1.json" --benchmark_out_format=json
+    --benchmark_min_time=0.2 --benchmark_out="$dir/$1.json" --benchmark_out_format=json
 }
+run textops_bench
 run analysis_bench
 run mime_bench
 run corrector_bench
 
-python3 - "$dir/analysis_bench.json" "$dir/mime_bench.json" "$dir/corrector_bench.json" <<'PY'
+python3 - "$dir/textops_bench.json" "$dir/mime_bench.json" "$dir/corrector_bench.json" <<'PY'
 import json, sys
 
-def medians(path):
+def load(path):
     with open(path) as f:
-        runs = json.load(f)["benchmarks"]
-    return {r["run_name"]: r for r in runs if r.get("aggregate_name") == "median"}
+        data = json.load(f)
+    runs = {r["run_name"]: r for r in data["benchmarks"] if r.get("aggregate_name") == "median"}
+    return data["context"], runs
 
 def ns(run):
     scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[run["time_unit"]]
     return run["real_time"] * scale
 
-analysis = medians(sys.argv[1])
-analyze, loop = ns(analysis["BM_AnalyzeText"]), ns(analysis["BM_PairLookupLoop"])
-ratio = analyze / loop
+context, textops = load(sys.argv[1])
+KiB, MiB = 1024, 1024 * 1024
+sizes = [(4 * KiB, "4 KiB"), (MiB, "1 MiB"), (32 * MiB, "32 MiB"), (256 * MiB, "256 MiB")]
+
+def mbs(name, size):
+    run = textops.get(f"BM_{name}/{size}")
+    return run["bytes_per_second"] / 1e6 if run else None
+
+def per_byte(name, size):
+    run = textops.get(f"BM_{name}/{size}")
+    return ns(run) / run["input_bytes"] if run else None
+
+# operation, what it is compared with, the least ratio of their speeds (None: an absolute target in
+# MB/s), and the target's text.
+rows = [
+    ("RecodeBuffer", "ScalarTableLoop", 3, ">= 3x the scalar table loop"),
+    ("RecodeBuffer", "IconvKOI8ToCP1251", 30, ">= 30x iconv KOI8-R to CP1251"),
+    ("KOI2Win", "ScalarTableLoop", 3, ">= 3x the scalar table loop"),
+    ("KOI2Win", "IconvKOI8ToCP1251", 30, ">= 30x iconv KOI8-R to CP1251"),
+    ("Win2KOI", "ScalarTableLoop", 3, ">= 3x the scalar table loop"),
+    ("DecodeUTF8", "IconvUTF8ToCP1251", 4, ">= 4x iconv UTF-8 to CP1251"),
+    ("Transliterate", "IconvCP1251ToTranslit", 30, ">= 30x iconv CP1251 to ASCII//TRANSLIT"),
+    ("DecodeBase64", "EVPDecodeBlock", 0.5, ">= 0.5x EVP_DecodeBlock"),
+    ("DecodeQuotedPrintable", None, 1000, ">= 1000 MB/s"),
+    ("AnalyzeText", "PairSumLoop", 0.8, "time <= 1.25x the pair-sum loop"),
+]
+bounds = ["Memcpy", "ScalarTableLoop", "PairSumLoop", "IconvKOI8ToCP1251", "IconvUTF8ToCP1251",
+          "IconvCP1251ToTranslit", "EVPDecodeBlock"]
+
+def cell(value, fmt):
+    return format(value, fmt) if value is not None else "-"
+
 print()
-print(f"AnalyzeText, 1 MiB:             {analyze / 1e3:10.1f} us")
-print(f"pair-lookup loop, same 1 MiB:   {loop / 1e3:10.1f} us")
-print(f"ratio AnalyzeText / loop:       {ratio:10.2f} (at most 2)")
+print(f"Machine: {context.get('host_name', '?')}, {context.get('num_cpus', '?')} CPUs at "
+      f"{context.get('mhz_per_cpu', '?')} MHz; {context.get('library_build_type', '?')} "
+      "Google Benchmark; medians of " + str(context.get("repetitions", "?")) + " runs")
+print()
+print("MB/s (10^6 bytes of input per second):")
+print()
+print("| | " + " | ".join(label for _, label in sizes) + " |")
+print("|---|" + "---:|" * len(sizes))
+for name in sorted({r[0] for r in rows}, key=[r[0] for r in rows].index) + bounds:
+    print(f"| {name} | " + " | ".join(cell(mbs(name, s), ".0f") for s, _ in sizes) + " |")
+
+print()
+print("Ratios (speed of the operation over the speed of what it is compared with):")
+print()
+print("| operation | target | " + " | ".join(label for _, label in sizes[:3]) + " | met at 1 MiB |")
+print("|---|---|" + "---:|" * 3 + "---|")
+missed = []
+for name, other, least, text in rows:
+    ratios = []
+    for s, _ in sizes[:3]:
+        ours = mbs(name, s)
+        if other is None:
+            ratios.append(ours)
+        else:
+            theirs = mbs(other, s)
+            ratios.append(ours / theirs if ours and theirs else None)
+    fmt = ".0f" if other is None else ".2f"
+    at1 = ratios[1]
+    met = at1 is not None and at1 >= least
+    if not met:
+        missed.append(f"{name}: {text}, {cell(at1, fmt)} at 1 MiB")
+    print(f"| {name} | {text} | " + " | ".join(cell(r, fmt) for r in ratios) +
+          f" | {'yes' if met else 'no'} |")
+
+print()
+print("Cost per byte at 256 MiB over that at 1 MiB (target: at most 1.5, into the caller's or a")
+print("reused buffer; the forms that return a new text are shown for comparison):")
+print()
+print("| operation | into | ns/B at 1 MiB | ns/B at 256 MiB | growth | met |")
+print("|---|---|---:|---:|---:|---|")
+flat = [("RecodeBuffer", "the caller's buffer"), ("TransliterateInto", "a reused text"),
+        ("DecodeUTF8Into", "a reused text"), ("DecodeBase64Into", "a reused text"),
+        ("DecodeQuotedPrintableInto", "a reused text"), ("AnalyzeText", "(no output)"),
+        ("KOI2Win", "a new text"), ("Win2KOI", "a new text"), ("Transliterate", "a new text"),
+        ("DecodeUTF8", "a new text"), ("DecodeBase64", "a new text"),
+        ("DecodeQuotedPrintable", "a new text"), ("Memcpy", "a reused buffer"),
+        ("ScalarTableLoop", "a reused buffer"), ("PairSumLoop", "(no output)")]
+for name, into in flat:
+    small, large = per_byte(name, MiB), per_byte(name, 256 * MiB)
+    growth = large / small if small and large else None
+    judged = into in ("the caller's buffer", "a reused text", "(no output)") and \
+        name != "PairSumLoop"
+    met = ("yes" if growth <= 1.5 else "no") if judged and growth else ""
+    if met == "no":
+        missed.append(f"{name}: cost per byte grows {growth:.2f} times from 1 MiB to 256 MiB")
+    print(f"| {name} | {into} | {cell(small, '.3f')} | {cell(large, '.3f')} | "
+          f"{cell(growth, '.2f')} | {met} |")
+
+if missed:
+    print()
+    print("Targets missed on this machine:")
+    for m in missed:
+        print("  " + m)
 
 # By the message size each benchmark was asked for (its argument): time per call, ns per byte.
 # Linearity is judged from 1 MiB to 32 MiB: at 10 KiB the costs of every call that do not grow
 # with the message (opening and creating files, the capped analyser) still weigh in.
 def by_size(path):
+    _, runs = load(path)
     return {int(name.split("/")[1]): (ns(run), ns(run) / run["message_bytes"])
-            for name, run in medians(path).items()}
+            for name, run in runs.items()}
 
-KiB, MiB = 1024, 1024 * 1024
 sizes = [(10 * KiB, "10 KiB"), (MiB, "1 MiB"), (32 * MiB, "32 MiB")]
 rows = [("SetMessageCharset", by_size(sys.argv[2])), ("CorrectHeaders", by_size(sys.argv[3]))]
 print()
@@ -62,8 +158,9 @@ for name, runs in rows:
     print(f"{name:18}{cells}{growth:26.2f}")
     if growth > 4:
         failed.append(name)
-if ratio > 2:
-    sys.exit("AnalyzeText takes more than twice the plain loop")
+analyze, loop = per_byte("AnalyzeText", MiB), per_byte("PairSumLoop", MiB)
+if analyze / loop > 2:
+    sys.exit("AnalyzeText takes more than twice the plain pair-sum loop")
 if failed:
     sys.exit(", ".join(failed) + ": the cost per byte grows with the message size")
 PY

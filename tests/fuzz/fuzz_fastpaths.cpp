@@ -6,21 +6,16 @@
 #include "codec/Translit.h"
 #include "codec/UTF8.h"
 #include "mime/rfc1522Headers.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 std::string Base64(std::string_view text) {
     return vorn::DecodeBase64(text);
@@ -65,12 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         for (const vorn::TFastPath path : paths) {
             vorn::TForcedFastPath force(path);
-            Check(Outcome(operation, text) == expected);
+            VORN_FUZZ_CHECK(Outcome(operation, text) == expected);
         }
     }
     std::string latin;
     for (const char c : text)
         latin += vorn::TranslitTable[static_cast<unsigned char>(c)];
-    Check(vorn::Transliterate(text) == latin);
+    VORN_FUZZ_CHECK(vorn::Transliterate(text) == latin);
     return 0;
 }

@@ -97,7 +97,24 @@ bool TLineReader::Fill() {
         return true;
     FAt = 0;
     FEnd = FSource.Read(FBlock.get(), FBlockSize);
+    FNextCr = FNextLf = 0;
+    FCrSearched = FLfSearched = false;
     return FEnd > 0;
+}
+
+std::size_t TLineReader::NextLineEnd() {
+    // Each search runs from where the last one found its byte, so that a block of lone LF or
+    // lone CR line ends is still searched once.
+    const auto next = [this](char c, std::size_t& found, bool& searched) {
+        if (!searched || found < FAt) {
+            const void* hit = std::memchr(FBlock.get() + FAt, c, FEnd - FAt);
+            found =
+                hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - FBlock.get()) : FEnd;
+            searched = true;
+        }
+        return found;
+    };
+    return std::min(next('\r', FNextCr, FCrSearched), next('\n', FNextLf, FLfSearched));
 }
 
 void TLineReader::EndLine(char end) {
@@ -114,9 +131,7 @@ bool TLineReader::Next() {
     do {
         const char* begin = FBlock.get() + FAt;
         const std::size_t room = std::min(FEnd - FAt, FCap - FLine.size());
-        std::size_t n = 0;
-        while (n < room && begin[n] != '\r' && begin[n] != '\n')
-            ++n;
+        const std::size_t n = std::min(NextLineEnd() - FAt, room);
         FLine.append(begin, n);
         FAt += n;
         if (n < room) {
@@ -146,9 +161,7 @@ void TLineReader::PassRest(TByteSink* sink) {
     FRestPending = false;
     while (Fill()) {
         const char* begin = FBlock.get() + FAt;
-        std::size_t n = 0;
-        while (FAt + n < FEnd && begin[n] != '\r' && begin[n] != '\n')
-            ++n;
+        const std::size_t n = NextLineEnd() - FAt;
         if (sink)
             sink->Write(begin, n);
         FAt += n;

@@ -66,6 +66,8 @@ private:
     bool Fill();
     // After a CR or LF at FAt - 1: takes the LF of a CR LF pair.
     void EndLine(char end);
+    // Offset of the block's next CR or LF at or after FAt; FEnd when there is none.
+    std::size_t NextLineEnd();
 
     TByteSource& FSource;
     std::unique_ptr<char[]> FBlock;
@@ -75,6 +77,10 @@ private:
     std::size_t FEnd = 0;
     std::string FLine;
     bool FRestPending = false;
+    std::size_t FNextCr = 0;
+    std::size_t FNextLf = 0;
+    bool FCrSearched = false;
+    bool FLfSearched = false;
 };
 
 // Collects small writes into blocks for a sink below. Commit writes out what is collected; the

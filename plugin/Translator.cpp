@@ -43,6 +43,22 @@ void AppendToHead(std::string& head, std::string_view line) {
     head.append(std::string_view("\r\n").substr(0, kAnalysisCap - head.size()));
 }
 
+// The message joined and cut to the analyser's cap, without joining all of a long message.
+std::string MessageHead(const TLines& message) {
+    std::string head;
+    for (const auto& line : message) {
+        if (head.size() >= kAnalysisCap)
+            break;
+        AppendToHead(head, line);
+    }
+    return head;
+}
+
+void InsertAtHeaderBlockEnd(TLines& message, const TLines& added) {
+    const auto at = message.begin() + static_cast<std::ptrdiff_t>(HeaderBlockEnd(message));
+    message.insert(at, added.begin(), added.end());
+}
+
 std::optional<std::string_view> ChosenCharset(const char* propertyText) {
     if (propertyText == nullptr)
         return std::nullopt;
@@ -114,13 +130,7 @@ std::optional<std::string_view> DetectCharsetInHead(std::string_view head) {
 }
 
 std::optional<std::string_view> DetectCharset(const TLines& message) {
-    std::string head;
-    for (const auto& line : message) {
-        if (head.size() >= kAnalysisCap)
-            break;
-        AppendToHead(head, line);
-    }
-    return DetectCharsetInHead(head);
+    return DetectCharsetInHead(MessageHead(message));
 }
 
 TLines InfoHeaderLines(const TCorrectorSettings& settings, bool changed) {
@@ -145,24 +155,14 @@ TLines InfoHeaderLines(const TCorrectorSettings& settings, bool changed) {
 }
 
 void InsertInfoHeaders(TLines& message, bool changed) {
-    const TLines added = InfoHeaderLines(CorrectorSettings(Settings()), changed);
-    const auto at = message.begin() + static_cast<std::ptrdiff_t>(HeaderBlockEnd(message));
-    message.insert(at, added.begin(), added.end());
+    InsertAtHeaderBlockEnd(message, InfoHeaderLines(CorrectorSettings(Settings()), changed));
 }
 
 void CorrectHeaderLines(TLines& message, const char* propertyText,
                         const TCorrectorSettings& settings) {
     const TLines original = message;
-    std::string head;
-    for (const auto& line : message) {
-        if (head.size() >= kAnalysisCap)
-            break;
-        AppendToHead(head, line);
-    }
-    SetMessageCharset(message, CharsetFor(propertyText, head, settings));
-    const TLines added = InfoHeaderLines(settings, message != original);
-    const auto at = message.begin() + static_cast<std::ptrdiff_t>(HeaderBlockEnd(message));
-    message.insert(at, added.begin(), added.end());
+    SetMessageCharset(message, CharsetFor(propertyText, MessageHead(message), settings));
+    InsertAtHeaderBlockEnd(message, InfoHeaderLines(settings, message != original));
 }
 
 void CorrectHeadersStream(TByteSource& input, TByteSink& output, const char* propertyText,

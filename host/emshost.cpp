@@ -43,9 +43,12 @@ Commands (each takes a fixed number of arguments):
   translate ID TYPE/SUBTYPE PROPERTY INPUT OUTPUT
                                   ems_translate_file from INPUT to OUTPUT; PROPERTY is the
                                   message's property text ("K", "W"), or - for none
-  config                          ems_plugin_config
+  config                          ems_plugin_config: the plug-in's Options dialog; the
+                                  result when it closes (follow with info 2 to see the
+                                  header corrector's flags)
   queued ID PROPERTY FLAG         ems_queued_properties on the property text (- for none)
-                                  and the on/off flag of a queued message
+                                  and the on/off flag of a queued message: the plug-in's
+                                  dialog, then the text and flag the host gets back
   standalone                      non_plugin_entry with the main window
   finish                          ems_plugin_finish
   memory                          this process's memory so far: peak and current private

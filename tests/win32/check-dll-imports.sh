@@ -15,9 +15,11 @@ status=0
 for name in "${imports[@]}"; do
   lower=${name,,}
   case $lower in
-    kernel32.dll | user32.dll | advapi32.dll | version.dll | gdi32.dll | comctl32.dll | \
-      comdlg32.dll | shell32.dll | shlwapi.dll | ole32.dll | oleaut32.dll | msvcrt.dll | \
-      ucrtbase.dll | api-ms-win-*.dll)
+    # The core's (kernel, registry, version resource, the C runtime) and the windows' (user
+    # interface, drawing, common controls and dialogs, the shell's "open"). The rich-edit and
+    # theme libraries are loaded at run time, not linked.
+    kernel32.dll | advapi32.dll | version.dll | msvcrt.dll | user32.dll | gdi32.dll | \
+      comctl32.dll | comdlg32.dll | shell32.dll)
       echo "ok      $name" ;;
     *)
       echo "FOREIGN $name (not a Windows system DLL)"

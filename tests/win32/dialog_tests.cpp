@@ -352,7 +352,7 @@ TEST_F(PluginDialogs, DialogsBelongToTheHostWindowAndAreModal) {
     EXPECT_EQ(Finish(0), 0);
 }
 
-TEST_F(PluginDialogs, QueuedPropertiesWithoutRecordOrFlagFails) {
+TEST_F(PluginDialogs, DialogExportsFailWithoutTheirRecordsOrSettings) {
     StartPlugin();
     TTranslatorRec rec{};
     std::int32_t flag = 1;
@@ -360,6 +360,8 @@ TEST_F(PluginDialogs, QueuedPropertiesWithoutRecordOrFlagFails) {
     EXPECT_EQ(Queued(0, &rec, nullptr), 1);
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(Finish(0), 0);
+    // Without ems_plugin_init there are no settings to edit: no dialog, the failure code.
+    EXPECT_EQ(Config(0, 0), 1);
 }
 
 // ---- Options and Custom header ----

@@ -7,6 +7,7 @@
 // thread, as the host would, and acts on it from a second thread: waits for it, brings it into
 // the state to be shown, shoots it and closes it.
 #include "DialogDriver.h"
+#include "PluginExports.h"
 #include "plugin/ems_win.h"
 #include "ui/About_win.h"
 #include "ui/AnalyzeInfo_win.h"
@@ -27,19 +28,7 @@ namespace {
 
 using namespace vorn::test;
 
-struct TPlugin {
-    HMODULE Module = nullptr;
-    vorn::TPluginInitProc Init = nullptr;
-    vorn::TPluginConfigProc Config = nullptr;
-    vorn::TQueuedPropertiesProc Queued = nullptr;
-    vorn::TPluginFinishProc Finish = nullptr;
-    vorn::TFreeProc Free = nullptr;
-    vorn::TNonPluginEntryProc Standalone = nullptr;
-};
-
-template <typename T> T Proc(HMODULE module, const char* name) {
-    return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
+using TPlugin = TPluginExports;
 
 std::string OutDir;
 int Failures = 0;
@@ -218,26 +207,12 @@ int main(int argc, char** argv) {
     CreateDirectoryA(OutDir.c_str(), nullptr);
 
     // The host's main window, hidden, so that the plug-in's windows belong to it.
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "TesselMainWindow";
-    RegisterClassA(&wc);
-    CreateWindowA("TesselMainWindow", "Tessel", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
-                  nullptr, wc.hInstance, nullptr);
-
-    TPlugin plugin;
-    plugin.Module = LoadLibraryA(argv[1]);
+    CreateHostWindow();
+    TPlugin plugin = LoadPlugin(argv[1]);
     if (!plugin.Module) {
         std::fprintf(stderr, "dialog_shots: cannot load %s\n", argv[1]);
         return 2;
     }
-    plugin.Init = Proc<vorn::TPluginInitProc>(plugin.Module, "ems_plugin_init");
-    plugin.Config = Proc<vorn::TPluginConfigProc>(plugin.Module, "ems_plugin_config");
-    plugin.Queued = Proc<vorn::TQueuedPropertiesProc>(plugin.Module, "ems_queued_properties");
-    plugin.Finish = Proc<vorn::TPluginFinishProc>(plugin.Module, "ems_plugin_finish");
-    plugin.Free = Proc<vorn::TFreeProc>(plugin.Module, "ems_free");
-    plugin.Standalone = Proc<vorn::TNonPluginEntryProc>(plugin.Module, "non_plugin_entry");
 
     SeedCustomHeaders();
     vorn::TPluginInfoRec info{};

@@ -1,6 +1,7 @@
 // The plug-in's dialogs in the real Vorn.dll, opened through its exports as the host opens them
 // and driven from a second thread as a user would.
 #include "DialogDriver.h"
+#include "PluginExports.h"
 #include "plugin/ems_win.h"
 #include "ui/DialogIds.h"
 
@@ -27,10 +28,6 @@ using namespace vorn::test;
 
 constexpr char kDllPath[] = VORN_DLL_PATH;
 constexpr char kSettingsKey[] = "Software\\Oru\\Vorn Plug-in\\2.0";
-
-template <typename T> T Proc(HMODULE module, const char* name) {
-    return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 std::wstring SectionKey(const char* section) {
     const std::string key = std::string(kSettingsKey) + "\\" + section;
@@ -112,22 +109,17 @@ bool ShowsText(HWND window, const std::wstring& text) {
 class PluginDialogs : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "TesselMainWindow";
-        RegisterClassA(&wc);
-        Host = CreateWindowA("TesselMainWindow", "Tessel", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300,
-                             nullptr, nullptr, wc.hInstance, nullptr);
-        Module = LoadLibraryA(kDllPath);
-        ASSERT_NE(Module, nullptr) << "LoadLibrary " << kDllPath << ": " << GetLastError();
-        Init = Proc<vorn::TPluginInitProc>(Module, "ems_plugin_init");
-        Config = Proc<vorn::TPluginConfigProc>(Module, "ems_plugin_config");
-        Queued = Proc<vorn::TQueuedPropertiesProc>(Module, "ems_queued_properties");
-        Info = Proc<vorn::TTranslatorInfoProc>(Module, "ems_translator_info");
-        Finish = Proc<vorn::TPluginFinishProc>(Module, "ems_plugin_finish");
-        Translate = Proc<vorn::TTranslateFileProc>(Module, "ems_translate_file");
-        Free = Proc<vorn::TFreeProc>(Module, "ems_free");
+        Host = CreateHostWindow();
+        const TPluginExports plugin = LoadPlugin(kDllPath);
+        ASSERT_NE(plugin.Module, nullptr) << "LoadLibrary " << kDllPath << ": " << GetLastError();
+        Module = plugin.Module;
+        Init = plugin.Init;
+        Config = plugin.Config;
+        Queued = plugin.Queued;
+        Info = plugin.Info;
+        Finish = plugin.Finish;
+        Free = plugin.Free;
+        Translate = plugin.Translate;
     }
 
     void SetUp() override {

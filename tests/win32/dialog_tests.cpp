@@ -411,6 +411,32 @@ int RowCount(HWND options) {
         SendMessageW(Control(options, IDC_HEADER_LIST), LVM_GETITEMCOUNT, 0, 0));
 }
 
+BOOL CALLBACK CollectToolTips(HWND window, LPARAM param) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (std::wstring(name) != TOOLTIPS_CLASSW)
+        return TRUE;
+    auto* texts = reinterpret_cast<std::vector<std::wstring>*>(param);
+    const auto count = SendMessageW(window, TTM_GETTOOLCOUNT, 0, 0);
+    for (LRESULT n = 0; n < count; ++n) {
+        wchar_t text[80] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.lpszText = text;
+        if (SendMessageW(window, TTM_ENUMTOOLSW, static_cast<WPARAM>(n),
+                         reinterpret_cast<LPARAM>(&tool)))
+            texts->push_back(text);
+    }
+    return TRUE;
+}
+
+// The texts of every tooltip of the thread's windows.
+std::vector<std::wstring> ToolTips(DWORD thread) {
+    std::vector<std::wstring> texts;
+    EnumThreadWindows(thread, CollectToolTips, reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
 void SeedHeaders(DWORD disabled) {
     SetDword("Custom headers", L"No", 0);
     SetDword("Custom headers", L"Disabled", disabled);
@@ -618,6 +644,8 @@ TEST_F(PluginDialogs, OptionsHeaderButtonsFollowTheBoxAndTheSelection) {
     StartPlugin();
     RunOptions(Config, [](DWORD thread, HWND options) {
         ClickTab(Control(options, IDC_OPTIONS_PAGES), 2);
+        // The buttons' tooltips are the short parts of their hints.
+        EXPECT_EQ(ToolTips(thread), (std::vector<std::wstring>{L"new", L"edit", L"delete"}));
         EXPECT_TRUE(Checked(options, IDC_DISABLE_CH));
         SelectRow(options, 0);
         for (int id : {IDC_NEW_HEADER, IDC_EDIT_HEADER, IDC_DELETE_HEADER})

@@ -255,6 +255,25 @@ TEST(About, VcsInfoGesture) {
            });
 }
 
+// ---- the DLL's visual styles ----
+
+bool CommonControlsRedirected() {
+    ACTCTX_SECTION_KEYED_DATA data{};
+    data.cbSize = sizeof data;
+    return FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION,
+                                    L"comctl32.dll", &data) != FALSE;
+}
+
+TEST(DialogLayer, ActivationScopeBringsTheCommonControlsOfVersionSix) {
+    // This program has no manifest of its own: only the module's, inside the scope, names them.
+    EXPECT_FALSE(CommonControlsRedirected());
+    {
+        vorn::ui::TActivationScope scope;
+        EXPECT_TRUE(CommonControlsRedirected());
+    }
+    EXPECT_FALSE(CommonControlsRedirected());
+}
+
 // ---- the wait cursor over our windows ----
 
 TEST(DialogLayer, KeepsTheWaitCursorWhileALongOperationRuns) {

@@ -7,25 +7,20 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "../support/MemoryStreams.h"
 #include "analysis/StatAnalyzer.h"
 #include "cli/Commands.h"
 #include "codec/Encodings.h"
 #include "plugin/ModuleStartup.h"
+#include "tests/fuzz/FuzzCheck.h"
+#include "tests/support/MemoryStreams.h"
 
 namespace {
 
 using namespace vorn;
 using namespace vorn::cli;
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 std::string Run(const TOperation& operation, const std::string& input, std::size_t maxRead) {
     test::TMemorySource source(input, maxRead);
@@ -79,42 +74,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 0: {
         const std::string there =
             Run(ConvertOperation({TCharset::KOI8R, TCharset::Windows1251, false}), input, maxRead);
-        Check(there == KOI2Win(input));
+        VORN_FUZZ_CHECK(there == KOI2Win(input));
         const std::string back =
             Run(ConvertOperation({TCharset::Windows1251, TCharset::KOI8R, false}), there, maxRead);
-        Check(back == input);
+        VORN_FUZZ_CHECK(back == input);
         break;
     }
     case 1: {
         const std::string crlf =
             Run(ConvertOperation({TCharset::KOI8R, TCharset::KOI8R, true}), input, maxRead);
-        Check(OnlyCrLfLineEnds(crlf));
+        VORN_FUZZ_CHECK(OnlyCrLfLineEnds(crlf));
         break;
     }
     case 2: {
         const TCharset from = flag ? TCharset::KOI8R : TCharset::Windows1251;
         const std::string utf8 =
             Run(ConvertOperation({from, TCharset::UTF8, false}), input, maxRead);
-        Check(ValidUtf8(utf8) && utf8.size() <= 3 * input.size());
+        VORN_FUZZ_CHECK(ValidUtf8(utf8) && utf8.size() <= 3 * input.size());
         break;
     }
     case 3: {
         const std::string line = Run(AnalyzeOperation(flag), input, maxRead);
-        Check(!line.empty() && line.back() == '\n');
+        VORN_FUZZ_CHECK(!line.empty() && line.back() == '\n');
         break;
     }
     case 4: {
         const std::string repaired = Run(RepairOperation(NoReport), input, maxRead);
-        Check(repaired.size() == input.size());
+        VORN_FUZZ_CHECK(repaired.size() == input.size());
         const std::uint8_t verdict = AnalyzeText(input).Verdict;
         const auto before = ReadingScores(input);
         const auto after = ReadingScores(repaired);
         if (verdict == 2) // KOI2Win: reading 2 becomes reading 0, 0 becomes 1, 1 becomes 3
-            Check(after[0] == before[2] && after[1] == before[0] && after[3] == before[1]);
+            VORN_FUZZ_CHECK(after[0] == before[2] && after[1] == before[0] &&
+                            after[3] == before[1]);
         else if (verdict == 3) // Win2KOI: reading 3 becomes reading 1, 1 becomes 0, 0 becomes 2
-            Check(after[1] == before[3] && after[0] == before[1] && after[2] == before[0]);
+            VORN_FUZZ_CHECK(after[1] == before[3] && after[0] == before[1] &&
+                            after[2] == before[0]);
         else
-            Check(repaired == input);
+            VORN_FUZZ_CHECK(repaired == input);
         break;
     }
     case 5: {
@@ -129,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 6: {
         const std::string decoded = Run(
             TextToolOperation({TTextTool::DecodeQP, false, TCharset::Windows1251}), input, maxRead);
-        Check(decoded.size() <= input.size());
+        VORN_FUZZ_CHECK(decoded.size() <= input.size());
         break;
     }
     default: {

@@ -1,5 +1,5 @@
-// The analysis results dialog, the About box and the dialog layer's wait cursor, built from the
-// plug-in's own code and resources into this program, driven from a second thread.
+// The analysis results dialog, the About box and the dialog layer, built from the plug-in's own
+// code and dialog resources into this program, driven from a second thread.
 #include "DialogDriver.h"
 #include "mime/CursorUtils.h"
 #include "plugin/ModuleStartup.h"
@@ -154,7 +154,8 @@ TEST(About, StartsCollapsedAndOpensTheCreditsOnce) {
                    HWND box = WaitForWindow(thread, kAboutCaption);
                    if (!box)
                        return;
-                   EXPECT_EQ(ItemText(box, IDC_ABOUT_VERSION), L"Version 2.0.46");
+                   // This program has no version resource: the version text's fallback.
+                   EXPECT_EQ(ItemText(box, IDC_ABOUT_VERSION), L"Version 2.0.xx");
                    EXPECT_EQ(ItemText(box, IDC_ABOUT_COPYRIGHT),
                              L"Copyright \x00A9 2026 the Vorn developers");
                    EXPECT_EQ(ItemText(box, IDC_ABOUT_TITLE), L"Vorn Plug-in for Tessel");

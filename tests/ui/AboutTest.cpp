@@ -35,8 +35,7 @@ TEST(About, CreditsAreOneRichTextDocument) {
     EXPECT_EQ(depth, 0);
     // Where the analysis table comes from, a name in bold, an address underlined.
     EXPECT_NE(rtf.find("{\\b\\cf1 fortunes-ru}"), std::string_view::npos);
-    EXPECT_NE(rtf.find("{\\cf2\\ul https://packages.debian.org/fortunes-ru}"),
-              std::string_view::npos);
+    EXPECT_NE(rtf.find("{\\cf2\\ul https://www.winehq.org/}"), std::string_view::npos);
     EXPECT_NE(rtf.find("\\fs18"), std::string_view::npos); // 9 points
 }
 

@@ -62,4 +62,37 @@ inline std::string CyrillicText(std::size_t size) {
     return text;
 }
 
+// The text as a mailer writes Russian text in quoted-printable: every byte above 7F (and "=") as
+// =XX, lines of at most 76 characters with soft breaks; at most size bytes of it.
+inline std::string QuotedPrintable(const std::string& text, std::size_t size) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string qp;
+    std::size_t column = 0;
+    for (const char c : text) {
+        if (qp.size() >= size)
+            break;
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\r' || c == '\n') {
+            qp += c;
+            column = 0;
+            continue;
+        }
+        const bool escape = b >= 0x80 || c == '=';
+        const std::size_t width = escape ? 3 : 1;
+        if (column + width > 75) {
+            qp += "=\r\n";
+            column = 0;
+        }
+        if (escape) {
+            qp += '=';
+            qp += kHex[b >> 4];
+            qp += kHex[b & 15];
+        } else {
+            qp += c;
+        }
+        column += width;
+    }
+    return qp;
+}
+
 } // namespace vorn::bench

@@ -77,38 +77,9 @@ const std::string& Input(TKind kind, std::size_t size) {
         text.resize(static_cast<std::size_t>(n));
         break;
     }
-    case TKind::QuotedPrintable: {
-        // As a mailer writes Russian text: every byte above 7F as =XX, lines of at most 76
-        // characters with soft breaks.
-        const std::string win = bench::CyrillicText(size / 2);
-        static const char kHex[] = "0123456789ABCDEF";
-        std::size_t column = 0;
-        for (const char c : win) {
-            if (text.size() >= size)
-                break;
-            const auto b = static_cast<unsigned char>(c);
-            if (c == '\r' || c == '\n') {
-                text += c;
-                column = 0;
-                continue;
-            }
-            const bool escape = b >= 0x80 || c == '=';
-            const std::size_t width = escape ? 3 : 1;
-            if (column + width > 75) {
-                text += "=\r\n";
-                column = 0;
-            }
-            if (escape) {
-                text += '=';
-                text += kHex[b >> 4];
-                text += kHex[b & 15];
-            } else {
-                text += c;
-            }
-            column += width;
-        }
+    case TKind::QuotedPrintable:
+        text = bench::QuotedPrintable(bench::CyrillicText(size / 2), size);
         break;
-    }
     }
     return cache.emplace(key, std::move(text)).first->second;
 }

@@ -21,15 +21,23 @@ for b in textops_bench analysis_bench mime_bench corrector_bench; do
 done
 
 run() {
-  "$bench/$1" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
-    --benchmark_min_time=0.2 --benchmark_out="$dir/$1.json" --benchmark_out_format=json
+  local name=$1 out=$2
+  shift 2
+  "$bench/$name" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+    --benchmark_min_time=0.2 --benchmark_out="$dir/$out.json" --benchmark_out_format=json "$@"
 }
-run textops_bench
-run analysis_bench
-run mime_bench
-run corrector_bench
+# Up to 32 MiB the repetitions of all operations are interleaved, so that a busy spell on a shared
+# machine weighs on the operation and on what it is compared with alike; the 256 MiB inputs are
+# too large to keep them all and run one benchmark after another.
+run textops_bench textops --benchmark_filter='/(4096|1048576|33554432)$' \
+  --benchmark_enable_random_interleaving=true
+run textops_bench textops_large --benchmark_filter='/268435456$'
+run analysis_bench analysis_bench
+run mime_bench mime_bench
+run corrector_bench corrector_bench
 
-python3 - "$dir/textops_bench.json" "$dir/mime_bench.json" "$dir/corrector_bench.json" <<'PY'
+python3 - "$dir/textops.json" "$dir/mime_bench.json" "$dir/corrector_bench.json" \
+  "$dir/textops_large.json" "$reps" <<'PY'
 import json, sys
 
 def load(path):
@@ -43,6 +51,7 @@ def ns(run):
     return run["real_time"] * scale
 
 context, textops = load(sys.argv[1])
+textops.update(load(sys.argv[4])[1])
 KiB, MiB = 1024, 1024 * 1024
 sizes = [(4 * KiB, "4 KiB"), (MiB, "1 MiB"), (32 * MiB, "32 MiB"), (256 * MiB, "256 MiB")]
 
@@ -75,9 +84,15 @@ def cell(value, fmt):
     return format(value, fmt) if value is not None else "-"
 
 print()
-print(f"Machine: {context.get('host_name', '?')}, {context.get('num_cpus', '?')} CPUs at "
-      f"{context.get('mhz_per_cpu', '?')} MHz; {context.get('library_build_type', '?')} "
-      "Google Benchmark; medians of " + str(context.get("repetitions", "?")) + " runs")
+model = "?"
+try:
+    with open("/proc/cpuinfo") as f:
+        model = next(l.split(":", 1)[1].strip() for l in f if l.startswith("model name"))
+except (OSError, StopIteration):
+    pass
+print(f"Machine: {model}, {context.get('num_cpus', '?')} CPUs at "
+      f"{context.get('mhz_per_cpu', '?')} MHz, {context.get('host_name', '?')}; "
+      f"Release build; medians of {sys.argv[5]} runs")
 print()
 print("MB/s (10^6 bytes of input per second):")
 print()

@@ -32,14 +32,18 @@ constexpr std::int64_t kMiB = 1024 * kKiB;
 
 enum class TKind { Win1251, KOI8, UTF8, Base64, QuotedPrintable };
 
-// Each input made from the same Russian running text, so many bytes long; only the latest one
-// is kept, since the benchmarks run one after another and the 256 MiB inputs are large.
+// Inputs of this size and more are kept one at a time (the run of them goes benchmark after
+// benchmark); the smaller ones all, so that their repetitions can be interleaved.
+constexpr std::size_t kLargeInput = 64 * kMiB;
+
+// Each input made from the same Russian running text, so many bytes long.
 const std::string& Input(TKind kind, std::size_t size) {
     static std::map<std::pair<TKind, std::size_t>, std::string> cache;
     const auto key = std::make_pair(kind, size);
     if (auto found = cache.find(key); found != cache.end())
         return found->second;
-    cache.clear();
+    if (size >= kLargeInput)
+        std::erase_if(cache, [](const auto& entry) { return entry.first.second >= kLargeInput; });
     std::string text;
     switch (kind) {
     case TKind::Win1251:

@@ -9,6 +9,9 @@ namespace {
 
 #if defined(__i386__) || defined(__x86_64__)
 bool CpuHas(TFastPath path) {
+    // The runtime reads the processor's features in a constructor, which may not have run yet when
+    // another constructor gets here; reading them again costs nothing.
+    __builtin_cpu_init();
     // Both checks include the operating system's support for the wider registers.
     switch (path) {
     case TFastPath::Scalar:

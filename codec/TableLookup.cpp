@@ -1,5 +1,6 @@
 #include "codec/TableLookup.h"
 
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -18,11 +19,17 @@ void LookupScalar(const std::uint8_t* in, std::uint8_t* out, std::size_t n,
 // Below this many bytes setting up the shuffle tables costs more than it saves.
 constexpr std::size_t kVectorMinimum = 32;
 
+constexpr std::array<std::uint8_t, 128> MakeIdentity() {
+    std::array<std::uint8_t, 128> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i);
+    return bytes;
+}
+constexpr std::array<std::uint8_t, 128> kIdentity = MakeIdentity();
+
+// Asked on every call, so compared in one go rather than byte by byte.
 bool IsIdentityBelow128(const std::uint8_t* table) {
-    for (std::size_t i = 0; i < 128; ++i)
-        if (table[i] != i)
-            return false;
-    return true;
+    return std::memcmp(table, kIdentity.data(), kIdentity.size()) == 0;
 }
 
 #if VORN_HAVE_X86_PATHS

@@ -1,13 +1,10 @@
 #include "cli/FileLoop.h"
 
-#include "cli/MappedSource.h"
-
 #include "mime/MessageStream.h"
 
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -73,18 +70,11 @@ int RunOnInputs(const TRunOptions& options, const TOperation& operation) {
             if (options.InPlace) {
                 outcome = RunInPlace(name, operation);
             } else if (name == kStandardStream) {
-                std::unique_ptr<platform::TByteSource> mapped = MapStandardInput();
-                if (mapped) {
-                    outcome = operation({name, *mapped, true, false}, standardOutput);
-                } else {
-                    platform::TStdioSource source(stdin);
-                    outcome = operation({name, source, false, false}, standardOutput);
-                }
+                platform::TStdioSource source(stdin);
+                outcome = operation({name, source, false, false}, standardOutput);
             } else {
-                std::unique_ptr<platform::TByteSource> source = OpenMappedFile(name);
-                if (!source)
-                    source = std::make_unique<platform::TFileSource>(name);
-                outcome = operation({name, *source, true, false}, standardOutput);
+                platform::TFileSource source(name);
+                outcome = operation({name, source, true, false}, standardOutput);
             }
             noVerdict = noVerdict || outcome == TOutcome::NoVerdict;
         } catch (const std::exception& e) {

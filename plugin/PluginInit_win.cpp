@@ -26,7 +26,8 @@ void PluginShutdown() {
 }
 
 void AttachToHost() {
-    if (!Owner)
+    // A window handed to non_plugin_entry may be gone since: then the host's is looked up.
+    if (!Owner || !IsWindow(Owner))
         Owner = FindHostWindow();
 }
 

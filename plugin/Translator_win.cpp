@@ -1,7 +1,9 @@
 #include "plugin/Translator_win.h"
 
+#include "mime/MessageFile.h"
 #include "plugin/PluginInit.h"
 #include "plugin/ems_win.h"
+#include "ui/MainDialog_win.h"
 #include "ui/Options_win.h"
 #include "ui/Properties_win.h"
 
@@ -32,6 +34,21 @@ void ShowMessageCharsetDialog(char*& propertyText, std::int32_t& flag) {
 void ConfigurePlugin() {
     AttachToHost();
     ShowOptionsDialog();
+}
+
+bool TranslateInteractive(const std::string& inputPath, const std::string& outputPath) {
+    TLines lines = ReadMessageFile(inputPath);
+    AttachToHost();
+    if (!ExecuteMainDialog(lines))
+        return false;
+    WriteMessageFile(outputPath, lines);
+    return true;
+}
+
+void RunStandalone(HWND window) {
+    SetOwnerWindow(window);
+    TLines lines;
+    ExecuteMainDialog(lines);
 }
 
 } // namespace vorn

@@ -1,7 +1,10 @@
-// The translators' bodies that open the plug-in's dialogs, called by the exports.
+// The translators' bodies that open the plug-in's windows and dialogs, called by the exports.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
+#include <string>
 
 namespace vorn {
 
@@ -11,5 +14,13 @@ void ShowMessageCharsetDialog(char*& propertyText, std::int32_t& flag);
 
 // ems_plugin_config: the Options dialog, owned by the host's main window.
 void ConfigurePlugin();
+
+// Translator 1: the interactive window on the message; true when the user saved, and the
+// output file then holds the edited message. Nothing is written otherwise.
+bool TranslateInteractive(const std::string& inputPath, const std::string& outputPath);
+
+// non_plugin_entry: the window on an empty text, owned by the given window; what the user
+// saves goes nowhere.
+void RunStandalone(HWND window);
 
 } // namespace vorn

@@ -7,6 +7,7 @@
 #include "plugin/ems_win.h"
 #include "settings/PluginDef.h"
 #include "ui/Dialog_win.h"
+#include "ui/MainDialog_win.h"
 
 #include <windows.h>
 
@@ -29,6 +30,7 @@ constexpr TResult kFailure = 1;
 constexpr TResult kDeclines = 2;
 constexpr TResult kUnknownTranslator = 3;
 constexpr TResult kTakes = 10;
+constexpr TResult kNotSaved = 12;
 
 constexpr std::int16_t kEmsInterfaceVersion = 4;
 constexpr std::int32_t kPluginId = 1258;
@@ -166,8 +168,10 @@ TResult __stdcall ems_translate_file(TValue, TTranslatorRec* translator, TMessag
         const std::string outputPath = PathOf(output);
         switch (translator->Id) {
         case 1:
-            // The interactive translator comes with its window; until then it cannot run.
-            return kFailure;
+            if (!vorn::TranslateInteractive(inputPath, outputPath))
+                return kNotSaved;
+            output->MimeType = vorn::NewMimeType("text", "plain");
+            return kDone;
         case 2: {
             vorn::CorrectHeaders(inputPath, outputPath, translator->Properties);
             // The output is written first: a missing input type then fails with the file there.
@@ -224,20 +228,22 @@ void __stdcall non_plugin_entry(HWND window, TValue, TValue, TValue) {
         const bool ownSettings = vorn::SystemSettings == nullptr;
         if (ownSettings)
             vorn::PluginStartup();
-        // The stand-alone window (RunStandalone) is opened here when it arrives.
-        static_cast<void>(window);
+        vorn::RunStandalone(window);
         if (ownSettings)
             vorn::PluginShutdown();
     } catch (...) {
     }
 }
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     try {
         if (reason == DLL_PROCESS_ATTACH) {
             DisableThreadLibraryCalls(instance);
             vorn::StartModules();
         } else if (reason == DLL_PROCESS_DETACH) {
+            // At FreeLibrary the window goes with the code; at process exit it is gone already.
+            if (!reserved)
+                vorn::DestroyMainDialog();
             vorn::ui::ShutdownDialogLayer();
             vorn::StopModules();
             vorn::ReleasePluginHeap();

@@ -22,7 +22,7 @@ rm -rf "$shots"
 mkdir -p "$shots"
 status=0
 xvfb-run -a -s "-screen 0 1024x768x24" tools/wine-run.sh build/win32/tests/win32/dialog_shots.exe \
-  build/win32/Vorn.dll "$shots" >"$shots/log.txt" 2>&1 || status=$?
+  build/win32/Vorn.dll "$shots" samples >"$shots/log.txt" 2>&1 || status=$?
 WINEPREFIX=$VORN_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
 cat "$shots/log.txt"
 [ $status -eq 0 ] || { echo "dialog_shots failed ($status)" >&2; exit $status; }

@@ -161,15 +161,6 @@ TEditMenuStates EditMenuStates(std::size_t selectionLength, std::size_t clipboar
     return {selectionLength > 0, selectionLength > 0, clipboardTextLength > 0, textLength > 0};
 }
 
-std::string_view ShortHint(std::string_view hint) {
-    return hint.substr(0, hint.find('|'));
-}
-
-std::string_view LongHint(std::string_view hint) {
-    const std::size_t bar = hint.find('|');
-    return bar == std::string_view::npos ? hint : hint.substr(bar + 1);
-}
-
 std::vector<int> StatusPanelWidths(int barWidth, const std::vector<int>& designedWidths) {
     std::vector<int> widths = designedWidths;
     if (widths.empty())

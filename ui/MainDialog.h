@@ -83,8 +83,21 @@ TEditMenuStates EditMenuStates(std::size_t selectionLength, std::size_t clipboar
                                std::size_t textLength);
 
 // A hint is "short|long": the short part is the tooltip, the long part the status-bar text.
-std::string_view ShortHint(std::string_view hint);
-std::string_view LongHint(std::string_view hint);
+template <typename TChar>
+std::basic_string_view<TChar> ShortHint(std::basic_string_view<TChar> hint) {
+    return hint.substr(0, hint.find(TChar('|')));
+}
+template <typename TChar>
+std::basic_string_view<TChar> LongHint(std::basic_string_view<TChar> hint) {
+    const std::size_t bar = hint.find(TChar('|'));
+    return bar == std::basic_string_view<TChar>::npos ? hint : hint.substr(bar + 1);
+}
+inline std::string_view ShortHint(std::string_view hint) {
+    return ShortHint<char>(hint);
+}
+inline std::string_view LongHint(std::string_view hint) {
+    return LongHint<char>(hint);
+}
 
 // The status bar's panel widths for its width: the first panel takes what the others leave,
 // and nothing when they leave nothing.

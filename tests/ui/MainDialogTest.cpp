@@ -370,11 +370,12 @@ TEST(MainDialogText, CommandRules) {
         EXPECT_EQ(EditMenuStates(c.Selection, c.Clipboard, c.Text), c.Expected)
             << c.Selection << " " << c.Clipboard << " " << c.Text;
 
-    EXPECT_EQ(ShortHint("save & exit|Save and exit to Tessel"), "save & exit");
-    EXPECT_EQ(LongHint("save & exit|Save and exit to Tessel"), "Save and exit to Tessel");
-    EXPECT_EQ(LongHint("Load from file"), "Load from file");
-    EXPECT_EQ(LongHint("home|http://a/b|c"), "http://a/b|c");
-    EXPECT_EQ(LongHint("home|"), "");
+    EXPECT_EQ(ShortHint(std::string_view("save & exit|Save and exit to Tessel")), "save & exit");
+    EXPECT_EQ(LongHint(std::string_view("save & exit|Save and exit to Tessel")),
+              "Save and exit to Tessel");
+    EXPECT_EQ(LongHint(std::string_view("Load from file")), "Load from file");
+    EXPECT_EQ(LongHint(std::string_view("home|http://a/b|c")), "http://a/b|c");
+    EXPECT_EQ(LongHint(std::string_view("home|")), "");
 
     EXPECT_EQ(StatusPanelWidths(500, {50, 60}), (std::vector<int>{440, 60}));
     EXPECT_EQ(StatusPanelWidths(60, {50, 60}), (std::vector<int>{0, 60}));

@@ -1,6 +1,6 @@
 // Takes a picture of each window of the real Vorn.dll, as a user sees it on the screen.
 //
-//     dialog_shots.exe VORN.DLL OUTDIR
+//     dialog_shots.exe VORN.DLL OUTDIR SAMPLES
 //
 // Writes OUTDIR/NAME.bmp for every entry of kShots; tools/screenshots.sh turns them into the
 // PNG files of docs/screenshots/. An entry opens its window through the plug-in on the main
@@ -8,10 +8,11 @@
 // the state to be shown, shoots it and closes it.
 #include "DialogDriver.h"
 #include "PluginExports.h"
+#include "codec/Encodings.h"
 #include "plugin/ems_win.h"
 #include "ui/About_win.h"
-#include "ui/AnalyzeInfo_win.h"
 #include "ui/DialogIds.h"
+#include "ui/MainDialogRes.h"
 
 #include <windows.h>
 
@@ -19,6 +20,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -31,7 +33,10 @@ using namespace vorn::test;
 using TPlugin = TPluginExports;
 
 std::string OutDir;
+std::string SampleDir;
 int Failures = 0;
+
+void ShootArea(RECT box, const std::string& name);
 
 // The window as it is on the screen, frame included, into a 24-bit BMP file.
 void Shoot(HWND window, const std::string& name) {
@@ -41,6 +46,11 @@ void Shoot(HWND window, const std::string& name) {
     Sleep(500);
     RECT box{};
     GetWindowRect(window, &box);
+    ShootArea(box, name);
+}
+
+// A rectangle of the screen, for a window with the menu or the floating toolbar beside it.
+void ShootArea(RECT box, const std::string& name) {
     const int width = box.right - box.left;
     const int height = box.bottom - box.top;
     HDC screen = GetDC(nullptr);
@@ -152,6 +162,121 @@ void SeedCustomHeaders() {
     text(L"Value1", L"blue");
 }
 
+// The interactive window on a Russian message in Vorn-R, through translator 1 as the host
+// opens it; the sample's path is given relative to the build directory's parent.
+void OpenMainWindow(TPlugin& p, const std::string& message) {
+    const auto dir = std::filesystem::temp_directory_path() / "vorn-shots";
+    std::filesystem::create_directories(dir);
+    std::string in = (dir / "in.txt").string(), out = (dir / "out.txt").string();
+    std::ofstream(in, std::ios::binary) << message;
+    char type[] = "text", subtype[] = "plain", version[] = "1.0";
+    vorn::TMimeTypeRec mime{4, version, type, subtype, {}};
+    vorn::TTranslatorRec rec{};
+    rec.Id = 1;
+    vorn::TMessageFileRec inRec{};
+    inRec.Request = 4;
+    inRec.MimeType = &mime;
+    inRec.FileName = in.data();
+    vorn::TMessageFileRec outRec{};
+    outRec.FileName = out.data();
+    p.Translate(0, &rec, &inRec, 0, &outRec, 0);
+    std::filesystem::remove_all(dir);
+}
+
+std::string SampleMessage() {
+    std::ifstream in(SampleDir + "/message-koi8-r.txt", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// "Мы сидели за столом и говорили о новостях." in Windows-1251, converted to Vorn-R twice.
+std::string ConvertedTwice() {
+    std::string text;
+    for (int i = 0; i < 6; ++i)
+        text += "\xCC\xFB \xF1\xE8\xE4\xE5\xEB\xE8 \xE7\xE0 \xF1\xF2\xEE\xEB\xEE\xEC \xE8 "
+                "\xE3\xEE\xE2\xEE\xF0\xE8\xEB\xE8 \xEE \xED\xEE\xE2\xEE\xF1\xF2\xFF\xF5.\r\n";
+    return "Subject: =?koi8-r?B?8NLJ18XU?=\r\n\r\n" + vorn::Win2KOI(vorn::Win2KOI(text));
+}
+
+void SetAdvanced(const wchar_t* name, DWORD value) {
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Oru\\Vorn Plug-in\\2.0\\Advanced", 0, nullptr, 0,
+                    KEY_WRITE, nullptr, &key, nullptr);
+    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+}
+
+void Command(HWND window, int id) {
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+RECT Union(HWND a, HWND b) {
+    RECT ra{}, rb{}, both{};
+    GetWindowRect(a, &ra);
+    GetWindowRect(b, &rb);
+    UnionRect(&both, &ra, &rb);
+    return both;
+}
+
+// Drags the toolbar by its grip to a point of the screen, as the user would with the mouse.
+void DragToolbar(HWND frame, POINT screen) {
+    RECT f{};
+    GetWindowRect(frame, &f);
+    const auto x = static_cast<short>(screen.x - f.left);
+    const auto y = static_cast<short>(screen.y - f.top);
+    SendMessageW(frame, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    SendMessageW(frame, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageW(frame, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+}
+
+void ShootMainWindow(DWORD thread) {
+    HWND window = WaitForWindow(thread, L"Vorn plug-in for Tessel");
+    if (!window) {
+        ++Failures;
+        return;
+    }
+    Shoot(window, "main-window-vorn-r");
+    Command(window, IDM_VIEW_1251);
+    Shoot(window, "main-window-windows-1251");
+    Command(window, IDM_VIEW_VORN);
+
+    // The View menu open, its first item highlighted and its hint in the status bar.
+    PostMessageW(window, WM_SYSCOMMAND, SC_KEYMENU, 'v');
+    HWND menu = nullptr;
+    WaitUntil([&] { return (menu = FindWindowW(L"#32768", nullptr)) && IsWindowVisible(menu); });
+    if (menu) {
+        Sleep(300);
+        ShootArea(Union(window, menu), "main-window-view-menu");
+        PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+        PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+        WaitUntil([&] { return !IsWindowVisible(menu); });
+    } else {
+        ++Failures;
+    }
+
+    HWND frame = FindWindowExW(window, nullptr, L"VornToolFrame", nullptr);
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT left = {4, client.bottom / 2};
+    ClientToScreen(window, &left);
+    DragToolbar(frame, left);
+    Shoot(window, "main-window-toolbar-left");
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    DragToolbar(frame, {outer.left + 120, outer.bottom + 20});
+    HWND floating = GetParent(frame);
+    Shoot(window, "main-window-toolbar-floating-main");
+    RedrawWindow(floating, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    ShootArea(Union(window, floating), "main-window-toolbar-floating");
+    PostMessageW(floating, WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+    POINT top = {client.right / 2, 2};
+    ClientToScreen(window, &top);
+    WaitUntil([&] { return GetParent(frame) == window; });
+    DragToolbar(frame, top);
+    PostMessageW(window, WM_COMMAND, IDM_FILE_DISCARD, 0);
+    WaitUntil([&] { return !IsWindowVisible(window); });
+}
+
 struct TShot {
     const char* Name;
     // On the main thread: opens the window through the plug-in and returns when it closes.
@@ -172,15 +297,21 @@ const std::vector<TShot> kShots = {
      },
      [](DWORD thread) { ShootAndCancel(thread, L"Message content-type", "message-content-type"); }},
     {"options", [](TPlugin& p) { p.Config(0, 0); }, ShootOptions},
-    // Only the plug-in's window opens these two; until it does, from the same code and
-    // resources built into this program.
+    // The results dialog as a message converted twice opens, before the window shows.
     {"charset-analyzing-results",
-     [](TPlugin&) {
-         vorn::ExecuteAnalyzeInfo({{12.5, 71.2, 9.8, 6.5}, 1});
+     [](TPlugin& p) {
+         SetAdvanced(L"Analyze on open", 1);
+         OpenMainWindow(p, ConvertedTwice());
      },
      [](DWORD thread) {
          ShootAndCancel(thread, L"Charset analyzing results", "charset-analyzing-results");
+         HWND window = WaitForWindow(thread, L"Vorn plug-in for Tessel");
+         if (window) {
+             PostMessageW(window, WM_COMMAND, IDM_FILE_DISCARD, 0);
+             WaitUntil([&] { return !IsWindowVisible(window); });
+         }
      }},
+    {"main-window", [](TPlugin& p) { OpenMainWindow(p, SampleMessage()); }, ShootMainWindow},
     {"about", [](TPlugin&) { vorn::ShowAboutBox(); },
      [](DWORD thread) {
          HWND box = WaitForWindow(thread, L"About");
@@ -199,15 +330,17 @@ const std::vector<TShot> kShots = {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: dialog_shots.exe VORN.DLL OUTDIR\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: dialog_shots.exe VORN.DLL OUTDIR SAMPLES\n");
         return 2;
     }
     OutDir = argv[2];
+    SampleDir = argv[3];
     CreateDirectoryA(OutDir.c_str(), nullptr);
 
     // The host's main window, hidden, so that the plug-in's windows belong to it.
     CreateHostWindow();
+    vorn::BuildCodeTables();
     TPlugin plugin = LoadPlugin(argv[1]);
     if (!plugin.Module) {
         std::fprintf(stderr, "dialog_shots: cannot load %s\n", argv[1]);

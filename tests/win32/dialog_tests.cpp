@@ -689,7 +689,7 @@ TEST_F(PluginDialogs, CyrillicHeaderValueReachesTheRegistryAndTheMessage) {
         ClickTab(Control(options, IDC_OPTIONS_PAGES), 2);
         EditInEditor(thread, options, IDC_NEW_HEADER, L"X-Greeting", typed);
         EXPECT_EQ(RowText(options, 0, 1), typed);
-        Click(options, IDOK);
+        PressKey(options, VK_RETURN);
     });
     EXPECT_EQ(StoredString("Custom headers", L"Value0"), typed);
     EXPECT_EQ(Finish(0), 0);

@@ -1,0 +1,703 @@
+// The interactive window of the real Vorn.dll, opened by the host's calls (translator 1 and
+// non_plugin_entry) and driven from a second thread as a user would: menus, shortcuts, toolbar
+// buttons, the editor, the system's file dialogs; then what the host received is checked.
+#include "codec/Encodings.h"
+#include "plugin/ems_win.h"
+#include "ui/MainDialogRes.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using vorn::TMessageFileRec;
+using vorn::TMimeTypeRec;
+using vorn::TPluginInfoRec;
+using vorn::TTranslatorRec;
+
+constexpr char kDllPath[] = VORN_DLL_PATH;
+constexpr char kSettingsKey[] = "Software\\Oru\\Vorn Plug-in\\2.0";
+constexpr wchar_t kWindowClass[] = L"TfrmMainDialog";
+constexpr wchar_t kCaption[] = L"Vorn plug-in for Tessel";
+constexpr int kNotSaved = 12;
+
+// "Привет, мир" in Windows-1251 and in Vorn-R, and as the editor shows it.
+const std::string kHelloWin = "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0";
+const std::string kHelloKoi = "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2";
+const std::wstring kHelloShown = L"\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440";
+
+template <typename T> T Proc(HMODULE module, const char* name) {
+    return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool WaitFor(const std::function<bool()>& ready, int milliseconds = 20000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (ready())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ready();
+}
+
+struct TChildSearch {
+    const wchar_t* ClassName;
+    int Id;
+    HWND Found;
+};
+
+BOOL CALLBACK MatchChild(HWND child, LPARAM p) {
+    auto* s = reinterpret_cast<TChildSearch*>(p);
+    wchar_t name[64] = L"";
+    GetClassNameW(child, name, 64);
+    if (_wcsicmp(name, s->ClassName) == 0 && (s->Id < 0 || GetDlgCtrlID(child) == s->Id)) {
+        s->Found = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindChild(HWND parent, const wchar_t* className, int id = -1) {
+    TChildSearch search = {className, id, nullptr};
+    EnumChildWindows(parent, MatchChild, reinterpret_cast<LPARAM>(&search));
+    return search.Found;
+}
+
+// A visible top-level window of this process with the given class and caption.
+HWND FindTopWindow(const wchar_t* className, const wchar_t* caption) {
+    HWND w = FindWindowW(className, caption);
+    return w && IsWindowVisible(w) ? w : nullptr;
+}
+
+std::wstring WindowText(HWND window) {
+    const auto n = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+    SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(n + 1),
+                 reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(n));
+    return text;
+}
+
+// The user at the window: everything here runs on the driver's thread.
+struct TUser {
+    HWND Window = nullptr;
+
+    HWND Editor() const { return GetDlgItem(Window, IDC_MAINDIALOG_EDITOR); }
+    HWND StatusBar() const { return GetDlgItem(Window, IDC_MAINDIALOG_STATUSBAR); }
+    HWND Toolbar() const {
+        if (HWND t = FindChild(Window, TOOLBARCLASSNAMEW))
+            return t;
+        HWND floating = FindWindowW(L"VornToolFloat", nullptr);
+        return floating ? FindChild(floating, TOOLBARCLASSNAMEW) : nullptr;
+    }
+    HMENU Menu() const { return GetMenu(Window); }
+    std::wstring Text() const { return WindowText(Editor()); }
+
+    // Waits until everything posted before has been handled: the selection set last shows it.
+    // (A command that replaced the editor took the marker with it: then once more.)
+    void Flush() const {
+        static std::atomic<int> marker{1};
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const int at = marker++ % 3;
+            const HWND editor = Editor();
+            PostMessageW(editor, EM_SETSEL, static_cast<WPARAM>(at), at);
+            bool seen = false;
+            ASSERT_TRUE(WaitFor([&] {
+                if (Editor() != editor)
+                    return true;
+                DWORD start = 0, end = 0;
+                SendMessageW(editor, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                             reinterpret_cast<LPARAM>(&end));
+                seen = start == static_cast<DWORD>(at) && end == static_cast<DWORD>(at);
+                return seen;
+            }));
+            if (seen)
+                return;
+        }
+    }
+    // A menu command as the menu sends it.
+    void Choose(int id) const {
+        PostMessageW(Window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+        Flush();
+    }
+    bool Checked(int id) const {
+        return (GetMenuState(Menu(), static_cast<UINT>(id), MF_BYCOMMAND) & MF_CHECKED) != 0;
+    }
+    bool Enabled(int id) const {
+        return (GetMenuState(Menu(), static_cast<UINT>(id), MF_BYCOMMAND) & MF_GRAYED) == 0;
+    }
+    bool ButtonDown(int id) const {
+        return SendMessageW(Toolbar(), TB_ISBUTTONCHECKED, static_cast<WPARAM>(id), 0) != 0;
+    }
+    // A left click in the middle of a toolbar button.
+    void Click(int id, bool flush = true) const {
+        const HWND toolbar = Toolbar();
+        const auto index = SendMessageW(toolbar, TB_COMMANDTOINDEX, static_cast<WPARAM>(id), 0);
+        RECT r = {};
+        SendMessageW(toolbar, TB_GETITEMRECT, static_cast<WPARAM>(index),
+                     reinterpret_cast<LPARAM>(&r));
+        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        PostMessageW(toolbar, WM_MOUSEMOVE, 0, at);
+        PostMessageW(toolbar, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageW(toolbar, WM_LBUTTONUP, 0, at);
+        // The toolbar may post its command while it handles the click: a second flush waits
+        // for that one too.
+        if (flush) {
+            Flush();
+            Flush();
+        }
+    }
+    // Keys pressed on the keyboard, with Ctrl or Shift held.
+    void Press(WORD key, WORD modifier = 0) const {
+        SetForegroundWindow(Window);
+        std::vector<INPUT> in;
+        auto add = [&](WORD vk, bool up) {
+            INPUT i = {};
+            i.type = INPUT_KEYBOARD;
+            i.ki.wVk = vk;
+            i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            in.push_back(i);
+        };
+        if (modifier)
+            add(modifier, false);
+        add(key, false);
+        add(key, true);
+        if (modifier)
+            add(modifier, true);
+        SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+    }
+    std::wstring Status() const {
+        wchar_t text[512] = L"";
+        SendMessageW(StatusBar(), SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+    void SaveAndExit() const { PostMessageW(Window, WM_COMMAND, IDM_FILE_SAVEEXIT, 0); }
+};
+
+class MainWindow : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        vorn::BuildCodeTables(); // the oracle's conversion: the same tables as the plug-in's
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"TesselMainWindow";
+        RegisterClassW(&wc);
+        Host = CreateWindowW(L"TesselMainWindow", L"Tessel", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200,
+                             nullptr, nullptr, wc.hInstance, nullptr);
+        Module = LoadLibraryA(kDllPath);
+        ASSERT_NE(Module, nullptr);
+        Init = Proc<vorn::TPluginInitProc>(Module, "ems_plugin_init");
+        Translate = Proc<vorn::TTranslateFileProc>(Module, "ems_translate_file");
+        Finish = Proc<vorn::TPluginFinishProc>(Module, "ems_plugin_finish");
+        Free = Proc<vorn::TFreeProc>(Module, "ems_free");
+        Standalone = Proc<vorn::TNonPluginEntryProc>(Module, "non_plugin_entry");
+    }
+
+    void SetUp() override {
+        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+        // No dialog at opening unless a test asks for one.
+        Setting("Advanced", "Analyze on open", 0);
+        Setting("Advanced", "Auto decode RFC1522 headers", 0);
+        FDir = std::filesystem::temp_directory_path() /
+               (std::string("vorn-window-") +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(FDir);
+        std::filesystem::create_directories(FDir);
+    }
+
+    void TearDown() override {
+        std::filesystem::remove_all(FDir);
+        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+    }
+
+    static void Setting(const char* section, const char* name, DWORD value) {
+        HKEY key = nullptr;
+        const std::string path = std::string(kSettingsKey) + "\\" + section;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                       sizeof value);
+        RegCloseKey(key);
+    }
+
+    struct TResultOfRun {
+        int Result = -1;
+        bool MimeType = false;
+        bool Written = false;
+        std::string Output;
+    };
+
+    // Translator 1 on the message, with the user acting on the window from another thread.
+    TResultOfRun Run(const std::string& message, const std::function<void(TUser&)>& user,
+                     int openWithinMs = 20000, const std::function<void()>& beforeWindow = {}) {
+        TPluginInfoRec info{};
+        EXPECT_EQ(Init(0, 0, 0, &info), 0);
+        Free(info.Description);
+        Free(info.Icon);
+        const auto input = FDir / "in.txt";
+        const auto output = FDir / "out.txt";
+        WriteBytes(input, message);
+        std::thread driver([&] {
+            if (beforeWindow)
+                beforeWindow();
+            Drive(user, openWithinMs);
+        });
+        std::string in = input.string(), out = output.string();
+        char type[] = "text", subtype[] = "plain", version[] = "1.0";
+        TMimeTypeRec mime{4, version, type, subtype, {}};
+        TTranslatorRec rec{};
+        rec.Id = 1;
+        TMessageFileRec inRec{};
+        inRec.Request = 4;
+        inRec.MimeType = &mime;
+        inRec.FileName = in.data();
+        TMessageFileRec outRec{};
+        outRec.FileName = out.data();
+        TResultOfRun run;
+        run.Result = Translate(0, &rec, &inRec, 0, &outRec, 0);
+        driver.join();
+        EXPECT_TRUE(IsWindowEnabled(Host)) << "the host gets its input back";
+        if (outRec.MimeType) {
+            run.MimeType = std::string(outRec.MimeType->Type) == "text" &&
+                           std::string(outRec.MimeType->Subtype) == "plain";
+            Free(outRec.MimeType->MimeVersion);
+            Free(outRec.MimeType->Type);
+            Free(outRec.MimeType->Subtype);
+            Free(outRec.MimeType);
+        }
+        run.Written = std::filesystem::exists(output);
+        if (run.Written)
+            run.Output = ReadBytes(output);
+        EXPECT_EQ(Finish(0), 0);
+        return run;
+    }
+
+    void Drive(const std::function<void(TUser&)>& user, int openWithinMs) {
+        TUser u;
+        const bool shown = WaitFor(
+            [&] { return (u.Window = FindTopWindow(kWindowClass, kCaption)); }, openWithinMs);
+        EXPECT_TRUE(shown) << "the window did not appear";
+        if (!shown)
+            return;
+        EXPECT_FALSE(IsWindowEnabled(Host)) << "the host takes no input while the window is open";
+        user(u);
+        // Whatever the test left open is closed, so that the call returns.
+        WaitFor([&] { return !IsWindowVisible(u.Window); }, 3000);
+        if (IsWindowVisible(u.Window)) {
+            ADD_FAILURE() << "the window stayed open";
+            PostMessageW(u.Window, WM_COMMAND, IDM_FILE_DISCARD, 0);
+        }
+    }
+
+    static inline HWND Host = nullptr;
+    static inline HMODULE Module = nullptr;
+    static inline vorn::TPluginInitProc Init = nullptr;
+    static inline vorn::TTranslateFileProc Translate = nullptr;
+    static inline vorn::TPluginFinishProc Finish = nullptr;
+    static inline vorn::TFreeProc Free = nullptr;
+    static inline vorn::TNonPluginEntryProc Standalone = nullptr;
+    std::filesystem::path FDir;
+};
+
+std::string EveryByteMessage() {
+    std::string line;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r' && b != '\n')
+            line += static_cast<char>(b);
+    return "Subject: all bytes\r\n\r\n" + line + "\r\n" + kHelloKoi + "\r\n";
+}
+
+TEST_F(MainWindow, SwitchingViewsAndSavingGivesBackEveryByteReceived) {
+    const std::string message = EveryByteMessage();
+    for (const bool endInRawView : {false, true}) {
+        SCOPED_TRACE(endInRawView ? "saved in the Windows-1251 view" : "saved in the Vorn-R view");
+        const TResultOfRun run = Run(message, [&](TUser& u) {
+            EXPECT_TRUE(u.Checked(IDM_VIEW_VORN));
+            EXPECT_TRUE(u.ButtonDown(IDM_VIEW_VORN));
+            EXPECT_NE(u.Text().find(kHelloShown), std::wstring::npos) << "Vorn-R shown as Cyrillic";
+            u.Click(IDM_VIEW_1251);
+            EXPECT_TRUE(u.Checked(IDM_VIEW_1251));
+            EXPECT_FALSE(u.ButtonDown(IDM_VIEW_VORN));
+            u.Choose(IDM_VIEW_VORN);
+            u.Choose(IDM_VIEW_1251);
+            u.Click(IDM_VIEW_VORN);
+            if (endInRawView)
+                u.Choose(IDM_VIEW_1251);
+            u.SaveAndExit();
+        });
+        EXPECT_EQ(run.Result, 0);
+        EXPECT_TRUE(run.MimeType);
+        EXPECT_TRUE(run.Output == message) << "the bytes came back changed";
+    }
+}
+
+TEST_F(MainWindow, ConvertToVornThenSaveHandsBackTheMessageInVornR) {
+    const std::string message = "Subject: hi\r\n\r\n" + kHelloWin + "\r\n";
+    const TResultOfRun run = Run(message, [&](TUser& u) {
+        // In the Vorn-R view its shortcut does nothing: the item is disabled.
+        EXPECT_FALSE(u.Enabled(IDM_EDIT_VORN));
+        u.Press(VK_F2, VK_SHIFT);
+        u.Press(VK_F3); // the Windows-1251 view, by its shortcut
+        ASSERT_TRUE(WaitFor([&] { return u.Checked(IDM_VIEW_1251); }));
+        EXPECT_TRUE(u.Enabled(IDM_EDIT_VORN));
+        EXPECT_FALSE(u.Enabled(IDM_EDIT_1251));
+        const std::wstring shown = u.Text();
+        EXPECT_NE(shown.find(kHelloShown), std::wstring::npos);
+        u.Press(VK_F2, VK_SHIFT);
+        ASSERT_TRUE(WaitFor([&] { return u.Checked(IDM_VIEW_VORN); }));
+        EXPECT_EQ(u.Text(), shown) << "the text on the screen does not change";
+        u.Press('S', VK_CONTROL);
+    });
+    EXPECT_EQ(run.Result, 0);
+    EXPECT_EQ(run.Output, vorn::Win2KOI(message));
+}
+
+TEST_F(MainWindow, DecodeHeadersTakesOneWordPerLineAboveTheBody) {
+    const std::string message = "Subject: =?koi8-r?B?8NLJ18XU?= =?koi8-r?B?8NLJ18XU?=\r\n"
+                                "To: =?windows-1251?Q?=CF=F0=E8=E2=E5=F2?=\r\n\r\n"
+                                "=?koi8-r?B?8NLJ18XU?=\r\n";
+    const TResultOfRun run = Run(message, [&](TUser& u) {
+        u.Choose(IDM_TOOLS_DECODE1522);
+        const std::wstring hello = L"\u041F\u0440\u0438\u0432\u0435\u0442";
+        const std::wstring text = u.Text();
+        EXPECT_EQ(text.substr(0, text.find(L"\r\n")),
+                  L"Subject: " + hello + L" =?koi8-r?B?8NLJ18XU?=");
+        EXPECT_NE(u.Text().find(L"\r\n\r\n=?koi8-r?B?8NLJ18XU?=\r\n"), std::wstring::npos)
+            << "the body is never decoded";
+        u.SaveAndExit();
+    });
+    EXPECT_EQ(run.Result, 0);
+    // The decoded bytes enter the message unchanged: Vorn-R stays Vorn-R, and the
+    // Windows-1251 word is kept as its bytes, shown in the Vorn-R view.
+    EXPECT_EQ(run.Output, "Subject: \xF0\xD2\xC9\xD7\xC5\xD4 =?koi8-r?B?8NLJ18XU?=\r\nTo: " +
+                              kHelloWin.substr(0, 6) + "\r\n\r\n=?koi8-r?B?8NLJ18XU?=\r\n");
+}
+
+TEST_F(MainWindow, DecodeUTF8EndsInTheWindows1251View) {
+    const TResultOfRun run = Run("Subject: x\r\n\r\nplain text\r\n", [&](TUser& u) {
+        u.Click(IDM_TOOLS_DECODEUTF8);
+        EXPECT_TRUE(u.Checked(IDM_VIEW_1251));
+        EXPECT_TRUE(u.ButtonDown(IDM_VIEW_1251));
+        EXPECT_FALSE(u.ButtonDown(IDM_TOOLS_DECODEUTF8)) << "down only for a moment";
+        EXPECT_FALSE(u.ButtonDown(IDM_VIEW_VORN));
+        u.SaveAndExit();
+    });
+    EXPECT_EQ(run.Output, "Subject: x\r\n\r\nplain text\r\n");
+}
+
+TEST_F(MainWindow, ClosingFromTheTitleBarDiscards) {
+    const TResultOfRun run = Run("Subject: x\r\n\r\nbody\r\n", [&](TUser& u) {
+        PostMessageW(u.Editor(), WM_CHAR, 'z', 0);
+        u.Flush();
+        PostMessageW(u.Window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    EXPECT_EQ(run.Result, kNotSaved);
+    EXPECT_FALSE(run.Written);
+    EXPECT_FALSE(run.MimeType);
+}
+
+// Drives the system's open or save dialog of the window to a file name.
+void PickFile(HWND owner, const std::wstring& path) {
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        dialog = GetLastActivePopup(owner);
+        return dialog && dialog != owner && IsWindowVisible(dialog);
+    }));
+    HWND name = FindChild(dialog, L"Edit", 0x47C);
+    if (!name)
+        name = FindChild(dialog, L"Edit", 0x480);
+    if (!name)
+        name = FindChild(dialog, L"Edit");
+    ASSERT_NE(name, nullptr);
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+}
+
+TEST_F(MainWindow, TextFileLoadedInTheVornRViewReachesTheHostConverted) {
+    const auto file = FDir / "letter.txt";
+    WriteBytes(file, kHelloWin + "\r\n");
+    const TResultOfRun run = Run("Subject: x\r\n\r\nold\r\n", [&](TUser& u) {
+        PostMessageW(u.Window, WM_COMMAND, IDM_FILE_LOAD, 0);
+        PickFile(u.Window, file.wstring());
+        ASSERT_TRUE(WaitFor([&] { return u.Text() == kHelloShown + L"\r\n"; }))
+            << "the file's text shown unchanged";
+        u.SaveAndExit();
+    });
+    EXPECT_EQ(run.Output, vorn::Win2KOI(kHelloWin) + "\r\n");
+}
+
+TEST_F(MainWindow, FileThatCannotBeOpenedShowsTheSystemsErrorAndKeepsTheText) {
+    const auto file = FDir / "locked.txt";
+    WriteBytes(file, "locked\r\n");
+    // Opened here with no sharing: the window cannot open it.
+    HANDLE lock =
+        CreateFileW(file.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    const TResultOfRun run = Run("Subject: x\r\n\r\nkept\r\n", [&](TUser& u) {
+        const std::wstring before = u.Text();
+        PostMessageW(u.Window, WM_COMMAND, IDM_FILE_LOAD, 0);
+        PickFile(u.Window, file.wstring());
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (box = FindTopWindow(L"#32770", kCaption)); }));
+        const HWND text = FindChild(box, L"Static", 0xFFFF);
+        const std::wstring message = text ? WindowText(text) : L"";
+        EXPECT_NE(message.find(L"locked.txt"), std::wstring::npos) << "names the file";
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+        EXPECT_TRUE(IsWindowVisible(u.Window)) << "the window stays open";
+        EXPECT_EQ(u.Text(), before);
+        u.SaveAndExit();
+    });
+    CloseHandle(lock);
+    EXPECT_EQ(run.Output, "Subject: x\r\n\r\nkept\r\n");
+}
+
+TEST_F(MainWindow, WordWrapSwitchedKeepsTextAndSelection) {
+    std::string body;
+    for (int i = 0; i < 200; ++i)
+        body += kHelloKoi + " " + std::to_string(i) + " ";
+    const std::string message = "Subject: x\r\n\r\n" + body + "\r\n";
+    const TResultOfRun run = Run(message, [&](TUser& u) {
+        const HWND wrapping = u.Editor();
+        EXPECT_FALSE(GetWindowLongW(wrapping, GWL_STYLE) & WS_HSCROLL) << "wraps by default";
+        EXPECT_TRUE(u.ButtonDown(IDM_VIEW_WORDWRAP));
+        SendMessageW(u.Editor(), EM_SETSEL, 1, 1);
+        PostMessageW(u.Editor(), WM_CHAR, L'\t', 0); // Tab goes into the text
+        u.Flush();
+        const std::wstring text = u.Text();
+        EXPECT_EQ(text.find(L'\t'), 1u);
+        SendMessageW(u.Editor(), EM_SETSEL, 100, 250);
+        u.Click(IDM_VIEW_WORDWRAP, false);
+        ASSERT_TRUE(WaitFor([&] { return u.Editor() != wrapping; }));
+        EXPECT_TRUE(GetWindowLongW(u.Editor(), GWL_STYLE) & WS_HSCROLL);
+        EXPECT_FALSE(u.ButtonDown(IDM_VIEW_WORDWRAP));
+        EXPECT_EQ(u.Text(), text);
+        DWORD start = 0, end = 0;
+        SendMessageW(u.Editor(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, 100u);
+        EXPECT_EQ(end, 250u);
+        PostMessageW(u.Window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(GetSubMenu(u.Menu(), 2)),
+                     2);
+        u.Flush();
+        EXPECT_FALSE(u.Checked(IDM_VIEW_WORDWRAP));
+        u.SaveAndExit();
+    });
+    EXPECT_EQ(run.Output, "S\tubject: x\r\n\r\n" + body + "\r\n");
+}
+
+TEST_F(MainWindow, ToolbarDockedLeftFloatedAndDockedAgainStillWorks) {
+    const TResultOfRun run = Run("Subject: x\r\n\r\n" + kHelloKoi + "\r\n", [&](TUser& u) {
+        const HWND frame = GetParent(u.Toolbar());
+        RECT client;
+        GetClientRect(u.Window, &client);
+        auto drag = [&](POINT screen) {
+            RECT f;
+            GetWindowRect(frame, &f);
+            PostMessageW(frame, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+            const auto x = static_cast<short>(screen.x - f.left);
+            const auto y = static_cast<short>(screen.y - f.top);
+            PostMessageW(frame, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+            PostMessageW(frame, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        };
+        POINT left = {5, (client.bottom) / 2};
+        ClientToScreen(u.Window, &left);
+        drag(left);
+        ASSERT_TRUE(WaitFor([&] {
+            RECT f;
+            GetWindowRect(frame, &f);
+            return GetParent(frame) == u.Window && f.bottom - f.top > f.right - f.left;
+        })) << "docked along the left edge";
+        u.Click(IDM_VIEW_1251);
+        EXPECT_TRUE(u.Checked(IDM_VIEW_1251));
+
+        POINT outside = {left.x + 900, left.y + 300};
+        drag(outside);
+        HWND floating = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            floating = GetParent(frame);
+            return floating != u.Window && IsWindowVisible(floating);
+        })) << "floating";
+        EXPECT_TRUE(GetWindowLongW(floating, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+        EXPECT_EQ(GetWindow(floating, GW_OWNER), u.Window);
+        u.Click(IDM_VIEW_VORN);
+        EXPECT_TRUE(u.Checked(IDM_VIEW_VORN));
+
+        // A double click on its title docks it where it was docked last.
+        PostMessageW(floating, WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+        ASSERT_TRUE(WaitFor([&] { return GetParent(frame) == u.Window; })) << "docked again";
+        EXPECT_FALSE(IsWindowVisible(floating));
+        RECT f;
+        GetWindowRect(frame, &f);
+        EXPECT_GT(f.bottom - f.top, f.right - f.left) << "along the left edge again";
+
+        POINT top = {client.right / 2, 3};
+        ClientToScreen(u.Window, &top);
+        drag(top);
+        ASSERT_TRUE(WaitFor([&] {
+            GetWindowRect(frame, &f);
+            return f.right - f.left > f.bottom - f.top;
+        })) << "along the top edge";
+        EXPECT_LE(f.top - top.y, 3);
+        u.Click(IDM_FILE_SAVEEXIT, false); // the window closes: nothing to wait for
+    });
+    EXPECT_EQ(run.Result, 0);
+    EXPECT_EQ(run.Output, "Subject: x\r\n\r\n" + kHelloKoi + "\r\n");
+}
+
+TEST_F(MainWindow, HintsOfMenuItemsAndButtonsShowInTheStatusBar) {
+    const TResultOfRun run = Run("Subject: x\r\n\r\nbody\r\n", [&](TUser& u) {
+        // The File menu opened from the keyboard highlights its first item.
+        SetForegroundWindow(u.Window);
+        u.Flush();
+        PostMessageW(u.Window, WM_SYSCOMMAND, SC_KEYMENU, 'f');
+        EXPECT_TRUE(WaitFor([&] { return u.Status() == L"Save and exit to Tessel"; }))
+            << "status bar: " << std::string(u.Status().begin(), u.Status().end());
+        PostMessageW(u.Window, WM_KEYDOWN, VK_DOWN, 0);
+        EXPECT_TRUE(WaitFor([&] { return u.Status() == L"Discard and exit to Tessel"; }));
+        PostMessageW(u.Window, WM_KEYDOWN, VK_ESCAPE, 0);
+        PostMessageW(u.Window, WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_TRUE(WaitFor([&] { return u.Status().empty(); })) << "cleared when it closes";
+        // The mouse over a toolbar button: the long part of its hint.
+        const HWND toolbar = u.Toolbar();
+        RECT r = {};
+        SendMessageW(
+            toolbar, TB_GETITEMRECT,
+            static_cast<WPARAM>(SendMessageW(toolbar, TB_COMMANDTOINDEX, IDM_TOOLS_OPTIONS, 0)),
+            reinterpret_cast<LPARAM>(&r));
+        PostMessageW(toolbar, WM_MOUSEMOVE, 0, MAKELPARAM(r.left + 3, r.top + 3));
+        EXPECT_TRUE(WaitFor([&] { return u.Status() == L"Plug-in configuration"; }));
+        u.SaveAndExit();
+    });
+    EXPECT_EQ(run.Result, 0);
+}
+
+TEST_F(MainWindow, EditMenuFollowsTheSelectionAndTheClipboard) {
+    const TResultOfRun run = Run("Subject: x\r\n\r\nbody\r\n", [&](TUser& u) {
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        auto openEdit = [&] {
+            PostMessageW(u.Window, WM_INITMENUPOPUP,
+                         reinterpret_cast<WPARAM>(GetSubMenu(u.Menu(), 1)), 1);
+            u.Flush();
+        };
+        openEdit();
+        EXPECT_FALSE(u.Enabled(IDM_EDIT_CUT));
+        EXPECT_FALSE(u.Enabled(IDM_EDIT_PASTE));
+        EXPECT_TRUE(u.Enabled(IDM_EDIT_SELECTALL));
+        EXPECT_FALSE(SendMessageW(u.Toolbar(), TB_ISBUTTONENABLED, IDM_EDIT_PASTE, 0));
+        // Ctrl+V with nothing to paste does nothing.
+        u.Press('V', VK_CONTROL);
+        u.Press('A', VK_CONTROL);
+        ASSERT_TRUE(WaitFor([&] { return u.Enabled(IDM_EDIT_COPY); }));
+        EXPECT_TRUE(SendMessageW(u.Toolbar(), TB_ISBUTTONENABLED, IDM_EDIT_COPY, 0));
+        u.Click(IDM_EDIT_COPY);
+        EXPECT_TRUE(WaitFor([&] { return u.Enabled(IDM_EDIT_PASTE); }));
+        u.SaveAndExit();
+    });
+    EXPECT_EQ(run.Output, "Subject: x\r\n\r\nbody\r\n");
+}
+
+TEST_F(MainWindow, StandaloneWindowOnAnEmptyTextOwnedByTheGivenWindow) {
+    const HWND owner = CreateWindowW(L"TesselMainWindow", L"Owner", WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                                     100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    std::thread driver([&] {
+        TUser u;
+        ASSERT_TRUE(WaitFor([&] { return (u.Window = FindTopWindow(kWindowClass, kCaption)); }));
+        EXPECT_EQ(GetWindow(u.Window, GW_OWNER), owner);
+        EXPECT_FALSE(IsWindowEnabled(owner));
+        EXPECT_EQ(u.Text(), L"");
+        EXPECT_TRUE(u.Checked(IDM_VIEW_VORN));
+        PostMessageW(u.Editor(), WM_CHAR, L'x', 0);
+        u.Flush();
+        u.SaveAndExit();
+    });
+    Standalone(owner, 0, 0, 0);
+    driver.join();
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    DestroyWindow(owner);
+    // With that window gone, the host's next call gives the window back to the host.
+    const TResultOfRun run = Run("Subject: x\r\n\r\nbody\r\n", [&](TUser& u) {
+        EXPECT_EQ(GetWindow(u.Window, GW_OWNER), Host);
+        u.SaveAndExit();
+    });
+    EXPECT_EQ(run.Result, 0);
+}
+
+TEST_F(MainWindow, MessageConvertedTwiceAsksBeforeTheWindowOpens) {
+    Setting("Advanced", "Analyze on open", 1);
+    // "Мы сидели за столом и говорили о новостях." converted from Windows-1251 to Vorn-R twice.
+    const std::string sentence = "\xCC\xFB \xF1\xE8\xE4\xE5\xEB\xE8 \xE7\xE0 \xF1\xF2\xEE\xEB\xEE"
+                                 "\xEC \xE8 \xE3\xEE\xE2\xEE\xF0\xE8\xEB\xE8 \xEE \xED\xEE\xE2\xEE"
+                                 "\xF1\xF2\xFF\xF5.\r\n";
+    std::string body;
+    for (int i = 0; i < 8; ++i)
+        body += vorn::Win2KOI(vorn::Win2KOI(sentence));
+    const std::string message = "Subject: x\r\n\r\n" + body;
+    for (const bool apply : {false, true}) {
+        SCOPED_TRACE(apply ? "Apply" : "Cancel");
+        const TResultOfRun run = Run(
+            message,
+            [&](TUser& u) {
+                EXPECT_TRUE(u.Checked(IDM_VIEW_VORN)) << "the Vorn-R view either way";
+                u.SaveAndExit();
+            },
+            20000,
+            [&] {
+                HWND dialog = nullptr;
+                ASSERT_TRUE(WaitFor([&] {
+                    return (dialog = FindTopWindow(L"#32770", L"Charset analyzing results"));
+                }));
+                EXPECT_EQ(FindTopWindow(kWindowClass, kCaption), nullptr) << "before the window";
+                PostMessageW(dialog, WM_COMMAND, apply ? IDOK : IDCANCEL, 0);
+            });
+        EXPECT_EQ(run.Result, 0);
+        // Apply repairs one conversion too many; Cancel leaves the message untouched.
+        std::string once;
+        for (int i = 0; i < 8; ++i)
+            once += vorn::Win2KOI(sentence);
+        EXPECT_EQ(run.Output, "Subject: x\r\n\r\n" + (apply ? once : body));
+    }
+}
+
+TEST_F(MainWindow, TwentyMegabyteMessageOpensAndSavesWithoutLoss) {
+    std::string message = "Subject: big\r\n\r\n";
+    while (message.size() < 20u << 20)
+        message += kHelloKoi + " \x98\x01 0123456789 abcdefghijklmnopqrstuvwxyz\r\n";
+    // The system's edit control under Wine lays out about a megabyte a second.
+    const TResultOfRun run = Run(
+        message, [&](TUser& u) { u.SaveAndExit(); }, 180000);
+    EXPECT_EQ(run.Result, 0);
+    EXPECT_EQ(run.Output.size(), message.size());
+    EXPECT_TRUE(run.Output == message);
+}
+
+} // namespace

@@ -1,0 +1,23 @@
+// The interactive translator window: a Win32 window that binds the portable TMainDialogText to a
+// wide-character editor, a menu, a dockable toolbar and a status bar, run in a modal loop of its
+// own.
+#pragma once
+
+#include "mime/MessageFile.h"
+
+#include <windows.h>
+
+namespace vorn {
+
+// Shows the window on the lines (creating it at the first call) until the user closes it. True
+// when the user chose "&Save and exit"; the lines then hold the edited message. Otherwise false,
+// and the lines are left as they were. An error while the message is loaded propagates.
+bool ExecuteMainDialog(TLines& lines);
+
+// The window as it is now, or null before the first call: for tests and screenshots.
+HWND MainDialogWindow();
+
+// Module unload: destroys the window while the module's code is still there.
+void DestroyMainDialog();
+
+} // namespace vorn

@@ -1,0 +1,308 @@
+#include "ui/ToolDock_win.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+
+namespace vorn::ui {
+
+namespace {
+
+constexpr wchar_t kFrameClass[] = L"VornToolFrame";
+constexpr wchar_t kFloatClass[] = L"VornToolFloat";
+constexpr wchar_t kFloatCaption[] = L"Toolbar";
+constexpr int kGrip = 9;             // the grip's depth along the toolbar, in pixels
+constexpr int kPadding = 2;          // between the frame's edge and the buttons
+constexpr int kDockZone = 24;        // how near an edge a released grip docks there
+constexpr int kRoomToMeasure = 4000; // buttons laid out unwrapped before they are measured
+
+void RegisterClassOnce(HINSTANCE instance, const wchar_t* name, WNDPROC proc) {
+    WNDCLASSEXW existing = {};
+    existing.cbSize = sizeof existing;
+    if (GetClassInfoExW(instance, name, &existing))
+        return;
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = name;
+    RegisterClassExW(&wc);
+}
+
+template <typename T> T* Self(HWND window, UINT message, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<T*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        return self;
+    }
+    return reinterpret_cast<T*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+} // namespace
+
+TToolDock::TToolDock(HWND mainWindow, HINSTANCE instance, int toolbarId, DWORD toolbarStyle,
+                     std::function<void()> onLayout)
+    : FMain(mainWindow), FOnLayout(std::move(onLayout)) {
+    RegisterClassOnce(instance, kFrameClass, FrameProc);
+    RegisterClassOnce(instance, kFloatClass, FloatProc);
+    FFrame = CreateWindowExW(0, kFrameClass, nullptr,
+                             WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, 10,
+                             10, FMain, nullptr, instance, this);
+    FToolbar = CreateWindowExW(0, TOOLBARCLASSNAMEW, nullptr,
+                               WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN |
+                                   CCS_NODIVIDER | TBSTYLE_WRAPABLE | toolbarStyle,
+                               0, 0, kRoomToMeasure, 30, FFrame,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(toolbarId)), instance,
+                               nullptr);
+    SendMessageW(FToolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    // Commands and notifications reach the main window wherever the toolbar is.
+    SendMessageW(FToolbar, TB_SETPARENT, reinterpret_cast<WPARAM>(FMain), 0);
+    FFloat = CreateWindowExW(WS_EX_TOOLWINDOW, kFloatClass, kFloatCaption,
+                             WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, 0, 0, 10, 10,
+                             FMain, nullptr, instance, this);
+}
+
+TToolDock::~TToolDock() {
+    if (FFloat)
+        DestroyWindow(FFloat); // the frame may live in it
+    if (FFrame && IsWindow(FFrame))
+        DestroyWindow(FFrame);
+}
+
+void TToolDock::SetVisible(bool visible) {
+    FVisible = visible;
+    if (FSide == TDockSide::Floating)
+        ShowWindow(FFloat, visible && IsWindowVisible(FMain) ? SW_SHOWNOACTIVATE : SW_HIDE);
+    ShowWindow(FFrame, visible ? SW_SHOW : SW_HIDE);
+    if (FOnLayout)
+        FOnLayout();
+}
+
+void TToolDock::ShowWithMain(bool shown) {
+    if (FSide == TDockSide::Floating)
+        ShowWindow(FFloat, shown && FVisible ? SW_SHOWNOACTIVATE : SW_HIDE);
+}
+
+void TToolDock::DockTo(TDockSide side, POINT screenPoint) {
+    FSide = side;
+    if (side != TDockSide::Floating)
+        FLastDocked = side;
+    Arrange();
+    if (side == TDockSide::Floating) {
+        const SIZE size = FrameSize();
+        RECT outer = {0, 0, size.cx, size.cy};
+        AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongW(FFloat, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongW(FFloat, GWL_EXSTYLE)));
+        SetParent(FFrame, FFloat);
+        SetWindowPos(FFrame, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(FFloat, nullptr, screenPoint.x + outer.left, screenPoint.y + outer.top,
+                     outer.right - outer.left, outer.bottom - outer.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        ShowWindow(FFloat, FVisible ? SW_SHOWNOACTIVATE : SW_HIDE);
+    } else {
+        SetParent(FFrame, FMain);
+        ShowWindow(FFloat, SW_HIDE);
+    }
+    if (FOnLayout)
+        FOnLayout();
+}
+
+void TToolDock::Refresh() {
+    Arrange();
+    if (FSide == TDockSide::Floating) {
+        POINT origin = {0, 0};
+        ClientToScreen(FFloat, &origin);
+        DockTo(TDockSide::Floating, origin);
+    } else if (FOnLayout) {
+        FOnLayout();
+    }
+}
+
+void TToolDock::Arrange() {
+    // A wrapable toolbar one button wide puts every button on a row of its own.
+    const auto count = static_cast<int>(SendMessageW(FToolbar, TB_BUTTONCOUNT, 0, 0));
+    const auto buttonWidth = LOWORD(SendMessageW(FToolbar, TB_GETBUTTONSIZE, 0, 0));
+    SetWindowPos(FToolbar, nullptr, 0, 0, Vertical() ? buttonWidth : kRoomToMeasure, kRoomToMeasure,
+                 SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+    SendMessageW(FToolbar, TB_AUTOSIZE, 0, 0);
+    RECT all = {0, 0, 0, 0};
+    for (int i = 0; i < count; ++i) {
+        RECT item;
+        if (SendMessageW(FToolbar, TB_GETITEMRECT, static_cast<WPARAM>(i),
+                         reinterpret_cast<LPARAM>(&item)))
+            UnionRect(&all, &all, &item);
+    }
+    const int x = Vertical() ? kPadding : kGrip + kPadding;
+    const int y = Vertical() ? kGrip + kPadding : kPadding;
+    SetWindowPos(FToolbar, nullptr, x, y, all.right, all.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    const SIZE size = FrameSize();
+    SetWindowPos(FFrame, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+    InvalidateRect(FFrame, nullptr, TRUE);
+}
+
+SIZE TToolDock::FrameSize() const {
+    RECT r;
+    GetWindowRect(FToolbar, &r);
+    const int w = r.right - r.left + 2 * kPadding;
+    const int h = r.bottom - r.top + 2 * kPadding;
+    return Vertical() ? SIZE{w, h + kGrip} : SIZE{w + kGrip, h};
+}
+
+RECT TToolDock::Layout(RECT client) {
+    if (!FVisible || FSide == TDockSide::Floating)
+        return client;
+    const SIZE size = FrameSize();
+    int x = client.left;
+    int y = client.top;
+    switch (FSide) {
+    case TDockSide::Top:
+        client.top += size.cy;
+        break;
+    case TDockSide::Bottom:
+        y = client.bottom - size.cy;
+        client.bottom -= size.cy;
+        break;
+    case TDockSide::Left:
+        client.left += size.cx;
+        break;
+    case TDockSide::Right:
+        x = client.right - size.cx;
+        client.right -= size.cx;
+        break;
+    case TDockSide::Floating:
+        break;
+    }
+    SetWindowPos(FFrame, nullptr, x, y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    return client;
+}
+
+TDockSide TToolDock::SideAt(POINT p) const {
+    RECT r;
+    GetClientRect(FMain, &r);
+    MapWindowPoints(FMain, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    if (!PtInRect(&r, p))
+        return TDockSide::Floating;
+    const int distances[] = {p.y - r.top, r.bottom - p.y, p.x - r.left, r.right - p.x};
+    const TDockSide sides[] = {TDockSide::Top, TDockSide::Bottom, TDockSide::Left,
+                               TDockSide::Right};
+    const auto nearest = std::min_element(std::begin(distances), std::end(distances));
+    if (*nearest > kDockZone)
+        return TDockSide::Floating;
+    return sides[nearest - std::begin(distances)];
+}
+
+void TToolDock::PaintGrip(HDC dc) const {
+    RECT r;
+    GetClientRect(FFrame, &r);
+    DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT);
+    for (int i = 0; i < 2; ++i) {
+        const int at = 2 + 3 * i;
+        RECT line =
+            Vertical() ? RECT{3, at, r.right - 3, at + 3} : RECT{at, 3, at + 3, r.bottom - 3};
+        DrawEdge(dc, &line, BDR_RAISEDINNER, BF_RECT);
+    }
+}
+
+LRESULT CALLBACK TToolDock::FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    TToolDock* self = Self<TToolDock>(window, message, lParam);
+    if (!self || !self->FFrame)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return self->OnFrame(message, wParam, lParam);
+}
+
+LRESULT TToolDock::OnFrame(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(FFrame, &ps);
+        PaintGrip(dc);
+        EndPaint(FFrame, &ps);
+        return 0;
+    }
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT) {
+            POINT p;
+            GetCursorPos(&p);
+            ScreenToClient(FFrame, &p);
+            if ((Vertical() ? p.y : p.x) < kGrip) {
+                SetCursor(LoadCursor(nullptr, IDC_SIZEALL));
+                return TRUE;
+            }
+        }
+        break;
+    case WM_LBUTTONDOWN: {
+        const int along = Vertical() ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam);
+        if (along < kGrip) {
+            FDragging = true;
+            SetCapture(FFrame);
+        }
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+        if (FDragging)
+            SetCursor(LoadCursor(nullptr, IDC_SIZEALL));
+        return 0;
+    case WM_LBUTTONUP:
+        if (FDragging) {
+            FDragging = false;
+            POINT p = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ClientToScreen(FFrame, &p);
+            if (GetCapture() == FFrame)
+                ReleaseCapture();
+            DockTo(SideAt(p), {p.x - kGrip / 2, p.y - kGrip / 2});
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        FDragging = false;
+        return 0;
+    case WM_COMMAND:
+    case WM_NOTIFY:
+        return SendMessageW(FMain, message, wParam, lParam);
+    default:
+        break;
+    }
+    return DefWindowProcW(FFrame, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TToolDock::FloatProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    TToolDock* self = Self<TToolDock>(window, message, lParam);
+    if (!self || !self->FFloat)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return self->OnFloat(message, wParam, lParam);
+}
+
+LRESULT TToolDock::OnFloat(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_NCLBUTTONDBLCLK:
+        if (wParam == HTCAPTION) {
+            DockTo(FLastDocked);
+            return 0;
+        }
+        break;
+    case WM_EXITSIZEMOVE: {
+        // A floating toolbar moved over an edge of the window docks there.
+        POINT p;
+        GetCursorPos(&p);
+        const TDockSide side = SideAt(p);
+        if (side != TDockSide::Floating)
+            DockTo(side);
+        return 0;
+    }
+    case WM_CLOSE:
+        SetVisible(false);
+        return 0;
+    case WM_COMMAND:
+    case WM_NOTIFY:
+        return SendMessageW(FMain, message, wParam, lParam);
+    default:
+        break;
+    }
+    return DefWindowProcW(FFloat, message, wParam, lParam);
+}
+
+} // namespace vorn::ui

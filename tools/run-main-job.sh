@@ -28,4 +28,21 @@ xvfb-run -a bash -c '
 tr -d '\r' <"$log"
 echo "header corrector: $outgoing -> $out/translator-2/${outgoing##*/}:"
 grep -a -E '^(Content-Type|X-Vorn-Plugin-Info):' "$out/translator-2/${outgoing##*/}" | tr -d '\r' | sed 's/^/  /'
+[ $status -eq 0 ] || exit $status
+
+# The interactive translator: on a display of your own, the window on a Russian message, for
+# you to try; without one, pictures of every window beside the other output.
+message=samples/message-koi8-r.txt
+if [ -n "${DISPLAY:-}" ]; then
+  mkdir -p "$out/translator-1"
+  echo "translator 1: the window is open on $message; \"Save and exit\" writes $out/translator-1/"
+  tools/wine-run.sh "$build/emshost.exe" "$build/Vorn.dll" init \
+    translate 1 text/plain - "$message" "$out/translator-1/${message##*/}" finish \
+    >"$out/translator-1.log" 2>&1 || status=$?
+  tr -d '\r' <"$out/translator-1.log" | grep -a 'ems_translate_file 1' || true
+  WINEPREFIX=$VORN_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+else
+  VORN_SHOTS_OUT=$out/screenshots tools/screenshots.sh >"$out/screenshots.log" 2>&1 || status=$?
+  echo "translator 1 (no display): screenshots of every window in $out/screenshots/"
+fi
 exit $status

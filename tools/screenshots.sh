@@ -26,4 +26,4 @@ xvfb-run -a -s "-screen 0 1024x768x24" tools/wine-run.sh build/win32/tests/win32
 WINEPREFIX=$VORN_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
 cat "$shots/log.txt"
 [ $status -eq 0 ] || { echo "dialog_shots failed ($status)" >&2; exit $status; }
-python3 tools/bmp-to-png.py docs/screenshots "$shots"/*.bmp
+python3 tools/bmp-to-png.py "${VORN_SHOTS_OUT:-docs/screenshots}" "$shots"/*.bmp

@@ -375,6 +375,21 @@ COLORREF ColorToRGB(TColor color) {
     return value & 0x00FFFFFFu;
 }
 
+LOGFONTW LogFontOf(const TFontDesc& font) {
+    LOGFONTW log = {};
+    const HDC screen = GetDC(nullptr);
+    log.lfHeight = -MulDiv(font.Size, GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ReleaseDC(nullptr, screen);
+    log.lfWeight = font.Bold ? FW_BOLD : FW_NORMAL;
+    log.lfItalic = font.Italic;
+    log.lfUnderline = font.Underline;
+    log.lfStrikeOut = font.Strikeout;
+    log.lfCharSet = font.Charset;
+    const std::wstring name = ToWide(font.Name).substr(0, LF_FACESIZE - 1);
+    name.copy(log.lfFaceName, name.size());
+    return log;
+}
+
 TColorButton::~TColorButton() {
     if (FSwatch)
         DeleteObject(FSwatch);

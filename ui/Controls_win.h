@@ -97,6 +97,9 @@ private:
 // Our settings' colour values (0x00BBGGRR or a system colour) as the screen shows them.
 COLORREF ColorToRGB(TColor color);
 
+// A font of the settings (size in points) for this screen.
+LOGFONTW LogFontOf(const TFontDesc& font);
+
 void RegisterOwnControls();
 void UnregisterOwnControls();
 

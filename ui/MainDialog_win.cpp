@@ -543,17 +543,7 @@ void TfrmMainDialog::EnableItem(int id, bool enabled) {
 void TfrmMainDialog::ApplyEditorLook() {
     const TSystemSettings& settings = *SystemSettings;
     const TFontDesc& font = *settings.Font;
-    LOGFONTW lf = {};
-    HDC screen = GetDC(nullptr);
-    lf.lfHeight = -MulDiv(font.Size, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ReleaseDC(nullptr, screen);
-    lf.lfWeight = font.Bold ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = font.Italic;
-    lf.lfUnderline = font.Underline;
-    lf.lfStrikeOut = font.Strikeout;
-    lf.lfCharSet = font.Charset;
-    const std::u16string face = EditorTextFromBytes(font.Name);
-    std::copy_n(face.begin(), std::min<std::size_t>(face.size(), LF_FACESIZE - 1), lf.lfFaceName);
+    const LOGFONTW lf = ui::LogFontOf(font);
     HFONT created = CreateFontIndirectW(&lf);
     if (created) {
         SendMessageW(memEditor, WM_SETFONT, reinterpret_cast<WPARAM>(created), TRUE);
@@ -701,21 +691,18 @@ void TfrmMainDialog::Execute(int id) {
         SaveToFile();
         break;
     case IDM_EDIT_CUT:
-        SendMessageW(memEditor, WM_CUT, 0, 0);
-        UpdateEditMenu();
-        break;
     case IDM_EDIT_COPY:
-        SendMessageW(memEditor, WM_COPY, 0, 0);
-        UpdateEditMenu();
-        break;
     case IDM_EDIT_PASTE:
-        SendMessageW(memEditor, WM_PASTE, 0, 0);
+    case IDM_EDIT_SELECTALL: {
+        // The editor's own clipboard and selection messages, then the buttons follow.
+        const UINT message = id == IDM_EDIT_CUT     ? WM_CUT
+                             : id == IDM_EDIT_COPY  ? WM_COPY
+                             : id == IDM_EDIT_PASTE ? WM_PASTE
+                                                    : EM_SETSEL;
+        SendMessageW(memEditor, message, 0, message == EM_SETSEL ? -1 : 0);
         UpdateEditMenu();
         break;
-    case IDM_EDIT_SELECTALL:
-        SendMessageW(memEditor, EM_SETSEL, 0, -1);
-        UpdateEditMenu();
-        break;
+    }
     case IDM_EDIT_VORN:
         WithText([&] { FText.ConvertToVorn(); });
         break;

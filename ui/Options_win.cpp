@@ -27,21 +27,6 @@ constexpr char kNewHint[] = "new| New custom header";
 constexpr char kEditHint[] = "edit|Edit custom header";
 constexpr char kDeleteHint[] = "delete|Delete custom header";
 
-LOGFONTW LogFontOf(const TFontDesc& font) {
-    LOGFONTW log = {};
-    const HDC screen = GetDC(nullptr);
-    log.lfHeight = -MulDiv(font.Size, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ReleaseDC(nullptr, screen);
-    log.lfWeight = font.Bold ? FW_BOLD : FW_NORMAL;
-    log.lfItalic = font.Italic;
-    log.lfUnderline = font.Underline;
-    log.lfStrikeOut = font.Strikeout;
-    log.lfCharSet = font.Charset;
-    const std::wstring name = ui::ToWide(font.Name).substr(0, LF_FACESIZE - 1);
-    name.copy(log.lfFaceName, name.size());
-    return log;
-}
-
 } // namespace
 
 TfrmOptions::TfrmOptions() : TModalDialog(IDD_OPTIONS) {}
@@ -223,7 +208,7 @@ INT_PTR TfrmOptions::OnMessage(UINT message, WPARAM, LPARAM lParam, bool& handle
 }
 
 void TfrmOptions::btnFontClick() {
-    LOGFONTW log = LogFontOf(Fields.Font);
+    LOGFONTW log = ui::LogFontOf(Fields.Font);
     CHOOSEFONTW choose = {};
     choose.lStructSize = sizeof choose;
     choose.hwndOwner = Handle();

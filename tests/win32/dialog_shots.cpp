@@ -260,14 +260,14 @@ void ShootMainWindow(DWORD thread) {
     ClientToScreen(window, &left);
     DragToolbar(frame, left);
     Shoot(window, "main-window-toolbar-left");
-    RECT outer{};
-    GetWindowRect(window, &outer);
-    DragToolbar(frame, {outer.left + 120, outer.bottom + 20});
+    // Released over the text, away from the edges: the toolbar floats there.
+    POINT middle = {client.right / 3, client.bottom / 2};
+    ClientToScreen(window, &middle);
+    DragToolbar(frame, middle);
     HWND floating = GetParent(frame);
-    Shoot(window, "main-window-toolbar-floating-main");
     RedrawWindow(floating, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    ShootArea(Union(window, floating), "main-window-toolbar-floating");
+    Shoot(window, "main-window-toolbar-floating");
     PostMessageW(floating, WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
     POINT top = {client.right / 2, 2};
     ClientToScreen(window, &top);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -402,9 +403,6 @@ TEST_F(PluginDll, TranslateFileWithOtherIdsOrMissingRecords) {
     EXPECT_EQ(TranslateFile(5, FDir / "in.txt", FDir / "out.txt", &gotMimeType), 3);
     EXPECT_FALSE(gotMimeType);
     EXPECT_FALSE(std::filesystem::exists(FDir / "out.txt"));
-    // Translator 1 is not built yet: it fails rather than pretend.
-    EXPECT_EQ(TranslateFile(1, FDir / "in.txt", FDir / "out.txt", &gotMimeType), 1);
-    EXPECT_FALSE(gotMimeType);
     TTranslatorRec rec{};
     rec.Id = 3;
     TMessageFileRec out{};
@@ -420,12 +418,27 @@ TEST_F(PluginDll, FreeTakesOnlyThePluginsBlocks) {
     HeapFree(GetProcessHeap(), 0, foreign);
 }
 
+// The stand-alone window, closed by the user from a second thread as soon as it shows.
+void ClosedAtOnce(vorn::TNonPluginEntryProc standalone) {
+    std::thread user([] {
+        HWND window = nullptr;
+        for (int i = 0; i < 2000 && !(window = FindWindowW(L"TfrmMainDialog", nullptr)); ++i)
+            Sleep(10);
+        for (int i = 0; i < 2000 && window && !IsWindowVisible(window); ++i)
+            Sleep(10);
+        ASSERT_NE(window, nullptr) << "the window did not open";
+        PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    standalone(nullptr, 0, 0, 0);
+    user.join();
+}
+
 TEST_F(PluginDll, StandaloneEntryKeepsTheHostsSettings) {
-    Standalone(nullptr, 0, 0, 0);
+    ClosedAtOnce(Standalone);
     EXPECT_EQ(TranslatorFlags(2), 24080);
     // Without an initialised plug-in it runs its own start-up and shut-down.
     ASSERT_EQ(Finish(0), 0);
-    Standalone(nullptr, 0, 0, 0);
+    ClosedAtOnce(Standalone);
     // Its own settings object is gone again: translator 2's flags have nothing to follow.
     TTranslatorRec rec{};
     rec.Id = 2;

@@ -10,7 +10,6 @@
 #include "PluginExports.h"
 #include "codec/Encodings.h"
 #include "plugin/ems_win.h"
-#include "ui/About_win.h"
 #include "ui/DialogIds.h"
 #include "ui/MainDialogRes.h"
 
@@ -312,18 +311,27 @@ const std::vector<TShot> kShots = {
          }
      }},
     {"main-window", [](TPlugin& p) { OpenMainWindow(p, SampleMessage()); }, ShootMainWindow},
-    {"about", [](TPlugin&) { vorn::ShowAboutBox(); },
+    // The About box from the window's Help menu, collapsed and with its credits.
+    {"about", [](TPlugin& p) { OpenMainWindow(p, SampleMessage()); },
      [](DWORD thread) {
-         HWND box = WaitForWindow(thread, L"About");
-         if (!box) {
+         HWND window = WaitForWindow(thread, L"Vorn plug-in for Tessel");
+         if (!window) {
              ++Failures;
              return;
          }
-         Shoot(box, "about");
-         Click(box, IDC_ABOUT_CREDITS_BUTTON);
-         Shoot(box, "about-credits");
-         Click(box, IDOK);
-         WaitGone(box);
+         PostMessageW(window, WM_COMMAND, IDM_HELP_ABOUT, 0);
+         HWND box = WaitForWindow(thread, L"About");
+         if (box) {
+             Shoot(box, "about");
+             Click(box, IDC_ABOUT_CREDITS_BUTTON);
+             Shoot(box, "about-credits");
+             Click(box, IDOK);
+             WaitGone(box);
+         } else {
+             ++Failures;
+         }
+         PostMessageW(window, WM_COMMAND, IDM_FILE_DISCARD, 0);
+         WaitUntil([&] { return !IsWindowVisible(window); });
      }},
 };
 

@@ -4,6 +4,7 @@
 #include "PluginExports.h"
 #include "plugin/ems_win.h"
 #include "ui/DialogIds.h"
+#include "ui/MainDialogRes.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,7 @@ protected:
         Finish = plugin.Finish;
         Free = plugin.Free;
         Translate = plugin.Translate;
+        Standalone = plugin.Standalone;
     }
 
     void SetUp() override {
@@ -156,6 +158,7 @@ protected:
     static inline vorn::TPluginFinishProc Finish = nullptr;
     static inline vorn::TFreeProc Free = nullptr;
     static inline vorn::TTranslateFileProc Translate = nullptr;
+    static inline vorn::TNonPluginEntryProc Standalone = nullptr;
 };
 
 // ---- Message content-type ----
@@ -778,6 +781,39 @@ TEST_F(PluginDialogs, HeaderEditorEnterConfirmsEscapeAndCloseBoxCancel) {
         EXPECT_EQ(RowText(options, 2, 0), L"");
         Click(options, IDCANCEL);
     });
+    EXPECT_EQ(Finish(0), 0);
+}
+
+// ---- About, from the interactive window ----
+
+TEST_F(PluginDialogs, AboutFromTheWindowShowsTheModulesVersion) {
+    StartPlugin();
+    AsUser([&] { Standalone(Host, 0, 0, 0); },
+           [](DWORD thread) {
+               HWND window = WaitForWindow(thread, L"Vorn plug-in for Tessel");
+               if (!window)
+                   return;
+               for (int opening = 0; opening < 2; ++opening) {
+                   PostMessageW(window, WM_COMMAND, IDM_HELP_ABOUT, 0);
+                   HWND box = WaitForWindow(thread, L"About", window);
+                   if (!box)
+                       return;
+                   EXPECT_EQ(GetWindow(box, GW_OWNER), window);
+                   EXPECT_FALSE(IsWindowEnabled(window));
+                   // The DLL's own version resource: file version 2.0.0.46.
+                   EXPECT_EQ(ItemText(box, IDC_ABOUT_VERSION), L"Version 2.0.46");
+                   // Each box starts collapsed, whatever the one before did.
+                   EXPECT_FALSE(IsWindowVisible(Control(box, IDC_ABOUT_CREDITS)));
+                   EXPECT_TRUE(Enabled(box, IDC_ABOUT_CREDITS_BUTTON));
+                   Click(box, IDC_ABOUT_CREDITS_BUTTON);
+                   EXPECT_TRUE(IsWindowVisible(Control(box, IDC_ABOUT_CREDITS)));
+                   CloseBox(box);
+                   EXPECT_TRUE(WaitGone(box));
+                   EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(window) != FALSE; }));
+               }
+               PostMessageW(window, WM_COMMAND, IDM_FILE_DISCARD, 0);
+               WaitGone(window);
+           });
     EXPECT_EQ(Finish(0), 0);
 }
 

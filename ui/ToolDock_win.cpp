@@ -46,7 +46,7 @@ template <typename T> T* Self(HWND window, UINT message, LPARAM lParam) {
 
 TToolDock::TToolDock(HWND mainWindow, HINSTANCE instance, int toolbarId, DWORD toolbarStyle,
                      std::function<void()> onLayout)
-    : FMain(mainWindow), FOnLayout(std::move(onLayout)) {
+    : FMain(mainWindow), FInstance(instance), FOnLayout(std::move(onLayout)) {
     RegisterClassOnce(instance, kFrameClass, FrameProc);
     RegisterClassOnce(instance, kFloatClass, FloatProc);
     FFrame = CreateWindowExW(0, kFrameClass, nullptr,
@@ -71,6 +71,9 @@ TToolDock::~TToolDock() {
         DestroyWindow(FFloat); // the frame may live in it
     if (FFrame && IsWindow(FFrame))
         DestroyWindow(FFrame);
+    // The classes point into this module's code, which may be unloaded next.
+    UnregisterClassW(kFrameClass, FInstance);
+    UnregisterClassW(kFloatClass, FInstance);
 }
 
 void TToolDock::SetVisible(bool visible) {

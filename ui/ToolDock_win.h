@@ -53,6 +53,7 @@ private:
     void PaintGrip(HDC dc) const;
 
     HWND FMain;
+    HINSTANCE FInstance;
     HWND FFrame = nullptr;
     HWND FFloat = nullptr;
     HWND FToolbar = nullptr;

@@ -626,6 +626,32 @@ TEST_F(MainWindow, EditMenuFollowsTheSelectionAndTheClipboard) {
     EXPECT_EQ(run.Output, "Subject: x\r\n\r\nbody\r\n");
 }
 
+TEST_F(MainWindow, OptionsAndAboutBelongToTheWindow) {
+    const TResultOfRun run = Run("Subject: x\r\n\r\nbody\r\n", [&](TUser& u) {
+        struct TDialogCase {
+            int Command;
+            const wchar_t* Caption;
+            int Close;
+        };
+        const TDialogCase cases[] = {{IDM_TOOLS_OPTIONS, L"Options", IDCANCEL},
+                                     {IDM_HELP_ABOUT, L"About", IDOK}};
+        for (const TDialogCase& c : cases) {
+            PostMessageW(u.Window, WM_COMMAND, static_cast<WPARAM>(c.Command), 0);
+            HWND dialog = nullptr;
+            ASSERT_TRUE(WaitFor([&] { return (dialog = FindTopWindow(L"#32770", c.Caption)); }))
+                << "no dialog";
+            EXPECT_EQ(GetWindow(dialog, GW_OWNER), u.Window);
+            EXPECT_FALSE(IsWindowEnabled(u.Window)) << "the window waits for the dialog";
+            PostMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(c.Close), 0);
+            ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+            EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(u.Window) != FALSE; }));
+        }
+        u.SaveAndExit();
+    });
+    EXPECT_EQ(run.Result, 0);
+    EXPECT_EQ(run.Output, "Subject: x\r\n\r\nbody\r\n");
+}
+
 TEST_F(MainWindow, StandaloneWindowOnAnEmptyTextOwnedByTheGivenWindow) {
     const HWND owner = CreateWindowW(L"TesselMainWindow", L"Owner", WS_OVERLAPPEDWINDOW, 0, 0, 200,
                                      100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);

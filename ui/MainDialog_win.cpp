@@ -462,6 +462,8 @@ void TfrmMainDialog::PullText() {
 }
 
 void TfrmMainDialog::PushText() {
+    // The editor lays a long text out anew: the hourglass meanwhile.
+    TWaitCursor wait;
     const std::u16string text = EditorTextFromBytes(FText.Text());
     SetWindowTextW(memEditor, reinterpret_cast<const wchar_t*>(text.c_str()));
     SendMessageW(memEditor, EM_SETMODIFY, FALSE, 0);

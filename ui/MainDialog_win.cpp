@@ -25,16 +25,6 @@
 #include <string>
 #include <vector>
 
-#ifndef VORN_HOME_PAGE
-#define VORN_HOME_PAGE "help/index.html"
-#endif
-#ifndef VORN_HELP_PAGE
-#define VORN_HELP_PAGE "help/help.html"
-#endif
-#ifndef VORN_FAQ_PAGE
-#define VORN_FAQ_PAGE "help/faq.html"
-#endif
-
 namespace vorn {
 
 namespace {
@@ -45,6 +35,10 @@ constexpr int kDesignWidth = 706;
 constexpr int kDesignHeight = 487;
 const std::vector<int> kStatusPanels = {50, 60};
 constexpr int kPictureSize = 16;
+// The help pages' addresses come from the build (ui/CMakeLists.txt).
+constexpr char kHomePage[] = VORN_HOME_PAGE;
+constexpr char kHelpPage[] = VORN_HELP_PAGE;
+constexpr char kFaqPage[] = VORN_FAQ_PAGE;
 
 struct TMenuHint {
     int Id;
@@ -268,8 +262,8 @@ private:
 std::unique_ptr<TfrmMainDialog> gMainDialog;
 
 TfrmMainDialog::TfrmMainDialog()
-    : FHomePage(PageAddress(VORN_HOME_PAGE)), FHelpPage(PageAddress(VORN_HELP_PAGE)),
-      FFaqPage(PageAddress(VORN_FAQ_PAGE)), FHomeHint(L"home|" + FHomePage) {
+    : FHomePage(PageAddress(kHomePage)), FHelpPage(PageAddress(kHelpPage)),
+      FFaqPage(PageAddress(kFaqPage)), FHomeHint(L"home|" + FHomePage) {
     const HINSTANCE instance = PluginModule();
     ui::EnsureControlClasses();
     ui::TActivationScope scope;

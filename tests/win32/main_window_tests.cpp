@@ -573,8 +573,14 @@ TEST_F(MainWindow, ToolbarDockedLeftFloatedAndDockedAgainStillWorks) {
 
 TEST_F(MainWindow, HintsOfMenuItemsAndButtonsShowInTheStatusBar) {
     const TResultOfRun run = Run("Subject: x\r\n\r\nbody\r\n", [&](TUser& u) {
-        // The File menu opened from the keyboard highlights its first item.
+        // The File menu opened from the keyboard highlights its first item; the keyboard goes
+        // to the active window, which another program's window may have been a moment ago.
+        const DWORD ui = GetWindowThreadProcessId(u.Window, nullptr);
+        AttachThreadInput(GetCurrentThreadId(), ui, TRUE);
         SetForegroundWindow(u.Window);
+        SetActiveWindow(u.Window);
+        AttachThreadInput(GetCurrentThreadId(), ui, FALSE);
+        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == u.Window; }));
         u.Flush();
         PostMessageW(u.Window, WM_SYSCOMMAND, SC_KEYMENU, 'f');
         EXPECT_TRUE(WaitFor([&] { return u.Status() == L"Save and exit to Tessel"; }))

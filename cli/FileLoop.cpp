@@ -67,6 +67,8 @@ int RunOnInputs(const TRunOptions& options, const TOperation& operation) {
     for (const std::string& name : files) {
         try {
             TOutcome outcome;
+            // Inputs are read, never mapped: a file cut short meanwhile (a folder compacted by
+            // a mail client) then ends early instead of killing the process.
             if (options.InPlace) {
                 outcome = RunInPlace(name, operation);
             } else if (name == kStandardStream) {

@@ -1,7 +1,10 @@
 // vorn convert: translators 3 and 4 on pipes and files, and UTF-8 for a terminal.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "Fixtures.h"
@@ -91,6 +94,33 @@ TEST(Convert, LargeInputComesOutWhole) {
     const TVornRun run = RunVorn({"convert", "--to", "windows-1251", "--crlf"}, text);
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_TRUE(run.Out == expected) << "sizes " << run.Out.size() << " and " << expected.size();
+}
+
+TEST(Convert, AFileCutShortWhileItIsReadEndsTheOutputWhereTheFileNowEnds) {
+    // A mail client compacting a folder truncates the file that a script is reading. The
+    // command is held up writing its first output, the file is emptied, then the output drained.
+    std::string text;
+    while (text.size() < (std::size_t{20} << 20))
+        text += AllBytes() + kPrivetKoi;
+    TScratchDir dir;
+    const std::string path = dir.Write("folder.mbox", text);
+    const std::string errPath = dir.Path() + "/err";
+    const std::string command = std::string("'") + VORN_COMMAND + "' convert --to windows-1251 '" +
+                                path + "' 2>'" + errPath + "'";
+    std::FILE* output = popen(command.c_str(), "r");
+    ASSERT_NE(output, nullptr);
+    std::string out(1, '\0');
+    ASSERT_EQ(std::fread(out.data(), 1, 1, output), 1u);
+    ASSERT_EQ(truncate(path.c_str(), 0), 0);
+    char block[65536];
+    while (const std::size_t n = std::fread(block, 1, sizeof block, output))
+        out.append(block, n);
+    const int status = pclose(output);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(errPath);
+    EXPECT_EQ(ReadFile(errPath), "");
+    EXPECT_LT(out.size(), text.size());
+    EXPECT_TRUE(out == KOI2Win(text.substr(0, out.size()))) << out.size() << " bytes";
 }
 
 TEST(Convert, SeveralFilesGoOutInTurnAndAMissingOneIsNamed) {

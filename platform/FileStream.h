@@ -57,8 +57,13 @@ private:
 // and the target is left as it was, also when it is the file being read.
 class TAtomicFileWriter final : public TByteSink {
 public:
+    // Who may read a file that does not exist yet. A replaced file keeps its own permissions.
+    // OwnerOnly is for copies of private data in a shared folder; on Windows the folder's
+    // access rules apply either way (the temporary folder is the user's own).
+    enum class TNewFile { Usual, OwnerOnly };
+
     // Raises std::runtime_error "Cannot create file ..." when the temporary file cannot be made.
-    explicit TAtomicFileWriter(const std::string& targetPath);
+    explicit TAtomicFileWriter(const std::string& targetPath, TNewFile newFile = TNewFile::Usual);
     ~TAtomicFileWriter() override;
     TAtomicFileWriter(const TAtomicFileWriter&) = delete;
     TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;

@@ -78,18 +78,24 @@ struct TAtomicFileWriter::TImpl {
     }
 };
 
-TAtomicFileWriter::TAtomicFileWriter(const std::string& targetPath)
+TAtomicFileWriter::TAtomicFileWriter(const std::string& targetPath, TNewFile newFile)
     : FImpl(std::make_unique<TImpl>()), FTargetPath(targetPath) {
     std::string name = FolderOf(targetPath) + "/.~vorn-XXXXXX";
     FImpl->Fd = ::mkstemp(name.data());
     if (FImpl->Fd < 0)
         RaiseFileError("Cannot create file", targetPath, errno);
     FImpl->TempPath = name;
-    // mkstemp makes the file private; a replaced file keeps its permissions, a new one gets the
-    // usual ones.
+    // mkstemp makes the file private; a replaced file keeps its permissions, a new one gets
+    // what creating it would have given under the user's umask.
     struct stat existing {};
-    const mode_t mode =
-        ::stat(targetPath.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0644;
+    mode_t mode = 0600;
+    if (::stat(targetPath.c_str(), &existing) == 0) {
+        mode = existing.st_mode & 07777;
+    } else if (newFile == TNewFile::Usual) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
     if (::fchmod(FImpl->Fd, mode) != 0)
         RaiseFileError("Cannot create file", targetPath, errno);
 }

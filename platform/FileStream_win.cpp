@@ -93,7 +93,7 @@ struct TAtomicFileWriter::TImpl {
     }
 };
 
-TAtomicFileWriter::TAtomicFileWriter(const std::string& targetPath)
+TAtomicFileWriter::TAtomicFileWriter(const std::string& targetPath, TNewFile)
     : FImpl(std::make_unique<TImpl>()), FTargetPath(targetPath) {
     FImpl->TargetPath = WidePath(targetPath);
     const std::wstring folder = FolderPrefix(FImpl->TargetPath);

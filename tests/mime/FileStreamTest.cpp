@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace vorn {
 namespace {
 
@@ -67,6 +71,43 @@ TEST_F(FileStreamTest, SourceReadsToTheEndAndAgainAfterRewind) {
     EXPECT_EQ(std::string(buffer, n), "abcd");
     EXPECT_THROW(TFileSource(FFolder.PathOf("missing.txt")), std::runtime_error);
 }
+
+#ifndef _WIN32
+TEST_F(FileStreamTest, NewFileGetsTheUmasksPermissionsAReplacedOneKeepsItsOwn) {
+    using TNewFile = TAtomicFileWriter::TNewFile;
+    struct TCase {
+        mode_t Umask;
+        TNewFile NewFile;
+        int Existing; // the old file's mode, or -1 for none
+        mode_t Expected;
+    };
+    const TCase kCases[] = {
+        {022, TNewFile::Usual, -1, 0644},   {077, TNewFile::Usual, -1, 0600},
+        {027, TNewFile::Usual, -1, 0640},   {022, TNewFile::OwnerOnly, -1, 0600},
+        {022, TNewFile::Usual, 0600, 0600}, {077, TNewFile::OwnerOnly, 0664, 0664},
+    };
+    const std::string target = FFolder.PathOf("mode.txt");
+    const mode_t saved = umask(022);
+    for (const TCase& c : kCases) {
+        std::filesystem::remove(target);
+        if (c.Existing >= 0) {
+            WriteBytes(target, "old");
+            chmod(target.c_str(), static_cast<mode_t>(c.Existing));
+        }
+        umask(c.Umask);
+        {
+            TAtomicFileWriter writer(target, c.NewFile);
+            writer.Write("new", 3);
+            writer.Commit();
+        }
+        struct stat st {};
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.Expected)
+            << "umask " << std::oct << c.Umask << std::dec << ", existing " << c.Existing;
+    }
+    umask(saved);
+}
+#endif
 
 } // namespace
 } // namespace vorn

@@ -21,7 +21,8 @@ std::string SpoolPath() {
 
 TSpooledInput::TSpooledInput(platform::TByteSource& stream) : FPath(SpoolPath()) {
     {
-        platform::TAtomicFileWriter writer(FPath);
+        // Other users of the temporary folder must not read the message.
+        platform::TAtomicFileWriter writer(FPath, platform::TAtomicFileWriter::TNewFile::OwnerOnly);
         std::vector<char> buffer(kCopyBlock);
         while (const std::size_t n = stream.Read(buffer.data(), buffer.size()))
             writer.Write(buffer.data(), n);

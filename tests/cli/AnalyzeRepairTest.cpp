@@ -2,10 +2,15 @@
 // "Apply", on pipes and on files.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 #include "Fixtures.h"
@@ -131,6 +136,39 @@ TEST(Repair, InPlaceRewritesOnlyWhatItRepairs) {
     EXPECT_EQ(ReadFile(unclear), "plain ASCII\n");
     EXPECT_EQ(ListDir(dir.Path()),
               (std::vector<std::string>{"damaged.txt", "fine.txt", "unclear.txt"}));
+}
+
+TEST(Repair, KeepsAPipedMessageWhereOnlyItsUserCanReadIt) {
+    // The pipe is kept in the temporary folder, which every user of the machine shares.
+    TScratchDir dir;
+    const std::string temp = dir.Path() + "/tmp";
+    std::filesystem::create_directory(temp);
+    std::filesystem::permissions(temp, std::filesystem::perms::all);
+    const std::string command =
+        "umask 022; TMPDIR='" + temp + "' '" + VORN_COMMAND + "' repair >/dev/null 2>&1";
+    std::FILE* input = popen(command.c_str(), "w");
+    ASSERT_NE(input, nullptr);
+    // More than the command reads at once, so that some of it reaches the copy.
+    std::string message;
+    while (message.size() < (std::size_t{3} << 20))
+        message += Win2KOI(Win2KOI(kSentenceWin));
+    ASSERT_EQ(std::fwrite(message.data(), 1, message.size(), input), message.size());
+    std::fflush(input);
+    // While the command still waits for the rest of the message, its copy holds the start.
+    int mode = -1;
+    for (int wait = 0; wait < 500 && mode < 0; ++wait) {
+        for (const auto& entry : std::filesystem::directory_iterator(temp)) {
+            struct stat st {};
+            if (stat(entry.path().c_str(), &st) == 0 && st.st_size > 0)
+                mode = static_cast<int>(st.st_mode & 0777);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const int status = pclose(input);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_GE(mode, 0) << "no copy of the message seen";
+    EXPECT_EQ(mode & 077, 0) << std::oct << mode;
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
 
 } // namespace

@@ -112,16 +112,11 @@ struct TRows256 {
 };
 
 VORN_TARGET_INLINE("avx2") void LoadRows256(const std::uint8_t* table, TRows256& rows) {
-    __m128i previousLower = _mm_setzero_si128();
-    __m128i previousUpper = _mm_setzero_si128();
+    TRows128 narrow;
+    LoadRows128(table, narrow);
     for (int g = 0; g < 8; ++g) {
-        const __m128i lower = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * g));
-        const __m128i upper =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 128 + 16 * g));
-        rows.Lower[g] = _mm256_broadcastsi128_si256(_mm_xor_si128(lower, previousLower));
-        rows.Upper[g] = _mm256_broadcastsi128_si256(_mm_xor_si128(upper, previousUpper));
-        previousLower = lower;
-        previousUpper = upper;
+        rows.Lower[g] = _mm256_broadcastsi128_si256(narrow.Lower[g]);
+        rows.Upper[g] = _mm256_broadcastsi128_si256(narrow.Upper[g]);
     }
 }
 

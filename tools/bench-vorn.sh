@@ -37,26 +37,31 @@ def run(name, command):
     stats = os.path.join(work, name + ".time")
     with open(source, "rb") as stdin, open(out, "wb") as stdout:
         start = time.perf_counter()
-        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", stats] + command,
+        subprocess.run(["/usr/bin/time", "-f", "%U %S %M", "-o", stats] + command,
                        stdin=stdin, stdout=stdout, check=True)
         seconds = time.perf_counter() - start
     with open(stats) as f:
-        peak_kib = int(f.read().split()[-1])
-    return out, seconds, peak_kib
+        user, system, peak_kib = f.read().split()[-3:]
+    return out, seconds, float(user) + float(system), int(peak_kib)
 
-vorn_out, vorn_s, vorn_kib = run("vorn", [vorn, "convert", "--to", "windows-1251"])
-iconv_out, iconv_s, iconv_kib = run("iconv", ["iconv", "-f", "KOI8-R", "-t", "CP1251"])
+vorn_out, vorn_s, vorn_cpu, vorn_kib = run("vorn", [vorn, "convert", "--to", "windows-1251"])
+iconv_out, iconv_s, iconv_cpu, iconv_kib = run("iconv", ["iconv", "-f", "KOI8-R", "-t", "CP1251"])
 same = subprocess.run(["cmp", "-s", vorn_out, iconv_out]).returncode == 0
 os.remove(vorn_out)
 os.remove(iconv_out)
 
 mib = size / (1 << 20)
 print()
-print(f"256 MiB Vorn-R to Windows-1251, one run each, stdin to a file")
-print(f"{'':28}{'seconds':>10}{'MiB/s':>10}{'peak MiB':>10}")
-print(f"{'vorn convert':28}{vorn_s:10.3f}{mib / vorn_s:10.0f}{vorn_kib / 1024:10.1f}")
-print(f"{'iconv -f KOI8-R -t CP1251':28}{iconv_s:10.3f}{mib / iconv_s:10.0f}{iconv_kib / 1024:10.1f}")
-print(f"speed ratio iconv / vorn:   {iconv_s / vorn_s:10.2f} (at least 5)")
+print("256 MiB Vorn-R to Windows-1251, one run each, stdin to a file")
+print(f"{'':28}{'seconds':>10}{'MiB/s':>10}{'CPU s':>10}{'peak MiB':>10}")
+print(f"{'vorn convert':28}{vorn_s:10.3f}{mib / vorn_s:10.0f}{vorn_cpu:10.2f}{vorn_kib / 1024:10.1f}")
+print(f"{'iconv -f KOI8-R -t CP1251':28}{iconv_s:10.3f}{mib / iconv_s:10.0f}{iconv_cpu:10.2f}"
+      f"{iconv_kib / 1024:10.1f}")
+print(f"speed ratio iconv / vorn:   {iconv_s / vorn_s:10.2f} (wall clock; at least 5)")
+# On a shared machine the processor time (user + system, 10 ms steps) says how much of a slow
+# run was waiting for a processor.
+if vorn_cpu > 0:
+    print(f"CPU time ratio iconv / vorn:{iconv_cpu / vorn_cpu:10.2f}")
 print(f"peak memory vorn / iconv:   {vorn_kib / iconv_kib:10.3f}")
 print(f"outputs identical:          {'yes' if same else 'NO'}")
 failed = []

@@ -97,12 +97,14 @@ TEST(Repair, RepairsEachStateAndTellsWhatItDid) {
     };
     TScratchDir dir;
     for (const TRepairCase& c : kCases) {
-        // A pipe is kept in a temporary file; a file is read twice where it is.
+        // Standard input, a pipe or a file, is kept in a temporary file; a named file is read
+        // twice where it is.
         const TVornRun piped = RunVorn({"repair"}, c.Input);
         const std::string path = dir.Write("message.txt", c.Input);
         const TVornRun file = RunVorn({"repair", path});
-        for (const TVornRun* run : {&piped, &file}) {
-            const char* how = run == &piped ? "pipe" : "file";
+        const TVornRun redirected = RunVornFrom({"repair"}, path);
+        for (const TVornRun* run : {&piped, &file, &redirected}) {
+            const char* how = run == &piped ? "pipe" : run == &file ? "file" : "standard input";
             EXPECT_EQ(run->Status, c.Status) << c.Name << ", " << how;
             EXPECT_TRUE(run->Out == c.Output) << c.Name << ", " << how;
             EXPECT_NE(run->Err.find(c.Told), std::string::npos)

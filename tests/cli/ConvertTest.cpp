@@ -96,6 +96,23 @@ TEST(Convert, LargeInputComesOutWhole) {
     EXPECT_TRUE(run.Out == expected) << "sizes " << run.Out.size() << " and " << expected.size();
 }
 
+TEST(Convert, ALargeFileComesOutWholeNamedOrAsStandardInput) {
+    // Many read blocks, and a size that is no multiple of anything.
+    std::string text;
+    while (text.size() < (std::size_t{20} << 20))
+        text += AllBytes() + kPrivetKoi;
+    text += "\xC1";
+    TScratchDir dir;
+    const std::string path = dir.Write("large.txt", text);
+    const std::string expected = KOI2Win(text);
+    const TVornRun named = RunVorn({"convert", "--to", "windows-1251", path});
+    ASSERT_EQ(named.Status, 0) << named.Err;
+    EXPECT_TRUE(named.Out == expected) << named.Out.size() << " bytes";
+    const TVornRun redirected = RunVornFrom({"convert", "--to", "windows-1251"}, path);
+    ASSERT_EQ(redirected.Status, 0) << redirected.Err;
+    EXPECT_TRUE(redirected.Out == expected) << redirected.Out.size() << " bytes";
+}
+
 TEST(Convert, AFileCutShortWhileItIsReadEndsTheOutputWhereTheFileNowEnds) {
     // A mail client compacting a folder truncates the file that a script is reading. The
     // command is held up writing its first output, the file is emptied, then the output drained.

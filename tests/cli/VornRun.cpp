@@ -25,7 +25,7 @@ std::string ReadAndRemove(const std::string& path) {
 }
 
 TVornRun Run(const std::vector<std::string>& args, const std::string& input,
-             const std::string* outputPath) {
+             const std::string* outputPath, const std::string* inputPath = nullptr) {
     TScratchDir capture;
     const std::string outPath = outputPath ? *outputPath : capture.Path() + "/out";
     const std::string errPath = capture.Path() + "/err";
@@ -42,7 +42,10 @@ TVornRun Run(const std::vector<std::string>& args, const std::string& input,
     const pid_t pid = fork();
     if (pid == 0) {
         std::signal(SIGPIPE, SIG_DFL);
-        dup2(toChild[0], 0);
+        const int in = inputPath ? open(inputPath->c_str(), O_RDONLY) : toChild[0];
+        if (in < 0)
+            _exit(126);
+        dup2(in, 0);
         close(toChild[0]);
         close(toChild[1]);
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -85,6 +88,10 @@ TVornRun RunVorn(const std::vector<std::string>& args, const std::string& input)
 TVornRun RunVornTo(const std::vector<std::string>& args, const std::string& input,
                    const std::string& outputPath) {
     return Run(args, input, &outputPath);
+}
+
+TVornRun RunVornFrom(const std::vector<std::string>& args, const std::string& inputPath) {
+    return Run(args, {}, nullptr, &inputPath);
 }
 
 TScratchDir::TScratchDir() {

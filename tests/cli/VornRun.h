@@ -19,6 +19,9 @@ TVornRun RunVorn(const std::vector<std::string>& args, const std::string& input 
 TVornRun RunVornTo(const std::vector<std::string>& args, const std::string& input,
                    const std::string& outputPath);
 
+// The same with standard input redirected from the file at inputPath, as `vorn < file` does.
+TVornRun RunVornFrom(const std::vector<std::string>& args, const std::string& inputPath);
+
 // A fresh folder for one test, removed with everything in it at the end.
 class TScratchDir {
 public:

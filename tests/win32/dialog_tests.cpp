@@ -692,7 +692,7 @@ TEST_F(PluginDialogs, CyrillicHeaderValueReachesTheRegistryAndTheMessage) {
         ClickTab(Control(options, IDC_OPTIONS_PAGES), 2);
         EditInEditor(thread, options, IDC_NEW_HEADER, L"X-Greeting", typed);
         EXPECT_EQ(RowText(options, 0, 1), typed);
-        PressKey(options, VK_RETURN);
+        Click(options, IDOK);
     });
     EXPECT_EQ(StoredString("Custom headers", L"Value0"), typed);
     EXPECT_EQ(Finish(0), 0);

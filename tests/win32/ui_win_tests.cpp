@@ -16,7 +16,9 @@
 
 #include <richedit.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -254,6 +256,127 @@ TEST(About, VcsInfoGesture) {
                Click(box, IDOK);
                EXPECT_TRUE(WaitGone(box));
            });
+}
+
+// ---- the small controls, as they paint ----
+
+// A visible popup holding one control of ours, painted before the test looks at its pixels.
+class TControlHost {
+public:
+    TControlHost(const char* className, const wchar_t* text, DWORD style, int width, int height)
+        : FWidth(width), FHeight(height) {
+        vorn::ui::EnsureControlClasses();
+        FPopup = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 100, 100, width + 20,
+                                 height + 20, nullptr, nullptr, nullptr, nullptr);
+        const std::string name(className);
+        FControl = CreateWindowExW(0, std::wstring(name.begin(), name.end()).c_str(), text,
+                                   WS_CHILD | WS_VISIBLE | style, 10, 10, width, height, FPopup,
+                                   nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+    ~TControlHost() { DestroyWindow(FPopup); }
+    TControlHost(const TControlHost&) = delete;
+    TControlHost& operator=(const TControlHost&) = delete;
+
+    HWND Control() const { return FControl; }
+
+    COLORREF Pixel(int x, int y) const {
+        return Snapshot()[static_cast<std::size_t>(y * FWidth + x)];
+    }
+
+    // The control's pixels as it paints itself now, row by row.
+    std::vector<COLORREF> Snapshot() const {
+        RedrawWindow(FControl, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        HDC dc = GetDC(FControl);
+        HDC memory = CreateCompatibleDC(dc);
+        HBITMAP bitmap = CreateCompatibleBitmap(dc, FWidth, FHeight);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, FWidth, FHeight, dc, 0, 0, SRCCOPY);
+        SelectObject(memory, old);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = FWidth;
+        info.bmiHeader.biHeight = -FHeight; // top-down
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        std::vector<DWORD> bgr(static_cast<std::size_t>(FWidth * FHeight));
+        GetDIBits(memory, bitmap, 0, static_cast<UINT>(FHeight), bgr.data(), &info, DIB_RGB_COLORS);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(FControl, dc);
+        std::vector<COLORREF> pixels;
+        for (const DWORD p : bgr)
+            pixels.push_back(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+        return pixels;
+    }
+
+    int Width() const { return FWidth; }
+
+private:
+    HWND FPopup = nullptr;
+    HWND FControl = nullptr;
+    int FWidth;
+    int FHeight;
+};
+
+TEST(Controls, GaugeFillsItsBarToTheValue) {
+    TControlHost host(VORN_GAUGE_CLASS, L"", 0, 200, 16);
+    vorn::ui::TGauge gauge(host.Control());
+    gauge.SetBarColor(RGB(255, 0, 0));
+    const struct {
+        int Set;
+        int Kept;
+        const wchar_t* Shown;
+    } values[] = {
+        {50, 50, L"50%"}, {0, 0, L"0%"}, {100, 100, L"100%"}, {140, 100, L"100%"}, {-5, 0, L"0%"}};
+    for (const auto& v : values) {
+        gauge.SetPosition(v.Set);
+        EXPECT_EQ(gauge.Position(), v.Kept);
+        EXPECT_EQ(Text(host.Control()), v.Shown);
+    }
+    gauge.SetPosition(50);
+    // Left of the middle the bar's colour, right of it the empty part; away from the text.
+    EXPECT_EQ(host.Pixel(20, 8), RGB(255, 0, 0));
+    EXPECT_EQ(host.Pixel(180, 8), GetSysColor(COLOR_WINDOW));
+    gauge.SetPosition(100);
+    EXPECT_EQ(host.Pixel(180, 8), RGB(255, 0, 0));
+}
+
+// The right and bottom edges of what the label paints in a colour; -1 when it paints none.
+POINT FarEdge(const TControlHost& host, COLORREF color) {
+    POINT edge{-1, -1};
+    const std::vector<COLORREF> pixels = host.Snapshot();
+    for (std::size_t n = 0; n < pixels.size(); ++n) {
+        if (pixels[n] != color)
+            continue;
+        edge.x = std::max<LONG>(edge.x, static_cast<LONG>(n) % host.Width());
+        edge.y = std::max<LONG>(edge.y, static_cast<LONG>(n) / host.Width());
+    }
+    return edge;
+}
+
+TEST(Controls, EnhLabelDrawsItsShadowOffset) {
+    constexpr int kWidth = 60, kHeight = 36;
+    const COLORREF navy = RGB(0, 0, 128), red = RGB(255, 0, 0);
+    TControlHost host(VORN_ENH_LABEL_CLASS, L"MW", SS_LEFTNOWORDWRAP, kWidth, kHeight);
+    vorn::ui::TEnhLabel label(host.Control());
+    HFONT font = CreateFontW(-22, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
+                             NONANTIALIASED_QUALITY, 0, L"Tahoma");
+    SendMessageW(host.Control(), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    label.SetTextColor(navy);
+    label.SetShadowColor(red);
+    label.SetShadowDepth(4);
+    label.SetTextStyle(vorn::ui::tsNone);
+    const POINT caption = FarEdge(host, navy);
+    ASSERT_GT(caption.x, 0);
+    EXPECT_EQ(FarEdge(host, red).x, -1);
+    label.SetTextStyle(vorn::ui::tsShadow);
+    // The caption stays where it was; its shadow's far edges lie 4 pixels right and down.
+    EXPECT_EQ(FarEdge(host, navy).x, caption.x);
+    const POINT shadow = FarEdge(host, red);
+    EXPECT_EQ(shadow.x, caption.x + 4);
+    EXPECT_EQ(shadow.y, caption.y + 4);
+    SendMessageW(host.Control(), WM_SETFONT, 0, FALSE);
+    DeleteObject(font);
 }
 
 // ---- the DLL's visual styles ----

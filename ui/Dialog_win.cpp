@@ -90,6 +90,23 @@ TOwnerScope::~TOwnerScope() {
     ModalDialogs.pop_back();
 }
 
+TDisabledOwner::TDisabledOwner(HWND owner) {
+    if (owner && IsWindowEnabled(owner)) {
+        EnableWindow(owner, FALSE);
+        FOwner = owner;
+    }
+}
+
+TDisabledOwner::~TDisabledOwner() {
+    Restore();
+}
+
+void TDisabledOwner::Restore() {
+    if (FOwner)
+        EnableWindow(FOwner, TRUE);
+    FOwner = nullptr;
+}
+
 std::wstring ToWide(std::string_view bytes) {
     static_assert(sizeof(wchar_t) == sizeof(char16_t));
     const std::u16string text = EditorTextFromBytes(bytes);
@@ -165,9 +182,7 @@ INT_PTR TModalDialog::ShowModal() {
         throw std::runtime_error("Cannot create dialog " + std::to_string(FTemplateId));
     }
     ModalDialogs.push_back(FHandle);
-    const bool disableOwner = owner && IsWindowEnabled(owner);
-    if (disableOwner)
-        EnableWindow(owner, FALSE);
+    TDisabledOwner disabledOwner(owner);
     if (!FDone) {
         ShowWindow(FHandle, SW_SHOW);
         SetForegroundWindow(FHandle);
@@ -191,9 +206,7 @@ INT_PTR TModalDialog::ShowModal() {
         }
     }
 
-    // The owner first, so that the focus goes back to it and not to another program.
-    if (disableOwner)
-        EnableWindow(owner, TRUE);
+    disabledOwner.Restore();
     ModalDialogs.pop_back();
     DestroyWindow(FHandle);
     FHandle = nullptr;

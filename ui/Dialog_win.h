@@ -45,6 +45,21 @@ public:
     TOwnerScope& operator=(const TOwnerScope&) = delete;
 };
 
+// A modal window's owner takes no input while it runs and gets it back on every way out,
+// an exception too. Restore() gives it back early, before the window hides, so that the
+// focus returns to the owner and not to another program.
+class TDisabledOwner {
+public:
+    explicit TDisabledOwner(HWND owner);
+    ~TDisabledOwner();
+    TDisabledOwner(const TDisabledOwner&) = delete;
+    TDisabledOwner& operator=(const TDisabledOwner&) = delete;
+    void Restore();
+
+private:
+    HWND FOwner = nullptr; // null: nothing to give back
+};
+
 // Our bytes are Windows-1251 whatever the system's ANSI code page, so that Cyrillic shows.
 std::wstring ToWide(std::string_view bytes);
 std::string FromWide(std::wstring_view text);

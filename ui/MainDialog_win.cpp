@@ -583,13 +583,9 @@ void TfrmMainDialog::StoreMessage(TLines& lines) {
 }
 
 int TfrmMainDialog::ShowModal() {
-    // Our own modal loop: the owner takes no input meanwhile and gets it back before this
-    // window hides, so that the focus returns to it.
     const HWND owner = ui::NewWindowOwner();
     SetWindowLongPtrW(FHandle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
-    const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
-    if (ownerWasEnabled)
-        EnableWindow(owner, FALSE);
+    ui::TDisabledOwner disabledOwner(owner);
     if (FTextPending) {
         PushText();
         FTextPending = false;
@@ -625,8 +621,7 @@ int TfrmMainDialog::ShowModal() {
         if (msg.hwnd == memEditor && (msg.message == WM_KEYUP || msg.message == WM_LBUTTONUP))
             UpdateEditMenu();
     }
-    if (ownerWasEnabled)
-        EnableWindow(owner, TRUE);
+    disabledOwner.Restore();
     Dock->ShowWithMain(false);
     ShowWindow(FHandle, SW_HIDE);
     return FModalResult;

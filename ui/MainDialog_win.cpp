@@ -351,11 +351,13 @@ void TfrmMainDialog::CreateEditor(bool wrap) {
     if (!wrap)
         style |= WS_HSCROLL | ES_AUTOHSCROLL;
     ui::TActivationScope scope;
-    memEditor =
+    // On failure the editor in place keeps the user's text.
+    const HWND editor =
         CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", nullptr, style, 0, 0, 10, 10, FHandle,
                         reinterpret_cast<HMENU>(IDC_MAINDIALOG_EDITOR), PluginModule(), nullptr);
-    if (!memEditor)
+    if (!editor)
         throw std::runtime_error("Cannot create the editor");
+    memEditor = editor;
     // Texts of tens of megabytes: no limit below what the control can hold.
     SendMessageW(memEditor, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
     if (FFont)
@@ -368,10 +370,7 @@ void TfrmMainDialog::SetWordWrap(bool wrap) {
         return;
     // An edit control cannot change its wrapping: a new one takes over the text, the
     // selection, the scroll position and the modified flag.
-    const int length = GetWindowTextLengthW(memEditor);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    GetWindowTextW(memEditor, text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(length));
+    const std::wstring text = ui::GetTextW(memEditor);
     DWORD selStart = 0, selEnd = 0;
     SendMessageW(memEditor, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart),
                  reinterpret_cast<LPARAM>(&selEnd));
@@ -446,10 +445,7 @@ std::wstring TfrmMainDialog::HintOf(int command) const {
 void TfrmMainDialog::PullText() {
     if (!SendMessageW(memEditor, EM_GETMODIFY, 0, 0))
         return;
-    const int length = GetWindowTextLengthW(memEditor);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    GetWindowTextW(memEditor, text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(length));
+    const std::wstring text = ui::GetTextW(memEditor);
     FText.SetText(BytesFromEditorText(
         std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size())));
     SendMessageW(memEditor, EM_SETMODIFY, FALSE, 0);

@@ -228,9 +228,15 @@ void __stdcall non_plugin_entry(HWND window, TValue, TValue, TValue) {
         const bool ownSettings = vorn::SystemSettings == nullptr;
         if (ownSettings)
             vorn::PluginStartup();
+        // Settings made here go again however the run ends, so that the next call makes its own.
+        struct TOwnSettings {
+            bool Own;
+            ~TOwnSettings() {
+                if (Own)
+                    vorn::PluginShutdown();
+            }
+        } settings{ownSettings};
         vorn::RunStandalone(window);
-        if (ownSettings)
-            vorn::PluginShutdown();
     } catch (...) {
     }
 }

@@ -237,6 +237,7 @@ private:
     bool ItemEnabled(int id) const;
     void CheckItem(int id, bool checked);
     void EnableItem(int id, bool enabled);
+    void Release();
 
     HWND FHandle = nullptr;
     HWND memEditor = nullptr;
@@ -287,29 +288,46 @@ TfrmMainDialog::TfrmMainDialog()
         CopyAcceleratorTableW(table, FShortcuts.data(), static_cast<int>(FShortcuts.size()));
         DestroyAcceleratorTable(table);
     }
-    FHandle = CreateWindowExW(0, kWindowClass, kCaption, WS_OVERLAPPEDWINDOW & ~WS_MINIMIZEBOX,
-                              CW_USEDEFAULT, CW_USEDEFAULT, kDesignWidth, kDesignHeight,
-                              ui::NewWindowOwner(), MainMenu, instance, this);
-    if (!FHandle)
-        throw std::runtime_error("Cannot create the translator window");
-    StatusBar = CreateWindowExW(
-        0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, FHandle,
-        reinterpret_cast<HMENU>(IDC_MAINDIALOG_STATUSBAR), instance, nullptr);
-    CreateToolbar();
-    CreateEditor(FWordWrap);
-    Relayout();
+    // A window left behind by a failure here would point at an object that is gone.
+    try {
+        FHandle = CreateWindowExW(0, kWindowClass, kCaption, WS_OVERLAPPEDWINDOW & ~WS_MINIMIZEBOX,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, kDesignWidth, kDesignHeight,
+                                  ui::NewWindowOwner(), MainMenu, instance, this);
+        if (!FHandle)
+            throw std::runtime_error("Cannot create the translator window");
+        StatusBar = CreateWindowExW(
+            0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
+            FHandle, reinterpret_cast<HMENU>(IDC_MAINDIALOG_STATUSBAR), instance, nullptr);
+        CreateToolbar();
+        CreateEditor(FWordWrap);
+        Relayout();
+    } catch (...) {
+        Release();
+        throw;
+    }
 }
 
 TfrmMainDialog::~TfrmMainDialog() {
+    Release();
+}
+
+void TfrmMainDialog::Release() {
     Dock.reset();
     if (FHandle && IsWindow(FHandle))
         DestroyWindow(FHandle);
+    else if (!FHandle && MainMenu)
+        DestroyMenu(MainMenu); // never given to a window
+    FHandle = nullptr;
+    MainMenu = nullptr;
     if (FPictures)
         ImageList_Destroy(FPictures);
+    FPictures = nullptr;
     if (FFont)
         DeleteObject(FFont);
+    FFont = nullptr;
     if (FBackBrush)
         DeleteObject(FBackBrush);
+    FBackBrush = nullptr;
     UnregisterClassW(kWindowClass, PluginModule());
 }
 

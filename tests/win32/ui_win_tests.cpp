@@ -9,6 +9,7 @@
 #include "ui/AnalyzeInfo_win.h"
 #include "ui/Controls_win.h"
 #include "ui/DialogIds.h"
+#include "ui/Dialog_win.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <richedit.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -396,6 +398,33 @@ TEST(DialogLayer, ActivationScopeBringsTheCommonControlsOfVersionSix) {
         EXPECT_TRUE(CommonControlsRedirected());
     }
     EXPECT_FALSE(CommonControlsRedirected());
+}
+
+// ---- the owner of a modal window ----
+
+TEST(DialogLayer, TheOwnerGetsItsInputBackOnEveryWayOut) {
+    const HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED, 0, 0, 50, 50, nullptr,
+                                       nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(owner);
+    {
+        vorn::ui::TDisabledOwner disabled(owner);
+        EXPECT_FALSE(IsWindowEnabled(owner));
+        disabled.Restore();
+        EXPECT_TRUE(IsWindowEnabled(owner)) << "given back early";
+    }
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    try {
+        vorn::ui::TDisabledOwner disabled(owner);
+        EXPECT_FALSE(IsWindowEnabled(owner));
+        throw std::runtime_error("the window's text could not be laid out");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(IsWindowEnabled(owner)) << "given back when a failure leaves the window";
+    // An owner that was disabled before stays so: it is not ours to give input to.
+    EnableWindow(owner, FALSE);
+    { vorn::ui::TDisabledOwner disabled(owner); }
+    EXPECT_FALSE(IsWindowEnabled(owner));
+    DestroyWindow(owner);
 }
 
 // ---- the wait cursor over our windows ----

@@ -363,12 +363,15 @@ TEST_F(MainWindow, ConvertToVornThenSaveHandsBackTheMessageInVornR) {
         u.Press(VK_F2, VK_SHIFT);
         u.Press(VK_F3); // the Windows-1251 view, by its shortcut
         ASSERT_TRUE(WaitFor([&] { return u.Checked(IDM_VIEW_1251); }));
+        // The check mark comes first: the rest of the states once the command is done.
+        u.Flush();
         EXPECT_TRUE(u.Enabled(IDM_EDIT_VORN));
         EXPECT_FALSE(u.Enabled(IDM_EDIT_1251));
         const std::wstring shown = u.Text();
         EXPECT_NE(shown.find(kHelloShown), std::wstring::npos);
         u.Press(VK_F2, VK_SHIFT);
         ASSERT_TRUE(WaitFor([&] { return u.Checked(IDM_VIEW_VORN); }));
+        u.Flush();
         EXPECT_EQ(u.Text(), shown) << "the text on the screen does not change";
         u.Press('S', VK_CONTROL);
     });

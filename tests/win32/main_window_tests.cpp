@@ -576,23 +576,21 @@ TEST_F(MainWindow, ToolbarDockedLeftFloatedAndDockedAgainStillWorks) {
 
 TEST_F(MainWindow, HintsOfMenuItemsAndButtonsShowInTheStatusBar) {
     const TResultOfRun run = Run("Subject: x\r\n\r\nbody\r\n", [&](TUser& u) {
-        // The File menu opened from the keyboard highlights its first item; the keyboard goes
-        // to the active window, which another program's window may have been a moment ago.
-        const DWORD ui = GetWindowThreadProcessId(u.Window, nullptr);
-        AttachThreadInput(GetCurrentThreadId(), ui, TRUE);
-        SetForegroundWindow(u.Window);
-        SetActiveWindow(u.Window);
-        AttachThreadInput(GetCurrentThreadId(), ui, FALSE);
-        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == u.Window; }));
-        u.Flush();
-        PostMessageW(u.Window, WM_SYSCOMMAND, SC_KEYMENU, 'f');
-        EXPECT_TRUE(WaitFor([&] { return u.Status() == L"Save and exit to Tessel"; }))
-            << "status bar: " << std::string(u.Status().begin(), u.Status().end());
-        PostMessageW(u.Window, WM_KEYDOWN, VK_DOWN, 0);
-        EXPECT_TRUE(WaitFor([&] { return u.Status() == L"Discard and exit to Tessel"; }));
-        PostMessageW(u.Window, WM_KEYDOWN, VK_ESCAPE, 0);
-        PostMessageW(u.Window, WM_KEYDOWN, VK_ESCAPE, 0);
-        EXPECT_TRUE(WaitFor([&] { return u.Status().empty(); })) << "cleared when it closes";
+        // What the system sends while the user moves through the File menu and then closes it.
+        // (Driving Wine's menu loop with posted keys proved unreliable on a loaded machine.)
+        const auto highlight = [&](UINT item, UINT flags, HMENU menu) {
+            SendMessageW(u.Window, WM_MENUSELECT, MAKEWPARAM(item, flags),
+                         reinterpret_cast<LPARAM>(menu));
+        };
+        const HMENU file = GetSubMenu(u.Menu(), 0);
+        highlight(IDM_FILE_SAVEEXIT, MF_HILITE, file);
+        EXPECT_EQ(u.Status(), L"Save and exit to Tessel");
+        highlight(0, MF_POPUP | MF_HILITE, u.Menu());
+        EXPECT_EQ(u.Status(), L"") << "a menu title has no hint";
+        highlight(IDM_FILE_DISCARD, MF_HILITE, file);
+        EXPECT_EQ(u.Status(), L"Discard and exit to Tessel");
+        highlight(0, 0xFFFF, nullptr);
+        EXPECT_EQ(u.Status(), L"") << "cleared when it closes";
         // The mouse over a toolbar button: the long part of its hint.
         const HWND toolbar = u.Toolbar();
         RECT r = {};

@@ -57,13 +57,8 @@ private:
 // and the target is left as it was, also when it is the file being read.
 class TAtomicFileWriter final : public TByteSink {
 public:
-    // Who may read a file that does not exist yet. A replaced file keeps its own permissions.
-    // OwnerOnly is for copies of private data in a shared folder; on Windows the folder's
-    // access rules apply either way (the temporary folder is the user's own).
-    enum class TNewFile { Usual, OwnerOnly };
-
     // Raises std::runtime_error "Cannot create file ..." when the temporary file cannot be made.
-    explicit TAtomicFileWriter(const std::string& targetPath, TNewFile newFile = TNewFile::Usual);
+    explicit TAtomicFileWriter(const std::string& targetPath);
     ~TAtomicFileWriter() override;
     TAtomicFileWriter(const TAtomicFileWriter&) = delete;
     TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
@@ -76,6 +71,28 @@ private:
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
     std::string FTargetPath;
+};
+
+// A file of the system's temporary folder for data that must be read more than once: written,
+// then read from its start as often as needed, and gone when this is destroyed, also after a
+// crash where the system allows. Only this process can open it, and nothing of it is forced to
+// disk. Commit does nothing.
+class TScratchFile final : public TByteSource, public TByteSink {
+public:
+    // Raises std::runtime_error "Cannot create a temporary file ..." when it cannot be made.
+    TScratchFile();
+    ~TScratchFile() override;
+    TScratchFile(const TScratchFile&) = delete;
+    TScratchFile& operator=(const TScratchFile&) = delete;
+
+    void Write(const char* data, std::size_t size) override;
+    void Commit() override;
+    std::size_t Read(char* buffer, std::size_t size) override;
+    void Rewind() override;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
 };
 
 // Standard input or any open stdio stream, read in binary mode; cannot rewind.

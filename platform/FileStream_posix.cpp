@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -23,6 +24,29 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::size_t ReadSome(int fd, char* buffer, std::size_t size, const std::string& path) {
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, size);
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR)
+            RaiseFileError("Cannot read file", path, errno);
+    }
+}
+
+void WriteAll(int fd, const char* data, std::size_t size, const std::string& path) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            RaiseFileError("Cannot write file", path, errno);
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
 } // namespace
 
 struct TFileSource::TImpl {
@@ -42,13 +66,7 @@ TFileSource::~TFileSource() {
 std::size_t TFileSource::Read(char* buffer, std::size_t size) {
     if (FImpl->Fd < 0)
         throw std::logic_error("Read from a closed file");
-    for (;;) {
-        const ssize_t n = ::read(FImpl->Fd, buffer, size);
-        if (n >= 0)
-            return static_cast<std::size_t>(n);
-        if (errno != EINTR)
-            RaiseFileError("Cannot read file", FPath, errno);
-    }
+    return ReadSome(FImpl->Fd, buffer, size, FPath);
 }
 
 void TFileSource::Rewind() {
@@ -78,7 +96,7 @@ struct TAtomicFileWriter::TImpl {
     }
 };
 
-TAtomicFileWriter::TAtomicFileWriter(const std::string& targetPath, TNewFile newFile)
+TAtomicFileWriter::TAtomicFileWriter(const std::string& targetPath)
     : FImpl(std::make_unique<TImpl>()), FTargetPath(targetPath) {
     std::string name = FolderOf(targetPath) + "/.~vorn-XXXXXX";
     FImpl->Fd = ::mkstemp(name.data());
@@ -88,10 +106,10 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& targetPath, TNewFile new
     // mkstemp makes the file private; a replaced file keeps its permissions, a new one gets
     // what creating it would have given under the user's umask.
     struct stat existing {};
-    mode_t mode = 0600;
+    mode_t mode;
     if (::stat(targetPath.c_str(), &existing) == 0) {
         mode = existing.st_mode & 07777;
-    } else if (newFile == TNewFile::Usual) {
+    } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
@@ -105,17 +123,8 @@ TAtomicFileWriter::~TAtomicFileWriter() = default;
 void TAtomicFileWriter::Write(const char* data, std::size_t size) {
     if (FImpl->Fd < 0)
         throw std::logic_error("Write to a closed file");
-    while (size > 0) {
-        const ssize_t n = ::write(FImpl->Fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            RaiseFileError("Cannot write file", FTargetPath, errno);
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        FImpl->Written += n;
-    }
+    WriteAll(FImpl->Fd, data, size, FTargetPath);
+    FImpl->Written += static_cast<off_t>(size);
 #ifdef __linux__
     // Start writing back what is there while the rest is made, so that the final fsync has
     // little left to wait for.
@@ -144,6 +153,40 @@ void TAtomicFileWriter::Commit() {
     if (::rename(FImpl->TempPath.c_str(), FTargetPath.c_str()) != 0)
         RaiseFileError("Cannot replace file", FTargetPath, errno);
     FImpl->Committed = true;
+}
+
+struct TScratchFile::TImpl {
+    int Fd = -1;
+    std::string Path; // for messages; the name is gone once the file is made
+};
+
+TScratchFile::TScratchFile() : FImpl(std::make_unique<TImpl>()) {
+    std::string name = (std::filesystem::temp_directory_path() / "vorn-scratch-XXXXXX").string();
+    FImpl->Fd = ::mkstemp(name.data());
+    if (FImpl->Fd < 0)
+        RaiseFileError("Cannot create a temporary file", name, errno);
+    // Without a name nobody else can open it, and it goes with this process.
+    ::unlink(name.c_str());
+    FImpl->Path = name;
+}
+
+TScratchFile::~TScratchFile() {
+    ::close(FImpl->Fd);
+}
+
+void TScratchFile::Write(const char* data, std::size_t size) {
+    WriteAll(FImpl->Fd, data, size, FImpl->Path);
+}
+
+void TScratchFile::Commit() {}
+
+std::size_t TScratchFile::Read(char* buffer, std::size_t size) {
+    return ReadSome(FImpl->Fd, buffer, size, FImpl->Path);
+}
+
+void TScratchFile::Rewind() {
+    if (::lseek(FImpl->Fd, 0, SEEK_SET) != 0)
+        RaiseFileError("Cannot read file", FImpl->Path, errno);
 }
 
 } // namespace vorn::platform

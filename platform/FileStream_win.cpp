@@ -37,6 +37,32 @@ std::wstring FolderPrefix(const std::wstring& path) {
 // Read and write calls take a DWORD count.
 constexpr std::size_t kMaxTransfer = 1u << 30;
 
+std::size_t ReadSome(HANDLE file, char* buffer, std::size_t size, const std::string& path) {
+    DWORD read = 0;
+    if (!ReadFile(file, buffer, static_cast<DWORD>(std::min(size, kMaxTransfer)), &read, nullptr))
+        RaiseFileError("Cannot read file", path, GetLastError());
+    return read;
+}
+
+void WriteAll(HANDLE file, const char* data, std::size_t size, const std::string& path) {
+    while (size > 0) {
+        const auto piece = static_cast<DWORD>(std::min(size, kMaxTransfer));
+        DWORD written = 0;
+        if (!WriteFile(file, data, piece, &written, nullptr))
+            RaiseFileError("Cannot write file", path, GetLastError());
+        if (written == 0)
+            RaiseFileError("Cannot write file", path, ERROR_DISK_FULL);
+        data += written;
+        size -= written;
+    }
+}
+
+void RewindFile(HANDLE file, const std::string& path) {
+    LARGE_INTEGER start{};
+    if (file == INVALID_HANDLE_VALUE || !SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
+        RaiseFileError("Cannot read file", path, GetLastError());
+}
+
 } // namespace
 
 struct TFileSource::TImpl {
@@ -58,18 +84,11 @@ TFileSource::~TFileSource() {
 std::size_t TFileSource::Read(char* buffer, std::size_t size) {
     if (FImpl->File == INVALID_HANDLE_VALUE)
         throw std::logic_error("Read from a closed file");
-    DWORD read = 0;
-    if (!ReadFile(FImpl->File, buffer, static_cast<DWORD>(std::min(size, kMaxTransfer)), &read,
-                  nullptr))
-        RaiseFileError("Cannot read file", FPath, GetLastError());
-    return read;
+    return ReadSome(FImpl->File, buffer, size, FPath);
 }
 
 void TFileSource::Rewind() {
-    LARGE_INTEGER start{};
-    if (FImpl->File == INVALID_HANDLE_VALUE ||
-        !SetFilePointerEx(FImpl->File, start, nullptr, FILE_BEGIN))
-        RaiseFileError("Cannot read file", FPath, GetLastError());
+    RewindFile(FImpl->File, FPath);
 }
 
 void TFileSource::Close() {
@@ -93,7 +112,7 @@ struct TAtomicFileWriter::TImpl {
     }
 };
 
-TAtomicFileWriter::TAtomicFileWriter(const std::string& targetPath, TNewFile)
+TAtomicFileWriter::TAtomicFileWriter(const std::string& targetPath)
     : FImpl(std::make_unique<TImpl>()), FTargetPath(targetPath) {
     FImpl->TargetPath = WidePath(targetPath);
     const std::wstring folder = FolderPrefix(FImpl->TargetPath);
@@ -121,16 +140,7 @@ TAtomicFileWriter::~TAtomicFileWriter() = default;
 void TAtomicFileWriter::Write(const char* data, std::size_t size) {
     if (FImpl->File == INVALID_HANDLE_VALUE)
         throw std::logic_error("Write to a closed file");
-    while (size > 0) {
-        const auto piece = static_cast<DWORD>(std::min(size, kMaxTransfer));
-        DWORD written = 0;
-        if (!WriteFile(FImpl->File, data, piece, &written, nullptr))
-            RaiseFileError("Cannot write file", FTargetPath, GetLastError());
-        if (written == 0)
-            RaiseFileError("Cannot write file", FTargetPath, ERROR_DISK_FULL);
-        data += written;
-        size -= written;
-    }
+    WriteAll(FImpl->File, data, size, FTargetPath);
 }
 
 void TAtomicFileWriter::Commit() {
@@ -149,6 +159,45 @@ void TAtomicFileWriter::Commit() {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         RaiseFileError("Cannot replace file", FTargetPath, GetLastError());
     FImpl->Committed = true;
+}
+
+struct TScratchFile::TImpl {
+    HANDLE File = INVALID_HANDLE_VALUE;
+    std::string Path = "temporary file"; // for messages
+};
+
+TScratchFile::TScratchFile() : FImpl(std::make_unique<TImpl>()) {
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH || !GetTempFileNameW(folder, L"vsc", 0, name))
+        RaiseFileError("Cannot create a temporary file", FImpl->Path, GetLastError());
+    // Shared with nobody, and deleted when closed, also by the system when the process ends.
+    FImpl->File = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (FImpl->File == INVALID_HANDLE_VALUE) {
+        const DWORD err = GetLastError();
+        DeleteFileW(name);
+        RaiseFileError("Cannot create a temporary file", FImpl->Path, err);
+    }
+}
+
+TScratchFile::~TScratchFile() {
+    CloseHandle(FImpl->File);
+}
+
+void TScratchFile::Write(const char* data, std::size_t size) {
+    WriteAll(FImpl->File, data, size, FImpl->Path);
+}
+
+void TScratchFile::Commit() {}
+
+std::size_t TScratchFile::Read(char* buffer, std::size_t size) {
+    return ReadSome(FImpl->File, buffer, size, FImpl->Path);
+}
+
+void TScratchFile::Rewind() {
+    RewindFile(FImpl->File, FImpl->Path);
 }
 
 } // namespace vorn::platform

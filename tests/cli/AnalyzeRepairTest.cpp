@@ -140,14 +140,16 @@ TEST(Repair, InPlaceRewritesOnlyWhatItRepairs) {
               (std::vector<std::string>{"damaged.txt", "fine.txt", "unclear.txt"}));
 }
 
-TEST(Repair, KeepsAPipedMessageWhereOnlyItsUserCanReadIt) {
-    // The pipe is kept in the temporary folder, which every user of the machine shares.
+TEST(Repair, KeepsAPipedMessageWhereNoOneElseCanOpenIt) {
+    // The pipe is kept in the temporary folder, which every user of the machine shares: in a
+    // file without a name there, readable by its owner only.
     TScratchDir dir;
     const std::string temp = dir.Path() + "/tmp";
     std::filesystem::create_directory(temp);
     std::filesystem::permissions(temp, std::filesystem::perms::all);
-    const std::string command =
-        "umask 022; TMPDIR='" + temp + "' '" + VORN_COMMAND + "' repair >/dev/null 2>&1";
+    const std::string pidPath = dir.Path() + "/pid";
+    const std::string command = "umask 022; echo $$ >'" + pidPath + "'; TMPDIR='" + temp +
+                                "' exec '" + VORN_COMMAND + "' repair >/dev/null 2>&1";
     std::FILE* input = popen(command.c_str(), "w");
     ASSERT_NE(input, nullptr);
     // More than the command reads at once, so that some of it reaches the copy.
@@ -157,20 +159,27 @@ TEST(Repair, KeepsAPipedMessageWhereOnlyItsUserCanReadIt) {
     ASSERT_EQ(std::fwrite(message.data(), 1, message.size(), input), message.size());
     std::fflush(input);
     // While the command still waits for the rest of the message, its copy holds the start.
+    const std::string pid = ReadFile(pidPath);
+    const std::string fds = "/proc/" + pid.substr(0, pid.find('\n')) + "/fd";
     int mode = -1;
     for (int wait = 0; wait < 500 && mode < 0; ++wait) {
-        for (const auto& entry : std::filesystem::directory_iterator(temp)) {
+        for (const auto& entry : std::filesystem::directory_iterator(fds)) {
+            std::error_code error;
+            const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
             struct stat st {};
-            if (stat(entry.path().c_str(), &st) == 0 && st.st_size > 0)
+            if (!error && target.rfind(temp + "/", 0) == 0 &&
+                stat(entry.path().c_str(), &st) == 0 && st.st_size > 0)
                 mode = static_cast<int>(st.st_mode & 0777);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    const std::vector<std::string> names = ListDir(temp);
     const int status = pclose(input);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     ASSERT_GE(mode, 0) << "no copy of the message seen";
     EXPECT_EQ(mode & 077, 0) << std::oct << mode;
-    EXPECT_TRUE(std::filesystem::is_empty(temp));
+    EXPECT_TRUE(names.empty()) << names.front();
+    EXPECT_TRUE(ListDir(temp).empty());
 }
 
 } // namespace

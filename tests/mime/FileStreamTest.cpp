@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -13,6 +17,7 @@ namespace {
 
 using platform::TAtomicFileWriter;
 using platform::TFileSource;
+using platform::TScratchFile;
 using test::FileNames;
 using test::ReadBytes;
 using test::WriteBytes;
@@ -72,19 +77,71 @@ TEST_F(FileStreamTest, SourceReadsToTheEndAndAgainAfterRewind) {
     EXPECT_THROW(TFileSource(FFolder.PathOf("missing.txt")), std::runtime_error);
 }
 
+// The system's temporary folder is the test's own folder while this lives.
+class TTemporaryFolderAt {
+public:
+    explicit TTemporaryFolderAt(const std::filesystem::path& folder) {
+#ifdef _WIN32
+        SetEnvironmentVariableW(L"TMP", folder.wstring().c_str());
+#else
+        setenv("TMPDIR", folder.string().c_str(), 1);
+#endif
+    }
+    ~TTemporaryFolderAt() {
+#ifdef _WIN32
+        SetEnvironmentVariableW(L"TMP", nullptr);
+#else
+        unsetenv("TMPDIR");
+#endif
+    }
+};
+
+TEST_F(FileStreamTest, ScratchFileReadsBackWhatWasWrittenToNobodyElseAndLeavesNothing) {
+    const TTemporaryFolderAt temporary(FFolder.Dir());
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i)
+        text += std::to_string(i) + (i % 7 ? " " : "\r\n");
+    {
+        TScratchFile file;
+        file.Write(text.data(), 1);
+        file.Write(text.data() + 1, text.size() - 1);
+        file.Commit();
+        for (int pass = 0; pass < 2; ++pass) {
+            file.Rewind();
+            std::string back;
+            char buffer[4096];
+            while (const std::size_t n = file.Read(buffer, sizeof buffer))
+                back.append(buffer, n);
+            EXPECT_TRUE(back == text) << "pass " << pass << ": " << back.size() << " bytes";
+        }
+        const std::set<std::string> names = FileNames(FFolder.Dir());
+#ifdef _WIN32
+        // Its name stands in the folder, but no one can open it.
+        ASSERT_EQ(names.size(), 1u);
+        const std::wstring path = (FFolder.Dir() / *names.begin()).wstring();
+        const HANDLE other =
+            CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, 0, nullptr);
+        EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+        if (other != INVALID_HANDLE_VALUE)
+            CloseHandle(other);
+#else
+        // It has no name: no one can open it.
+        EXPECT_TRUE(names.empty()) << *names.begin();
+#endif
+    }
+    EXPECT_TRUE(FileNames(FFolder.Dir()).empty());
+}
+
 #ifndef _WIN32
 TEST_F(FileStreamTest, NewFileGetsTheUmasksPermissionsAReplacedOneKeepsItsOwn) {
-    using TNewFile = TAtomicFileWriter::TNewFile;
     struct TCase {
         mode_t Umask;
-        TNewFile NewFile;
         int Existing; // the old file's mode, or -1 for none
         mode_t Expected;
     };
     const TCase kCases[] = {
-        {022, TNewFile::Usual, -1, 0644},   {077, TNewFile::Usual, -1, 0600},
-        {027, TNewFile::Usual, -1, 0640},   {022, TNewFile::OwnerOnly, -1, 0600},
-        {022, TNewFile::Usual, 0600, 0600}, {077, TNewFile::OwnerOnly, 0664, 0664},
+        {022, -1, 0644}, {077, -1, 0600}, {027, -1, 0640}, {022, 0600, 0600}, {077, 0664, 0664},
     };
     const std::string target = FFolder.PathOf("mode.txt");
     const mode_t saved = umask(022);
@@ -96,7 +153,7 @@ TEST_F(FileStreamTest, NewFileGetsTheUmasksPermissionsAReplacedOneKeepsItsOwn) {
         }
         umask(c.Umask);
         {
-            TAtomicFileWriter writer(target, c.NewFile);
+            TAtomicFileWriter writer(target);
             writer.Write("new", 3);
             writer.Commit();
         }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -77,23 +78,37 @@ TEST_F(FileStreamTest, SourceReadsToTheEndAndAgainAfterRewind) {
     EXPECT_THROW(TFileSource(FFolder.PathOf("missing.txt")), std::runtime_error);
 }
 
-// The system's temporary folder is the test's own folder while this lives.
+// The system's temporary folder is the test's own folder while this lives; then it is the one
+// before again.
 class TTemporaryFolderAt {
 public:
     explicit TTemporaryFolderAt(const std::filesystem::path& folder) {
+        if (const char* before = std::getenv(kVariable))
+            FBefore = before;
 #ifdef _WIN32
-        SetEnvironmentVariableW(L"TMP", folder.wstring().c_str());
+        SetEnvironmentVariableA(kVariable, folder.string().c_str());
 #else
-        setenv("TMPDIR", folder.string().c_str(), 1);
+        setenv(kVariable, folder.string().c_str(), 1);
 #endif
     }
     ~TTemporaryFolderAt() {
 #ifdef _WIN32
-        SetEnvironmentVariableW(L"TMP", nullptr);
+        SetEnvironmentVariableA(kVariable, FBefore ? FBefore->c_str() : nullptr);
 #else
-        unsetenv("TMPDIR");
+        if (FBefore)
+            setenv(kVariable, FBefore->c_str(), 1);
+        else
+            unsetenv(kVariable);
 #endif
     }
+
+private:
+#ifdef _WIN32
+    static constexpr const char* kVariable = "TMP";
+#else
+    static constexpr const char* kVariable = "TMPDIR";
+#endif
+    std::optional<std::string> FBefore;
 };
 
 TEST_F(FileStreamTest, ScratchFileReadsBackWhatWasWrittenToNobodyElseAndLeavesNothing) {

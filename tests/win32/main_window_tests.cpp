@@ -115,22 +115,21 @@ struct TUser {
     HMENU Menu() const { return GetMenu(Window); }
     std::wstring Text() const { return WindowText(Editor()); }
 
-    // Waits until everything posted before has been handled: the selection set last shows it.
-    // (A command that replaced the editor took the marker with it: then once more.)
+    // Waits until everything posted before has been handled: the editor's text limit, posted
+    // last with a value of its own, shows it. (A selection would not do: it is clamped to the
+    // text, so a short text never shows some markers. A command that replaced the editor took
+    // the marker with it: then once more.) Every marker is far beyond any text a test holds.
     void Flush() const {
-        static std::atomic<int> marker{1};
+        static std::atomic<unsigned> marker{1};
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const int at = marker++ % 3;
+            const LRESULT limit = 0x7FFFFFF0 - static_cast<LRESULT>(marker++ % 16);
             const HWND editor = Editor();
-            PostMessageW(editor, EM_SETSEL, static_cast<WPARAM>(at), at);
+            PostMessageW(editor, EM_SETLIMITTEXT, static_cast<WPARAM>(limit), 0);
             bool seen = false;
             ASSERT_TRUE(WaitFor([&] {
                 if (Editor() != editor)
                     return true;
-                DWORD start = 0, end = 0;
-                SendMessageW(editor, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                             reinterpret_cast<LPARAM>(&end));
-                seen = start == static_cast<DWORD>(at) && end == static_cast<DWORD>(at);
+                seen = SendMessageW(editor, EM_GETLIMITTEXT, 0, 0) == limit;
                 return seen;
             }));
             if (seen)

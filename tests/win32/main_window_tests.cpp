@@ -1,6 +1,7 @@
 // The interactive window of the real Vorn.dll, opened by the host's calls (translator 1 and
 // non_plugin_entry) and driven from a second thread as a user would: menus, shortcuts, toolbar
 // buttons, the editor, the system's file dialogs; then what the host received is checked.
+#include "PluginExports.h"
 #include "codec/Encodings.h"
 #include "plugin/ems_win.h"
 #include "ui/MainDialogRes.h"
@@ -38,10 +39,6 @@ constexpr int kNotSaved = 12;
 const std::string kHelloWin = "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0";
 const std::string kHelloKoi = "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2";
 const std::wstring kHelloShown = L"\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440";
-
-template <typename T> T Proc(HMODULE module, const char* name) {
-    return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 std::string ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -199,20 +196,15 @@ class MainWindow : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         vorn::BuildCodeTables(); // the oracle's conversion: the same tables as the plug-in's
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"TesselMainWindow";
-        RegisterClassW(&wc);
-        Host = CreateWindowW(L"TesselMainWindow", L"Tessel", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200,
-                             nullptr, nullptr, wc.hInstance, nullptr);
-        Module = LoadLibraryA(kDllPath);
+        Host = vorn::test::CreateHostWindow();
+        const vorn::test::TPluginExports plugin = vorn::test::LoadPlugin(kDllPath);
+        Module = plugin.Module;
         ASSERT_NE(Module, nullptr);
-        Init = Proc<vorn::TPluginInitProc>(Module, "ems_plugin_init");
-        Translate = Proc<vorn::TTranslateFileProc>(Module, "ems_translate_file");
-        Finish = Proc<vorn::TPluginFinishProc>(Module, "ems_plugin_finish");
-        Free = Proc<vorn::TFreeProc>(Module, "ems_free");
-        Standalone = Proc<vorn::TNonPluginEntryProc>(Module, "non_plugin_entry");
+        Init = plugin.Init;
+        Translate = plugin.Translate;
+        Finish = plugin.Finish;
+        Free = plugin.Free;
+        Standalone = plugin.Standalone;
     }
 
     void SetUp() override {

@@ -1,4 +1,5 @@
 // Vorn.dll as the host sees it: loaded with LoadLibrary, called through its exports.
+#include "PluginExports.h"
 #include "plugin/ems_win.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +30,6 @@ constexpr char kSettingsKey[] = "Software\\Oru\\Vorn Plug-in\\2.0";
 constexpr char kAdvancedKey[] = "Software\\Oru\\Vorn Plug-in\\2.0\\Advanced";
 constexpr char kHeaderCorrectorValue[] = "Enable header corrector by default";
 
-template <typename T> T Proc(HMODULE module, const char* nameOrOrdinal) {
-    return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, nameOrOrdinal)));
-}
-
 std::string ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -46,18 +43,19 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
 class PluginDll : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        Module = LoadLibraryA(kDllPath);
+        const vorn::test::TPluginExports plugin = vorn::test::LoadPlugin(kDllPath);
+        Module = plugin.Module;
         ASSERT_NE(Module, nullptr) << "LoadLibrary " << kDllPath << ": " << GetLastError();
-        Version = Proc<vorn::TPluginVersionProc>(Module, "ems_plugin_version");
-        Init = Proc<vorn::TPluginInitProc>(Module, "ems_plugin_init");
-        Info = Proc<vorn::TTranslatorInfoProc>(Module, "ems_translator_info");
-        Can = Proc<vorn::TCanTranslateProc>(Module, "ems_can_translate");
-        Translate = Proc<vorn::TTranslateFileProc>(Module, "ems_translate_file");
-        Config = Proc<vorn::TPluginConfigProc>(Module, "ems_plugin_config");
-        Queued = Proc<vorn::TQueuedPropertiesProc>(Module, "ems_queued_properties");
-        Finish = Proc<vorn::TPluginFinishProc>(Module, "ems_plugin_finish");
-        Free = Proc<vorn::TFreeProc>(Module, "ems_free");
-        Standalone = Proc<vorn::TNonPluginEntryProc>(Module, "non_plugin_entry");
+        Version = plugin.Version;
+        Init = plugin.Init;
+        Info = plugin.Info;
+        Can = plugin.Can;
+        Translate = plugin.Translate;
+        Config = plugin.Config;
+        Queued = plugin.Queued;
+        Finish = plugin.Finish;
+        Free = plugin.Free;
+        Standalone = plugin.Standalone;
     }
 
     void SetUp() override {

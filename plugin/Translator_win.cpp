@@ -3,6 +3,7 @@
 #include "mime/MessageFile.h"
 #include "plugin/PluginInit.h"
 #include "plugin/ems_win.h"
+#include "ui/Dialog_win.h"
 #include "ui/MainDialog_win.h"
 #include "ui/Options_win.h"
 #include "ui/Properties_win.h"
@@ -19,27 +20,41 @@ public:
     void FreeIfOwn(char* block) override { PluginFree(block); }
 };
 
+// A command whose window could not be made says so to the user, who would otherwise see
+// nothing happen; the failure still reaches the export's result code.
+template <typename TBody> auto TellingWindowFailure(const char* command, TBody body) {
+    try {
+        return body();
+    } catch (const ui::EWindowFailure& failure) {
+        ui::ShowWindowFailure(command, failure);
+        throw;
+    }
+}
+
 } // namespace
 
 void ShowMessageCharsetDialog(char*& propertyText, std::int32_t& flag) {
     AttachToHost();
-    TfrmProp dialog;
-    dialog.LoadProperties(propertyText, flag);
-    if (dialog.ShowModal() == IDOK) {
-        TPluginBlocks blocks;
-        dialog.StoreProperties(propertyText, flag, blocks);
-    }
+    TellingWindowFailure("The message's charset dialog could not be opened.", [&] {
+        TfrmProp dialog;
+        dialog.LoadProperties(propertyText, flag);
+        if (dialog.ShowModal() == IDOK) {
+            TPluginBlocks blocks;
+            dialog.StoreProperties(propertyText, flag, blocks);
+        }
+    });
 }
 
 void ConfigurePlugin() {
     AttachToHost();
-    ShowOptionsDialog();
+    TellingWindowFailure("The Options dialog could not be opened.", [] { ShowOptionsDialog(); });
 }
 
 bool TranslateInteractive(const std::string& inputPath, const std::string& outputPath) {
     TLines lines = ReadMessageFile(inputPath);
     AttachToHost();
-    if (!ExecuteMainDialog(lines))
+    if (!TellingWindowFailure("The translator window could not be opened.",
+                              [&] { return ExecuteMainDialog(lines); }))
         return false;
     WriteMessageFile(outputPath, lines);
     return true;
@@ -48,7 +63,8 @@ bool TranslateInteractive(const std::string& inputPath, const std::string& outpu
 void RunStandalone(HWND window) {
     SetOwnerWindow(window);
     TLines lines;
-    ExecuteMainDialog(lines);
+    TellingWindowFailure("The translator window could not be opened.",
+                         [&] { return ExecuteMainDialog(lines); });
 }
 
 } // namespace vorn

@@ -3,6 +3,7 @@
 #include "plugin/WinUtils.h"
 #include "ui/DialogIds.h"
 #include "ui/Dialog_win.h"
+#include "ui/WindowProc_win.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -22,25 +23,6 @@ constexpr COLORREF kNavy = RGB(0, 0, 128);
 // The gauge prints in a small Arial: 7 points.
 constexpr int kGaugeFontPoints = 7;
 
-// Each control keeps its state in an object of its own, made at WM_NCCREATE.
-template <typename T> T* StateOf(HWND window) {
-    return reinterpret_cast<T*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-}
-
-template <typename T> T* AttachState(HWND window, UINT message) {
-    if (message == WM_NCCREATE) {
-        auto* state = new T();
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
-        return state;
-    }
-    return StateOf<T>(window);
-}
-
-template <typename T> void DetachState(HWND window) {
-    delete StateOf<T>(window);
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-}
-
 // The brush and colours the parent dialog paints a static control's background with.
 HBRUSH ParentBackground(HWND window, HDC dc) {
     const HWND parent = GetParent(window);
@@ -55,6 +37,7 @@ struct TGaugeState {
     int Position = 0;
     COLORREF Bar = kNavy;
     HFONT Font = nullptr;
+    LRESULT Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };
 
 void PaintGauge(HWND window, TGaugeState& state) {
@@ -95,38 +78,34 @@ void PaintGauge(HWND window, TGaugeState& state) {
     EndPaint(window, &paint);
 }
 
-LRESULT CALLBACK GaugeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    TGaugeState* state = AttachState<TGaugeState>(window, message);
-    if (!state)
-        return DefWindowProcW(window, message, wParam, lParam);
+LRESULT TGaugeState::Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
         SetWindowTextW(window, L"0%");
         return 0;
     case GM_SETPOS: {
         const int value = std::clamp(static_cast<int>(wParam), 0, 100);
-        if (value != state->Position) {
-            state->Position = value;
+        if (value != Position) {
+            Position = value;
             InvalidateRect(window, nullptr, TRUE);
         }
         SetWindowTextW(window, (std::to_wstring(value) + L"%").c_str());
         return 0;
     }
     case GM_GETPOS:
-        return state->Position;
+        return Position;
     case GM_SETBARCOLOR:
-        state->Bar = static_cast<COLORREF>(lParam);
+        Bar = static_cast<COLORREF>(lParam);
         InvalidateRect(window, nullptr, TRUE);
         return 0;
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-        PaintGauge(window, *state);
+        PaintGauge(window, *this);
         return 0;
     case WM_NCDESTROY:
-        if (state->Font)
-            DeleteObject(state->Font);
-        DetachState<TGaugeState>(window);
+        if (Font)
+            DeleteObject(Font);
         return DefWindowProcW(window, message, wParam, lParam);
     default:
         return DefWindowProcW(window, message, wParam, lParam);
@@ -141,6 +120,7 @@ struct TEnhLabelState {
     int ShadowDepth = 2;
     COLORREF TextColor = CLR_DEFAULT;
     HFONT Font = nullptr;
+    LRESULT Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };
 
 UINT LabelFormat(HWND window) {
@@ -213,10 +193,7 @@ void PaintEnhLabel(HWND window, const TEnhLabelState& state) {
     EndPaint(window, &paint);
 }
 
-LRESULT CALLBACK EnhLabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    TEnhLabelState* state = AttachState<TEnhLabelState>(window, message);
-    if (!state)
-        return DefWindowProcW(window, message, wParam, lParam);
+LRESULT TEnhLabelState::Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto repaintOnChange = [window](auto& field, auto value) {
         if (field == value)
             return;
@@ -225,26 +202,26 @@ LRESULT CALLBACK EnhLabelProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     };
     switch (message) {
     case ELM_SETTEXTSTYLE:
-        repaintOnChange(state->Style, static_cast<TTextStyle>(wParam));
+        repaintOnChange(Style, static_cast<TTextStyle>(wParam));
         return 0;
     case ELM_GETTEXTSTYLE:
-        return state->Style;
+        return Style;
     case ELM_SETSHADOWCOLOR:
-        repaintOnChange(state->ShadowColor, static_cast<COLORREF>(lParam));
+        repaintOnChange(ShadowColor, static_cast<COLORREF>(lParam));
         return 0;
     case ELM_SETSHADOWDEPTH:
-        repaintOnChange(state->ShadowDepth, static_cast<int>(wParam));
+        repaintOnChange(ShadowDepth, static_cast<int>(wParam));
         return 0;
     case ELM_SETTEXTCOLOR:
-        repaintOnChange(state->TextColor, static_cast<COLORREF>(lParam));
+        repaintOnChange(TextColor, static_cast<COLORREF>(lParam));
         return 0;
     case WM_SETFONT:
-        state->Font = reinterpret_cast<HFONT>(wParam);
+        Font = reinterpret_cast<HFONT>(wParam);
         if (LOWORD(lParam))
             InvalidateRect(window, nullptr, TRUE);
         return 0;
     case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(state->Font);
+        return reinterpret_cast<LRESULT>(Font);
     case WM_SETTEXT:
     case WM_ENABLE: {
         const LRESULT result = DefWindowProcW(window, message, wParam, lParam);
@@ -254,11 +231,8 @@ LRESULT CALLBACK EnhLabelProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-        PaintEnhLabel(window, *state);
+        PaintEnhLabel(window, *this);
         return 0;
-    case WM_NCDESTROY:
-        DetachState<TEnhLabelState>(window);
-        return DefWindowProcW(window, message, wParam, lParam);
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }
@@ -268,22 +242,20 @@ LRESULT CALLBACK EnhLabelProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 struct TFixImageState {
     HICON Icon = nullptr;
+    LRESULT Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };
 
-LRESULT CALLBACK FixImageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    TFixImageState* state = AttachState<TFixImageState>(window, message);
-    if (!state)
-        return DefWindowProcW(window, message, wParam, lParam);
+LRESULT TFixImageState::Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE: {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         const std::string name = create->lpszName ? FromWide(create->lpszName) : std::string();
-        state->Icon = static_cast<HICON>(
+        Icon = static_cast<HICON>(
             LoadImageA(PluginModule(), name.c_str(), IMAGE_ICON, 32, 32, LR_SHARED));
-        if (state->Icon) {
+        if (Icon) {
             ICONINFO info = {};
             BITMAP bitmap = {};
-            GetIconInfo(state->Icon, &info);
+            GetIconInfo(Icon, &info);
             GetObjectW(info.hbmMask, sizeof bitmap, &bitmap);
             const int width = bitmap.bmWidth;
             const int height = info.hbmColor ? bitmap.bmHeight : bitmap.bmHeight / 2;
@@ -301,8 +273,8 @@ LRESULT CALLBACK FixImageProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         RECT box;
         GetClientRect(window, &box);
         FillRect(dc, &box, ParentBackground(window, dc));
-        if (state->Icon)
-            DrawIconEx(dc, 0, 0, state->Icon, 0, 0, 0, nullptr, DI_NORMAL);
+        if (Icon)
+            DrawIconEx(dc, 0, 0, Icon, 0, 0, 0, nullptr, DI_NORMAL);
         EndPaint(window, &paint);
         return 0;
     }
@@ -326,9 +298,6 @@ LRESULT CALLBACK FixImageProc(HWND window, UINT message, WPARAM wParam, LPARAM l
                      reinterpret_cast<LPARAM>(&press));
         return 0;
     }
-    case WM_NCDESTROY:
-        DetachState<TFixImageState>(window);
-        return DefWindowProcW(window, message, wParam, lParam);
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }
@@ -341,9 +310,9 @@ struct TOwnClass {
 };
 
 const TOwnClass kOwnClasses[] = {
-    {kGaugeClass, GaugeProc, 0},
-    {kEnhLabelClass, EnhLabelProc, 0},
-    {kFixImageClass, FixImageProc, CS_DBLCLKS},
+    {kGaugeClass, ControlThunk<TGaugeState, &TGaugeState::Message>, 0},
+    {kEnhLabelClass, ControlThunk<TEnhLabelState, &TEnhLabelState::Message>, 0},
+    {kFixImageClass, ControlThunk<TFixImageState, &TFixImageState::Message>, CS_DBLCLKS},
 };
 
 } // namespace

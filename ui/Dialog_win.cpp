@@ -6,6 +6,7 @@
 #include "ui/Controls_win.h"
 #include "ui/DialogIds.h"
 #include "ui/EditorText.h"
+#include "ui/WindowProc_win.h"
 
 #include <commctrl.h>
 
@@ -160,6 +161,82 @@ int ScalePixels(int pixels, int designDpi) {
     return MulDiv(pixels, dpi, designDpi);
 }
 
+std::wstring SystemMessage(DWORD error) {
+    wchar_t* text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = text ? text : L"Unknown error " + std::to_wstring(error);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r'))
+        message.pop_back();
+    return message;
+}
+
+void ThrowWindowFailure(const std::string& what) {
+    const DWORD error = GetLastError();
+    // A window refused by a hook or by its own procedure leaves no error code.
+    const std::string reason =
+        error ? FromWide(SystemMessage(error)) : std::string("the system refused to make it");
+    throw EWindowFailure(what + ": " + reason);
+}
+
+void ShowWindowFailure(const std::string& command, const std::exception& failure) {
+    const std::wstring text = ToWide(command + "\n\n" + failure.what());
+    TActivationScope scope;
+    MessageBoxW(NewWindowOwner(), text.c_str(), L"Vorn Plug-in", MB_OK | MB_ICONERROR);
+}
+
+INT_PTR TModalLoop::Run(const TTranslate& translate, const TDispatched& dispatched,
+                        const std::function<void()>& finish) {
+    // A Close before the loop (while the window was made) ends it at once.
+    FRunning = true;
+    TFailureScope failures;
+    bool quit = false;
+    WPARAM quitCode = 0;
+    MSG message = {};
+    std::exception_ptr thrown;
+    try {
+        while (!FDone && !failures.Failed()) {
+            const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+            if (got == 0) {
+                quit = true;
+                quitCode = message.wParam;
+                break;
+            }
+            if (got == -1)
+                break;
+            if (translate && translate(message))
+                continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+            if (dispatched)
+                dispatched(message);
+        }
+    } catch (...) {
+        thrown = std::current_exception(); // from translate or dispatched
+    }
+    const INT_PTR result = quit ? IDCANCEL : FResult;
+    FRunning = false;
+    FDone = false;
+    FResult = IDCANCEL;
+    if (finish)
+        finish();
+    if (quit)
+        PostQuitMessage(static_cast<int>(quitCode)); // for the host's own loop
+    if (thrown)
+        std::rethrow_exception(thrown);
+    failures.RethrowIfFailed();
+    return result;
+}
+
+void TModalLoop::Close(INT_PTR result) {
+    FResult = result;
+    FDone = true;
+    // A close from a message sent by another thread must still wake the loop.
+    PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
+}
+
 TModalDialog::~TModalDialog() {
     if (FHandle)
         DestroyWindow(FHandle);
@@ -167,54 +244,34 @@ TModalDialog::~TModalDialog() {
 
 INT_PTR TModalDialog::ShowModal() {
     EnsureControlClasses();
-    FDone = false;
-    FResult = IDCANCEL;
-    FError = nullptr;
     const HWND owner = NewWindowOwner();
     {
+        TFailureScope failures;
         TActivationScope scope;
-        CreateDialogParamW(PluginModule(), MAKEINTRESOURCEW(FTemplateId), owner, DialogProc,
+        CreateDialogParamW(PluginModule(), MAKEINTRESOURCEW(FTemplateId), owner,
+                           DialogThunk<TModalDialog, &TModalDialog::DialogMessage>,
                            reinterpret_cast<LPARAM>(this));
+        if (failures.Failed() && FHandle) {
+            DestroyWindow(FHandle);
+            FHandle = nullptr;
+        }
+        failures.RethrowIfFailed();
     }
-    if (!FHandle) {
-        if (FError)
-            std::rethrow_exception(FError);
-        throw std::runtime_error("Cannot create dialog " + std::to_string(FTemplateId));
-    }
+    if (!FHandle)
+        ThrowWindowFailure("Cannot create dialog " + std::to_string(FTemplateId));
     ModalDialogs.push_back(FHandle);
     TDisabledOwner disabledOwner(owner);
-    if (!FDone) {
-        ShowWindow(FHandle, SW_SHOW);
-        SetForegroundWindow(FHandle);
-    }
-
-    bool quit = false;
-    WPARAM quitCode = 0;
-    MSG message = {};
-    while (!FDone) {
-        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-        if (got == 0) {
-            quit = true;
-            quitCode = message.wParam;
-            break;
-        }
-        if (got == -1)
-            break;
-        if (!IsDialogMessageW(FHandle, &message)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
-
-    disabledOwner.Restore();
-    ModalDialogs.pop_back();
-    DestroyWindow(FHandle);
-    FHandle = nullptr;
-    if (quit)
-        PostQuitMessage(static_cast<int>(quitCode));
-    if (FError)
-        std::rethrow_exception(FError);
-    return FResult;
+    ShowWindow(FHandle, SW_SHOW);
+    SetForegroundWindow(FHandle);
+    const auto translate = [this](const MSG& message) {
+        return IsDialogMessageW(FHandle, const_cast<MSG*>(&message)) != FALSE;
+    };
+    return FLoop.Run(translate, nullptr, [&] {
+        disabledOwner.Restore();
+        ModalDialogs.pop_back();
+        DestroyWindow(FHandle);
+        FHandle = nullptr;
+    });
 }
 
 bool TModalDialog::OnCommand(int id, int code, HWND control) {
@@ -233,15 +290,13 @@ INT_PTR TModalDialog::OnMessage(UINT, WPARAM, LPARAM, bool&) {
 }
 
 void TModalDialog::Close(INT_PTR result) {
-    FResult = result;
-    FDone = true;
-    // A close from a message sent by another thread must still wake the loop.
-    PostMessageW(FHandle, WM_NULL, 0, 0);
+    FLoop.Close(result);
 }
 
 HWND TModalDialog::CreateChildPage(int templateId) {
     const HWND page = CreateDialogParamW(PluginModule(), MAKEINTRESOURCEW(templateId), FHandle,
-                                         PageProc, reinterpret_cast<LPARAM>(this));
+                                         DialogThunk<TModalDialog, &TModalDialog::PageMessage>,
+                                         reinterpret_cast<LPARAM>(this));
     if (!page)
         throw std::runtime_error("Cannot create dialog page " + std::to_string(templateId));
     // A page on a page control takes the control's themed background, its controls too. The
@@ -259,51 +314,25 @@ HWND TModalDialog::CreateChildPage(int templateId) {
     return page;
 }
 
-INT_PTR CALLBACK TModalDialog::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    TModalDialog* self = nullptr;
-    if (message == WM_INITDIALOG) {
-        self = reinterpret_cast<TModalDialog*>(lParam);
-        SetWindowLongPtrW(window, DWLP_USER, lParam);
-        self->FHandle = window;
-    } else {
-        self = reinterpret_cast<TModalDialog*>(GetWindowLongPtrW(window, DWLP_USER));
-    }
-    return self ? self->Guarded(message, wParam, lParam) : FALSE;
+INT_PTR TModalDialog::DialogMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG)
+        FHandle = window;
+    return Dispatch(message, wParam, lParam);
 }
 
-INT_PTR CALLBACK TModalDialog::PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        SetWindowLongPtrW(window, DWLP_USER, lParam);
-        return FALSE;
-    }
-    auto* self = reinterpret_cast<TModalDialog*>(GetWindowLongPtrW(window, DWLP_USER));
-    if (!self)
-        return FALSE;
+INT_PTR TModalDialog::PageMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
     case WM_NOTIFY:
     case WM_DRAWITEM:
     case WM_SETCURSOR: {
-        const INT_PTR result = self->Guarded(message, wParam, lParam);
+        const INT_PTR result = Dispatch(message, wParam, lParam);
         // The dialog's answer to a notification is in its own window's result slot.
         if (message == WM_NOTIFY || message == WM_SETCURSOR)
-            SetWindowLongPtrW(window, DWLP_MSGRESULT,
-                              GetWindowLongPtrW(self->FHandle, DWLP_MSGRESULT));
+            SetWindowLongPtrW(page, DWLP_MSGRESULT, GetWindowLongPtrW(FHandle, DWLP_MSGRESULT));
         return result;
     }
     default:
-        return FALSE;
-    }
-}
-
-INT_PTR TModalDialog::Guarded(UINT message, WPARAM wParam, LPARAM lParam) {
-    // No exception may cross the system's frames: it waits for ShowModal.
-    try {
-        return Dispatch(message, wParam, lParam);
-    } catch (...) {
-        if (!FError)
-            FError = std::current_exception();
-        FDone = true;
         return FALSE;
     }
 }

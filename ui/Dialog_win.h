@@ -4,7 +4,8 @@
 
 #include <windows.h>
 
-#include <exception>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -77,6 +78,44 @@ void CentreOnScreen(HWND window);
 // Converts pixels at a design resolution into this screen's pixels.
 int ScalePixels(int pixels, int designDpi);
 
+// The system's text for an error code (GetLastError), without its line end.
+std::wstring SystemMessage(DWORD error);
+
+// A window of ours could not be made; what() says which and why.
+class EWindowFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws EWindowFailure: what, and the reason the system gives in GetLastError.
+[[noreturn]] void ThrowWindowFailure(const std::string& what);
+
+// Tells the user in a message box that a command could not open its window, and why.
+void ShowWindowFailure(const std::string& command, const std::exception& failure);
+
+// A modal message loop of ours. It runs until Close, until a window procedure of this thread
+// fails (the failure is rethrown by Run once the loop has ended) or until WM_QUIT, which it
+// posts again for the host's own loop and answers as IDCANCEL.
+class TModalLoop {
+public:
+    // translate: sees each message first and answers true when it has dispatched it.
+    // dispatched: after each message that translate left to the loop.
+    using TTranslate = std::function<bool(const MSG&)>;
+    using TDispatched = std::function<void(const MSG&)>;
+
+    // Runs until the loop ends; finish runs before a failure is rethrown or the result is
+    // given, so that the window can be taken down first.
+    INT_PTR Run(const TTranslate& translate, const TDispatched& dispatched,
+                const std::function<void()>& finish);
+    void Close(INT_PTR result);
+    bool Running() const { return FRunning; }
+
+private:
+    bool FRunning = false;
+    bool FDone = false;
+    INT_PTR FResult = IDCANCEL;
+};
+
 // A modal dialog on a DIALOGEX template of the DLL. The caller fills plain fields, calls
 // ShowModal, reads them back. The owner is disabled while the dialog runs and enabled again
 // before the dialog goes, so that the focus returns to it; an exception raised in a handler
@@ -113,16 +152,13 @@ protected:
     void EnableItem(int id, bool enabled) { EnableWindow(Item(id), enabled ? TRUE : FALSE); }
 
 private:
-    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static INT_PTR CALLBACK PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    INT_PTR Guarded(UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR DialogMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR PageMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
 
     int FTemplateId;
     HWND FHandle = nullptr;
-    bool FDone = false;
-    INT_PTR FResult = IDCANCEL;
-    std::exception_ptr FError;
+    TModalLoop FLoop;
 };
 
 } // namespace vorn::ui

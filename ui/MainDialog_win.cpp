@@ -13,6 +13,7 @@
 #include "ui/MainDialogRes.h"
 #include "ui/Options_win.h"
 #include "ui/ToolDock_win.h"
+#include "ui/WindowProc_win.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -136,24 +137,12 @@ std::wstring PageAddress(const char* configured) {
     return module + address;
 }
 
-std::wstring SystemMessage(DWORD error) {
-    wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = text ? text : L"Unknown error " + std::to_wstring(error);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r'))
-        message.pop_back();
-    return message;
-}
-
 // A failed file command: the system's message, shown in the standard error box.
 class EFileError : public std::runtime_error {
 public:
     EFileError(const std::wstring& what, const std::wstring& path, DWORD error)
         : std::runtime_error("file error"),
-          Message(what + L" \"" + path + L"\". " + SystemMessage(error)) {}
+          Message(what + L" \"" + path + L"\". " + ui::SystemMessage(error)) {}
     std::wstring Message;
 };
 
@@ -207,7 +196,7 @@ public:
     int ShowModal();
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT WindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
 
     void CreateEditor(bool wrap);
@@ -254,7 +243,7 @@ private:
     bool FStatusVisible = true;
     bool FShownBefore = false;
     bool FTextPending = false;
-    int FModalResult = 0;
+    ui::TModalLoop FLoop;
     TMainDialogText FText;
     std::wstring FHomePage, FHelpPage, FFaqPage, FHomeHint;
     std::wstring FTipText;
@@ -273,14 +262,14 @@ TfrmMainDialog::TfrmMainDialog()
     if (!GetClassInfoExW(instance, kWindowClass, &wc)) {
         wc = {};
         wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = WindowProc;
+        wc.lpfnWndProc = ui::WindowThunk<TfrmMainDialog, &TfrmMainDialog::WindowMessage>;
         wc.hInstance = instance;
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         wc.hIcon = ApplicationIcon();
         wc.lpszClassName = kWindowClass;
         if (!RegisterClassExW(&wc))
-            throw std::runtime_error("Cannot register the window class");
+            ui::ThrowWindowFailure("Cannot register the translator window's class");
     }
     MainMenu = LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MAINDIALOG_MENU));
     if (HACCEL table = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_MAINDIALOG_ACCEL))) {
@@ -290,11 +279,18 @@ TfrmMainDialog::TfrmMainDialog()
     }
     // A window left behind by a failure here would point at an object that is gone.
     try {
-        FHandle = CreateWindowExW(0, kWindowClass, kCaption, WS_OVERLAPPEDWINDOW & ~WS_MINIMIZEBOX,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, kDesignWidth, kDesignHeight,
-                                  ui::NewWindowOwner(), MainMenu, instance, this);
+        {
+            ui::TFailureScope failures;
+            CreateWindowExW(0, kWindowClass, kCaption, WS_OVERLAPPEDWINDOW & ~WS_MINIMIZEBOX,
+                            CW_USEDEFAULT, CW_USEDEFAULT, kDesignWidth, kDesignHeight,
+                            ui::NewWindowOwner(), MainMenu, instance, this);
+            // A window that failed while it was made is gone again.
+            if (FHandle && !IsWindow(FHandle))
+                FHandle = nullptr;
+            failures.RethrowIfFailed();
+        }
         if (!FHandle)
-            throw std::runtime_error("Cannot create the translator window");
+            ui::ThrowWindowFailure("Cannot create the translator window");
         StatusBar = CreateWindowExW(
             0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
             FHandle, reinterpret_cast<HMENU>(IDC_MAINDIALOG_STATUSBAR), instance, nullptr);
@@ -614,31 +610,17 @@ int TfrmMainDialog::ShowModal() {
     Dock->ShowWithMain(true);
     SetForegroundWindow(FHandle);
     SetFocus(memEditor);
-    FModalResult = 0;
-    MSG msg;
-    while (FModalResult == 0) {
-        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got == 0) {
-            PostQuitMessage(static_cast<int>(msg.wParam)); // for the host's own loop
-            FModalResult = IDCANCEL;
-            break;
-        }
-        if (got < 0) {
-            FModalResult = IDCANCEL;
-            break;
-        }
-        if (TranslateShortcut(msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+    const auto translate = [this](const MSG& msg) { return TranslateShortcut(msg); };
+    const auto dispatched = [this](const MSG& msg) {
         // The clipboard buttons follow the selection, not only the opening of the Edit menu.
         if (msg.hwnd == memEditor && (msg.message == WM_KEYUP || msg.message == WM_LBUTTONUP))
             UpdateEditMenu();
-    }
-    disabledOwner.Restore();
-    Dock->ShowWithMain(false);
-    ShowWindow(FHandle, SW_HIDE);
-    return FModalResult;
+    };
+    return static_cast<int>(FLoop.Run(translate, dispatched, [&] {
+        disabledOwner.Restore();
+        Dock->ShowWithMain(false);
+        ShowWindow(FHandle, SW_HIDE);
+    }));
 }
 
 bool TfrmMainDialog::TranslateShortcut(const MSG& msg) {
@@ -684,10 +666,10 @@ void TfrmMainDialog::ClickItem(int id) {
 void TfrmMainDialog::Execute(int id) {
     switch (id) {
     case IDM_FILE_SAVEEXIT:
-        FModalResult = IDOK;
+        FLoop.Close(IDOK);
         break;
     case IDM_FILE_DISCARD:
-        FModalResult = IDCANCEL;
+        FLoop.Close(IDCANCEL);
         break;
     case IDM_FILE_LOAD:
         LoadFromFile();
@@ -827,18 +809,13 @@ void TfrmMainDialog::OpenWebPage(const std::wstring& address) {
     ShellExecuteW(FHandle, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-LRESULT CALLBACK TfrmMainDialog::WindowProc(HWND window, UINT message, WPARAM wParam,
-                                            LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self =
-            static_cast<TfrmMainDialog*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->FHandle = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<TfrmMainDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self || !self->Dock)
+LRESULT TfrmMainDialog::WindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE)
+        FHandle = window;
+    // Until the toolbar exists the window is still being made.
+    if (!Dock)
         return DefWindowProcW(window, message, wParam, lParam);
-    return self->Dispatch(message, wParam, lParam);
+    return Dispatch(message, wParam, lParam);
 }
 
 LRESULT TfrmMainDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -850,7 +827,7 @@ LRESULT TfrmMainDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         SetFocus(memEditor);
         return 0;
     case WM_CLOSE: // the title bar's close box and the system menu: as "&Discard and exit"
-        FModalResult = IDCANCEL;
+        FLoop.Close(IDCANCEL);
         return 0;
     case WM_ENABLE:
         // A dialog opened from here disables this window: the floating toolbar with it.

@@ -1,5 +1,7 @@
 #include "ui/ToolDock_win.h"
 
+#include "ui/WindowProc_win.h"
+
 #include <commctrl.h>
 #include <windowsx.h>
 
@@ -33,22 +35,13 @@ void RegisterClassOnce(HINSTANCE instance, const wchar_t* name, WNDPROC proc) {
     RegisterClassExW(&wc);
 }
 
-template <typename T> T* Self(HWND window, UINT message, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<T*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        return self;
-    }
-    return reinterpret_cast<T*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-}
-
 } // namespace
 
 TToolDock::TToolDock(HWND mainWindow, HINSTANCE instance, int toolbarId, DWORD toolbarStyle,
                      std::function<void()> onLayout)
     : FMain(mainWindow), FInstance(instance), FOnLayout(std::move(onLayout)) {
-    RegisterClassOnce(instance, kFrameClass, FrameProc);
-    RegisterClassOnce(instance, kFloatClass, FloatProc);
+    RegisterClassOnce(instance, kFrameClass, WindowThunk<TToolDock, &TToolDock::FrameMessage>);
+    RegisterClassOnce(instance, kFloatClass, WindowThunk<TToolDock, &TToolDock::FloatMessage>);
     FFrame = CreateWindowExW(0, kFrameClass, nullptr,
                              WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, 10,
                              10, FMain, nullptr, instance, this);
@@ -211,14 +204,10 @@ void TToolDock::PaintGrip(HDC dc) const {
     }
 }
 
-LRESULT CALLBACK TToolDock::FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    TToolDock* self = Self<TToolDock>(window, message, lParam);
-    if (!self || !self->FFrame)
+LRESULT TToolDock::FrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // The frame and the floating window are being made: not ours yet.
+    if (window != FFrame)
         return DefWindowProcW(window, message, wParam, lParam);
-    return self->OnFrame(message, wParam, lParam);
-}
-
-LRESULT TToolDock::OnFrame(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -272,14 +261,9 @@ LRESULT TToolDock::OnFrame(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(FFrame, message, wParam, lParam);
 }
 
-LRESULT CALLBACK TToolDock::FloatProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    TToolDock* self = Self<TToolDock>(window, message, lParam);
-    if (!self || !self->FFloat)
+LRESULT TToolDock::FloatMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (window != FFloat)
         return DefWindowProcW(window, message, wParam, lParam);
-    return self->OnFloat(message, wParam, lParam);
-}
-
-LRESULT TToolDock::OnFloat(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_NCLBUTTONDBLCLK:
         if (wParam == HTCAPTION) {

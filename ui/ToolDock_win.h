@@ -43,10 +43,9 @@ public:
     TDockSide SideAt(POINT screenPoint) const;
 
 private:
-    static LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK FloatProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnFrame(UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnFloat(UINT message, WPARAM wParam, LPARAM lParam);
+    // The procedures of the frame and of the floating window, entered through the thunk.
+    LRESULT FrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT FloatMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     bool Vertical() const { return FSide == TDockSide::Left || FSide == TDockSide::Right; }
     SIZE FrameSize() const;
     void Arrange();

@@ -359,6 +359,89 @@ TEST_F(PluginDialogs, DialogExportsFailWithoutTheirRecordsOrSettings) {
     EXPECT_EQ(Config(0, 0), 1);
 }
 
+// Refuses, on the calling thread, to make any window with this caption.
+class TRefusedWindow {
+public:
+    explicit TRefusedWindow(const wchar_t* caption) {
+        Caption = caption;
+        FHook = SetWindowsHookExW(WH_CBT, Refuse, nullptr, GetCurrentThreadId());
+    }
+    ~TRefusedWindow() {
+        UnhookWindowsHookEx(FHook);
+        Caption = nullptr;
+    }
+    TRefusedWindow(const TRefusedWindow&) = delete;
+    TRefusedWindow& operator=(const TRefusedWindow&) = delete;
+
+private:
+    static LRESULT CALLBACK Refuse(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_CREATEWND) {
+            const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(lParam)->lpcs;
+            if (create->lpszName && !IS_INTRESOURCE(create->lpszName) &&
+                std::wstring(create->lpszName) == Caption)
+                return 1;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline const wchar_t* Caption = nullptr;
+    HHOOK FHook;
+};
+
+struct TRefusedCase {
+    const char* Name;
+    const wchar_t* Caption; // the window the system refuses to make
+    std::function<std::int32_t()> Call;
+    std::int32_t Result;
+    const wchar_t* Says; // the message box's first line
+};
+
+TEST_F(PluginDialogs, AnExportWhoseWindowCannotBeMadeSaysSoAndFails) {
+    StartPlugin();
+    const TRefusedCase cases[] = {
+        {"Options", L"Options", [] { return Config(0, 0); }, 1,
+         L"The Options dialog could not be opened."},
+        {"Message content-type", L"Message content-type",
+         [] {
+             TTranslatorRec rec{};
+             rec.Id = 2;
+             std::int32_t flag = 1;
+             return Queued(0, &rec, &flag);
+         },
+         1, L"The message's charset dialog could not be opened."},
+        {"the translator window", L"Vorn plug-in for Tessel",
+         [] {
+             // No result code: the message box is all the user gets.
+             Standalone(Host, 0, 0, 0);
+             return 1;
+         },
+         1, L"The translator window could not be opened."},
+    };
+    for (const TRefusedCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::int32_t result = -1;
+        std::wstring said;
+        AsUser(
+            [&] {
+                TRefusedWindow refused(c.Caption);
+                result = c.Call();
+            },
+            [&](DWORD thread) {
+                HWND box = WaitForWindow(thread, L"Vorn Plug-in");
+                if (!box)
+                    return;
+                said = ItemText(box, 0xFFFF);
+                EXPECT_EQ(GetWindow(box, GW_OWNER), Host);
+                Click(box, IDOK);
+            });
+        EXPECT_EQ(result, c.Result);
+        EXPECT_EQ(said.substr(0, said.find(L'\n')), c.Says)
+            << std::string(said.begin(), said.end());
+        // The reason follows.
+        EXPECT_GT(said.size(), std::wstring(c.Says).size() + 2);
+    }
+    EXPECT_EQ(Finish(0), 0);
+}
+
 // ---- Options and Custom header ----
 
 const wchar_t kOptionsCaption[] = L"Options";

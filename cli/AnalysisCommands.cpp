@@ -1,5 +1,7 @@
 // analyze and repair: the analyser's scores summed block by block, so that a text of any size
 // is read in constant memory.
+#include <CLI/CLI.hpp>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +11,7 @@
 
 #include "analysis/Repair.h"
 #include "analysis/StatAnalyzer.h"
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Json.h"
 #include "cli/Spool.h"
@@ -131,6 +134,24 @@ TOperation RepairOperation(const TReporter& report) {
             return TOutcome::Written;
         return result.Verdict == kNoVerdict ? TOutcome::NoVerdict : TOutcome::Unchanged;
     };
+}
+
+void AddAnalyzeCommand(CLI::App& app, TCommandLine& line) {
+    auto json = std::make_shared<bool>(false);
+    CLI::App& command =
+        AddCommand(app, "analyze", "Show the charset analyser's four shares and its verdict");
+    command.add_flag("--json", *json,
+                     "one JSON object per FILE and line: file, shares, verdict (0 to 3, 4 for "
+                     "none), label");
+    AddFiles(command, line.Run, false);
+    command.callback([json, &line] { line.Operation = AnalyzeOperation(*json); });
+}
+
+void AddRepairCommand(CLI::App& app, TCommandLine& line) {
+    CLI::App& command = AddCommand(
+        app, "repair", "Undo the conversion too many that the analyser finds, as \"Apply\" does");
+    AddFiles(command, line.Run, true);
+    command.callback([&line] { line.Operation = RepairOperation(); });
 }
 
 } // namespace vorn::cli

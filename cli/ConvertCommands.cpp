@@ -1,7 +1,11 @@
 // convert and correct-headers: the streaming bodies of translators 2 to 4, from any source into
 // any sink, in memory that does not grow with the message.
+#include <CLI/CLI.hpp>
+
+#include <memory>
 #include <stdexcept>
 
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Utf8Sink.h"
 #include "codec/Encodings.h"
@@ -46,23 +50,37 @@ TOperation ConvertOperation(const TConvertOptions& options) {
     };
 }
 
-bool ParseCustomHeader(std::string_view text, TCustomHeaderDef& header) {
-    const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos || colon == 0)
-        return false;
-    const std::string_view name = text.substr(0, colon);
-    // A header name is printable ASCII without blanks and colons.
-    for (const char c : name)
-        if (c <= ' ' || c > '~')
-            return false;
-    std::string_view value = text.substr(colon + 1);
-    if (value.find_first_of("\r\n") != std::string_view::npos)
-        return false;
-    if (!value.empty() && value.front() == ' ')
-        value.remove_prefix(1);
-    header.Header = std::string(name);
-    header.Value = std::string(value);
-    return true;
+void AddConvertCommand(CLI::App& app, TCommandLine& line) {
+    struct TParsed {
+        std::string To, From;
+        bool Crlf = false;
+    };
+    auto parsed = std::make_shared<TParsed>();
+    CLI::App& command = AddCommand(
+        app, "convert", "Convert whole messages between koi8-r and Windows-1251, or into UTF-8");
+    AddCharsetOption(command, "--to", parsed->To, kAllCharsets,
+                     "koi8-r, windows-1251 or utf-8: the charset to write")
+        ->required()
+        ->option_text("CHARSET REQUIRED");
+    AddCharsetOption(command, "--from", parsed->From, kEightBitCharsets,
+                     "koi8-r or windows-1251: the input's charset (default: the other one; "
+                     "needed with --to utf-8)");
+    command.add_flag("--crlf", parsed->Crlf,
+                     "end every line with CR LF, as the plug-in's translators write "
+                     "(default: line ends as they come)");
+    AddFiles(command, line.Run, true);
+    command.callback([parsed, &line] {
+        TConvertOptions options;
+        options.To = CharsetOf(parsed->To);
+        if (!parsed->From.empty())
+            options.From = CharsetOf(parsed->From);
+        else if (options.To == TCharset::UTF8)
+            throw TUsageError("convert --to utf-8 needs --from koi8-r or --from windows-1251");
+        else
+            options.From = options.To == TCharset::KOI8R ? TCharset::Windows1251 : TCharset::KOI8R;
+        options.Crlf = parsed->Crlf;
+        line.Operation = ConvertOperation(options);
+    });
 }
 
 } // namespace vorn::cli

@@ -1,6 +1,11 @@
 // correct-headers: translator 2's streamed body with its settings from the command line.
-#include <memory>
+#include <CLI/CLI.hpp>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/LineEnds.h"
 #include "cli/Spool.h"
@@ -37,6 +42,69 @@ TOperation CorrectHeadersOperation(const TCorrectHeadersOptions& options) {
         }
         return TOutcome::Written;
     };
+}
+
+bool ParseCustomHeader(std::string_view text, TCustomHeaderDef& header) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return false;
+    const std::string_view name = text.substr(0, colon);
+    // A header name is printable ASCII without blanks and colons.
+    for (const char c : name)
+        if (c <= ' ' || c > '~')
+            return false;
+    std::string_view value = text.substr(colon + 1);
+    if (value.find_first_of("\r\n") != std::string_view::npos)
+        return false;
+    if (!value.empty() && value.front() == ' ')
+        value.remove_prefix(1);
+    header.Header = std::string(name);
+    header.Value = std::string(value);
+    return true;
+}
+
+void AddCorrectHeadersCommand(CLI::App& app, TCommandLine& line) {
+    struct TParsed {
+        TCorrectHeadersOptions Options;
+        std::vector<std::string> Headers;
+        bool NoAnalyze = false;
+        std::string DefaultCharset = "koi8-r";
+    };
+    auto parsed = std::make_shared<TParsed>();
+    CLI::App& command = AddCommand(app, "correct-headers",
+                                   "Label outgoing mail's charset in Content-Type, add "
+                                   "X-Vorn-Plugin-Info and custom headers");
+    AddCharsetOption(command, "--charset", parsed->Options.Charset, kEightBitCharsets,
+                     "koi8-r or windows-1251: the message's charset, chosen by the user "
+                     "(default: the analyser's verdict, else --default)");
+    command.add_flag("--no-analyze", parsed->NoAnalyze,
+                     "do not ask the analyser: without --charset use --default");
+    AddCharsetOption(command, "--default", parsed->DefaultCharset, kEightBitCharsets,
+                     "koi8-r or windows-1251: the charset when nothing else decides (default: "
+                     "koi8-r)");
+    command
+        .add_option("--header", parsed->Headers,
+                    "add the custom header \"Name: value\" (repeatable, kept in order)")
+        ->allow_extra_args(false)
+        ->option_text("\"NAME: VALUE\"");
+    command.add_flag("--crlf", parsed->Options.Crlf,
+                     "end every line with CR LF, as the plug-in writes (default: LF when the "
+                     "input's lines end in LF)");
+    AddFiles(command, line.Run, true);
+    command.callback([parsed, &line] {
+        TCorrectHeadersOptions options = parsed->Options;
+        for (const std::string& text : parsed->Headers) {
+            TCustomHeaderDef header;
+            if (!ParseCustomHeader(text, header))
+                throw TUsageError("--header \"" + text +
+                                  "\" is not \"Name: value\" with a header name and no line "
+                                  "break");
+            options.Headers.push_back(header);
+        }
+        options.Analyze = !parsed->NoAnalyze;
+        options.KOI8Default = parsed->DefaultCharset == "koi8-r";
+        line.Operation = CorrectHeadersOperation(options);
+    });
 }
 
 } // namespace vorn::cli

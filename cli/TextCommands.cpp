@@ -1,9 +1,13 @@
 // decode-headers, decode-qp, decode-utf8 and translit: the interactive window's own text tools,
 // run on a text as the window would run them on a message. All but decode-headers go block by
 // block, each block cut where the tool gives the same bytes for the parts as for the whole.
+#include <CLI/CLI.hpp>
+
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "mime/rfc1522Headers.h"
 #include "ui/MainDialog.h"
@@ -152,6 +156,44 @@ TOperation TextToolOperation(const TTextToolOptions& options) {
         }
         return changed || !input.InPlace ? TOutcome::Written : TOutcome::Unchanged;
     };
+}
+
+void AddTextToolCommands(CLI::App& app, TCommandLine& line) {
+    auto options = std::make_shared<TTextToolOptions>();
+    auto translitFrom = std::make_shared<std::string>("windows-1251");
+    // Each command's callback picks its tool out of the options they share.
+    const auto use = [options, translitFrom, &line](TTextTool tool) {
+        return [options, translitFrom, &line, tool] {
+            options->Tool = tool;
+            options->From = CharsetOf(*translitFrom);
+            line.Operation = TextToolOperation(*options);
+        };
+    };
+
+    CLI::App& headers =
+        AddCommand(app, "decode-headers", "Decode RFC 1522 encoded words in the header block");
+    headers.add_flag("--all", options->AllWords,
+                     "decode every encoded word of a line (default: the first, as the window's "
+                     "command does)");
+    AddFiles(headers, line.Run, true);
+    headers.callback(use(TTextTool::DecodeHeaders));
+
+    CLI::App& qp = AddCommand(app, "decode-qp", "Decode a quoted-printable text");
+    AddFiles(qp, line.Run, true);
+    qp.callback(use(TTextTool::DecodeQP));
+
+    CLI::App& utf8 =
+        AddCommand(app, "decode-utf8",
+                   "Decode a UTF-8 text into Windows-1251 (on Windows: the system's code page)");
+    AddFiles(utf8, line.Run, true);
+    utf8.callback(use(TTextTool::DecodeUTF8));
+
+    CLI::App& translit =
+        AddCommand(app, "translit", "Write the Russian letters of a text in Latin ones");
+    AddCharsetOption(translit, "--from", *translitFrom, kEightBitCharsets,
+                     "koi8-r or windows-1251: the text's charset (default: windows-1251)");
+    AddFiles(translit, line.Run, true);
+    translit.callback(use(TTextTool::Translit));
 }
 
 } // namespace vorn::cli

@@ -55,6 +55,33 @@ TEST(Usage, VersionIsThePluginsVersionText) {
     EXPECT_EQ(run.Out, "vorn (Vorn Plug-in) 2.0.46\n");
 }
 
+TEST(Usage, EveryCommandPrintsTheVersion) {
+    for (const std::string& command : kSubcommands) {
+        const TVornRun run = RunVorn({command, "--version"});
+        EXPECT_EQ(run.Status, 0) << command << run.Err;
+        EXPECT_EQ(run.Out, "vorn (Vorn Plug-in) 2.0.46\n") << command;
+    }
+}
+
+TEST(Usage, AnUnknownOptionIsNamed) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--bogus"}, {"decode-qp", "--bogus"}}) {
+        const TVornRun run = RunVorn(args);
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_NE(run.Err.find("--bogus"), std::string::npos) << run.Err;
+    }
+}
+
+TEST(Usage, HelpOrVersionThatCannotBeWrittenIsAFailureToldOnce) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"--version"}, {"convert", "--help"}, {"repair", "--version"}}) {
+        const TVornRun run = RunVornTo(args, "", "/dev/full");
+        EXPECT_EQ(run.Status, 1) << args[0];
+        EXPECT_EQ(run.Err, "vorn: -: Cannot write the output: No space left on device\n")
+            << args[0];
+    }
+}
+
 // troff writes a hyphen as "\-".
 std::string Troff(const std::string& text) {
     std::string troff;

@@ -1,0 +1,49 @@
+#include "cli/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include "settings/VersionInfo.h"
+
+namespace vorn::cli {
+
+TCharset CharsetOf(const std::string& name) {
+    return name == "koi8-r"  ? TCharset::KOI8R
+           : name == "utf-8" ? TCharset::UTF8
+                             : TCharset::Windows1251;
+}
+
+std::string VersionLine() {
+    return "vorn (Vorn Plug-in) " + GetVersionText();
+}
+
+CLI::App& AddCommand(CLI::App& app, const std::string& name, const std::string& description) {
+    CLI::App* command = app.add_subcommand(name, description);
+    command->set_version_flag("--version", VersionLine(), "Print the version and exit");
+    return *command;
+}
+
+CLI::Option* AddCharsetOption(CLI::App& command, const std::string& name, std::string& value,
+                              const std::vector<std::string>& names,
+                              const std::string& description) {
+    return command.add_option(name, value, description)
+        ->transform(
+            [](std::string text) {
+                for (char& c : text)
+                    if (c >= 'A' && c <= 'Z')
+                        c = static_cast<char>(c - 'A' + 'a');
+                return text;
+            },
+            "", "lower case")
+        ->check(CLI::IsMember(names))
+        ->option_text("CHARSET");
+}
+
+void AddFiles(CLI::App& command, TRunOptions& run, bool inPlace) {
+    if (inPlace)
+        command.add_flag("-i,--in-place", run.InPlace,
+                         "rewrite each FILE through a temporary file and a rename");
+    command.add_option("FILE", run.Files, "messages to read (none or -: standard input)")
+        ->option_text("...");
+}
+
+} // namespace vorn::cli

@@ -1,12 +1,12 @@
 # Entry points for people and CI. Each target installs missing packages first.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps format native win32 native-test win32-test fuzz-test bench clean
+.PHONY: run test deps format native win32 native-test win32-test fuzz-test dist dist-test bench clean
 
 run: deps win32
 	tools/run-main-job.sh
 
-test: deps format native-test win32-test fuzz-test
+test: deps format native-test win32-test fuzz-test dist-test
 	@echo "All native, fuzz and Windows tests passed."
 
 deps:
@@ -31,6 +31,13 @@ win32-test: win32
 
 fuzz-test:
 	tools/fuzz-smoke.sh
+
+# The setup program, the zip and the Debian package, in build/dist/.
+dist: deps win32
+	JOBS=$(JOBS) tools/make-dist.sh
+
+dist-test: dist
+	xvfb-run -a tests/dist/dist-tests.sh
 
 bench: deps
 	cmake --preset bench >/dev/null

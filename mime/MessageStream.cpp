@@ -201,10 +201,12 @@ void TBufferedSink::Commit() {
 
 void RewriteFile(const std::string& inputPath, const std::string& outputPath,
                  const TStreamBody& body) {
-    platform::TFileSource input(inputPath);
+    platform::TFileSource file(inputPath);
+    platform::TSizeCheckedSource input(file);
     platform::TAtomicFileWriter output(outputPath);
     body(input, output);
-    input.Close();
+    input.CheckWhole();
+    file.Close();
     output.Commit();
 }
 

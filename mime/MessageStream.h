@@ -101,8 +101,10 @@ using TStreamBody = std::function<void(TByteSource& input, TByteSink& output)>;
 
 // Opens inputPath, runs body from it into a TAtomicFileWriter for outputPath, closes the input
 // and commits. The two paths may name the same file: it is replaced only when the new one is
-// complete. On any failure the exception passes on, no output or temporary file is left and the
-// input is untouched.
+// complete. The body must read the input to its end; an input that does not end where its size
+// at the open said (cut short or written to meanwhile, as by a host still writing it) raises
+// std::runtime_error, so that half a message never passes as the whole. On any failure the
+// exception passes on, no output or temporary file is left and the input is untouched.
 void RewriteFile(const std::string& inputPath, const std::string& outputPath,
                  const TStreamBody& body);
 

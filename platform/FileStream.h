@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -43,11 +44,34 @@ public:
     void Rewind() override;
     // Releases the file early, before an output takes its place.
     void Close();
+    // The open file's size now; raises std::runtime_error when the system cannot tell it.
+    std::uint64_t Size() const;
+    const std::string& Path() const { return FPath; }
 
 private:
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
     std::string FPath;
+};
+
+// A file read as it was when this was made: raises std::runtime_error "The file ... changed
+// while it was read" when a read ends before the size the file had then, or goes past it, so
+// that a message cut short or written to meanwhile is never passed on as complete.
+class TSizeCheckedSource final : public TByteSource {
+public:
+    explicit TSizeCheckedSource(TFileSource& file);
+    std::size_t Read(char* buffer, std::size_t size) override;
+    void Rewind() override;
+    // Raises the same unless the last pass read the whole file and the file still has its size.
+    void CheckWhole() const;
+
+private:
+    [[noreturn]] void RaiseChanged() const;
+
+    TFileSource& FFile;
+    std::uint64_t FSize;
+    std::uint64_t FAt = 0;
+    bool FEnded = false;
 };
 
 // Writes a file so that it is either complete or not there at all: the bytes go to a new

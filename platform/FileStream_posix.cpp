@@ -74,6 +74,13 @@ void TFileSource::Rewind() {
         RaiseFileError("Cannot read file", FPath, FImpl->Fd < 0 ? EBADF : errno);
 }
 
+std::uint64_t TFileSource::Size() const {
+    struct stat status {};
+    if (FImpl->Fd < 0 || ::fstat(FImpl->Fd, &status) != 0)
+        RaiseFileError("Cannot read file", FPath, FImpl->Fd < 0 ? EBADF : errno);
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
 void TFileSource::Close() {
     if (FImpl->Fd >= 0)
         ::close(FImpl->Fd);

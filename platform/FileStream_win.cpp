@@ -91,6 +91,13 @@ void TFileSource::Rewind() {
     RewindFile(FImpl->File, FPath);
 }
 
+std::uint64_t TFileSource::Size() const {
+    LARGE_INTEGER size{};
+    if (FImpl->File == INVALID_HANDLE_VALUE || !GetFileSizeEx(FImpl->File, &size))
+        RaiseFileError("Cannot read file", FPath, GetLastError());
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
 void TFileSource::Close() {
     if (FImpl->File != INVALID_HANDLE_VALUE)
         CloseHandle(FImpl->File);

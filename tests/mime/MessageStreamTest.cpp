@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <random>
 
 namespace vorn {
@@ -143,6 +145,53 @@ TEST_F(RewriteFileTest, SamePathIsReplacedOnlyWhenTheNewFileIsComplete) {
     });
     EXPECT_EQ(test::ReadBytes(path), original + "\r\n");
     EXPECT_EQ(test::FileNames(FFolder.Dir()), std::set<std::string>{"message.txt"});
+}
+
+// The input changes while the body reads it, as when the host is still writing the message.
+TEST_F(RewriteFileTest, InputThatChangesWhileReadRaisesAndCreatesNoOutput) {
+    const std::string path = FFolder.PathOf("message.txt");
+    const std::string output = FFolder.PathOf("out.txt");
+    const std::string original(100000, 'x');
+    constexpr std::size_t kToTheEnd = SIZE_MAX;
+    struct TCase {
+        const char* Name;
+        std::size_t ReadBefore; // bytes the body reads before the change
+        std::uintmax_t NewSize;
+    };
+    const TCase cases[] = {
+        {"cut", 4096, 50000},
+        {"cut where the body has read to", 50000, 50000},
+        {"emptied", 4096, 0},
+        {"grown", 4096, 200000},
+        {"grown by a byte once all was read", 100000, 100001},
+        // Nothing is read after the change: only the check at the end can see it.
+        {"grown after the body met the end", kToTheEnd, 100001},
+    };
+    for (const TCase& c : cases) {
+        test::WriteBytes(path, original);
+        const auto readChangeRead = [&](TByteSource& input, TByteSink& sink) {
+            if (c.ReadBefore == kToTheEnd) {
+                RecodeStream(input, sink, KOI2WinTable, TLineEnds::Keep, 4096);
+                std::filesystem::resize_file(path, c.NewSize);
+                return;
+            }
+            std::string block(c.ReadBefore, '\0');
+            for (std::size_t at = 0; at < block.size();)
+                at += input.Read(block.data() + at, block.size() - at);
+            sink.Write(block.data(), block.size());
+            std::filesystem::resize_file(path, c.NewSize);
+            RecodeStream(input, sink, KOI2WinTable, TLineEnds::Keep, 4096);
+        };
+        try {
+            RewriteFile(path, output, readChangeRead);
+            ADD_FAILURE() << c.Name << ": no error";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find("changed while it was read"),
+                      std::string::npos)
+                << c.Name << ": " << error.what();
+        }
+        EXPECT_EQ(test::FileNames(FFolder.Dir()), std::set<std::string>{"message.txt"}) << c.Name;
+    }
 }
 
 TEST_F(RewriteFileTest, MissingInputCreatesNoOutput) {

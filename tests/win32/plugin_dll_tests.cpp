@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -392,6 +393,69 @@ TEST_F(PluginDll, UnreadableInputOrOutputFails) {
             TranslateFile(id, FDir / "in.txt", FDir / "no-such-folder" / "out.txt", &gotMimeType),
             1);
         EXPECT_FALSE(gotMimeType);
+    }
+}
+
+// A message that the host is still writing, or that something else cuts, while a translator
+// reads it: the translator must not answer a part of it as the whole.
+TEST_F(PluginDll, MessageThatChangesWhileTranslatedFailsWithoutOutput) {
+    // Large enough that reading it takes far longer than the change takes to be made.
+    constexpr std::size_t kSize = std::size_t{64} << 20;
+    constexpr LONGLONG kCutTo = LONGLONG{1} << 20;
+    struct TCase {
+        std::int32_t Id;
+        bool Grow; // else cut to kCutTo
+    };
+    const TCase cases[] = {{2, false}, {3, false}, {4, false}, {3, true}};
+    std::string body = "Subject: large\r\n\r\n";
+    while (body.size() < kSize)
+        body += "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2 line of a large message\r\n";
+    for (const TCase& c : cases) {
+        const std::filesystem::path input = FDir / "in.eml", output = FDir / "out.eml";
+        WriteBytes(input, body);
+        // The output's temporary file appears once the translator has opened the input and
+        // taken its size.
+        HANDLE created = FindFirstChangeNotificationW(FDir.wstring().c_str(), FALSE,
+                                                      FILE_NOTIFY_CHANGE_FILE_NAME);
+        ASSERT_NE(created, INVALID_HANDLE_VALUE);
+        std::atomic<bool> translating = true;
+        bool changedWhileTranslating = false;
+        std::thread changer([&] {
+            if (WaitForSingleObject(created, 30000) != WAIT_OBJECT_0)
+                return;
+            HANDLE file = CreateFileW(input.wstring().c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+            if (file == INVALID_HANDLE_VALUE)
+                return;
+            LARGE_INTEGER at{};
+            at.QuadPart = kCutTo;
+            if (c.Grow) {
+                at.QuadPart = 0;
+                DWORD written = 0;
+                SetFilePointerEx(file, at, nullptr, FILE_END);
+                WriteFile(file, "more mail\r\n", 11, &written, nullptr);
+            } else {
+                SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+                SetEndOfFile(file);
+            }
+            changedWhileTranslating = translating;
+            CloseHandle(file);
+        });
+        bool gotMimeType = true;
+        const TResult result = TranslateFile(c.Id, input, output, &gotMimeType);
+        translating = false;
+        changer.join();
+        FindCloseChangeNotification(created);
+        ASSERT_TRUE(changedWhileTranslating) << "translator " << c.Id << " ended before the change";
+        EXPECT_EQ(result, 1) << "translator " << c.Id << (c.Grow ? " grown" : " cut");
+        EXPECT_FALSE(gotMimeType);
+        EXPECT_FALSE(std::filesystem::exists(output));
+        // No temporary file is left either.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir),
+                                std::filesystem::directory_iterator()),
+                  1);
+        std::filesystem::remove(input);
     }
 }
 

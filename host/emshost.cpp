@@ -62,14 +62,18 @@ Options:
   --help                this text
 
 Every block that the plug-in hands over is returned through ems_free; the host reports
-each ems_free that does not answer 0. Exit status: 0 when every command ran and every
-block came back (with convert-folder, also when every conversion answered 0); 1 when a
-conversion or an ems_free failed; 2 on a usage error or a plug-in that cannot be loaded.
+each ems_free that does not answer 0. Exit status: 0 when every command ran, no entry
+point answered 1 (failure) and every block came back (with convert-folder, also when every
+conversion answered 0); 1 when an entry point answered 1, a conversion of convert-folder
+did not answer 0 or an ems_free failed; 2 on a usage error or a plug-in that cannot be
+loaded.
 
 Example:
   emshost.exe Vorn.dll version init info all can 3 text/plain 4 \
       translate 3 text/plain - in.txt out.txt finish
 )";
+
+constexpr TResult kFailure = 1;
 
 const char* ResultName(TResult result) {
     switch (result) {
@@ -123,14 +127,14 @@ public:
 
     void Version() {
         std::int16_t version = 0;
-        const TResult result = FVersion(&version);
+        const TResult result = Noted(FVersion(&version));
         std::printf("ems_plugin_version -> %d (%s): interface version %d\n", result,
                     ResultName(result), version);
     }
 
     void Init() {
         TPluginInfoRec info{};
-        const TResult result = FInit(0, 0, 0, &info);
+        const TResult result = Noted(FInit(0, 0, 0, &info));
         std::printf("ems_plugin_init -> %d (%s)\n", result, ResultName(result));
         std::printf("  plug-in id %d, %d translators, description %s, icon %s\n", info.PluginId,
                     info.TranslatorCount, Quoted(info.Description).c_str(),
@@ -142,7 +146,7 @@ public:
     void Info(std::int32_t id) {
         TTranslatorRec rec{};
         rec.Id = id;
-        const TResult result = FInfo(0, &rec);
+        const TResult result = Noted(FInfo(0, &rec));
         std::printf("ems_translator_info %d -> %d (%s)\n", id, result, ResultName(result));
         std::printf("  translator %d: name %s, kind %d, flags %d (0x%04X), icon %s\n", rec.Id,
                     Quoted(rec.Name).c_str(), rec.Kind, rec.Flags, static_cast<unsigned>(rec.Flags),
@@ -158,7 +162,7 @@ public:
         TMessageFileRec file{};
         file.Request = request;
         file.MimeType = &mime.Rec;
-        const TResult result = FCan(0, &rec, &file, 0);
+        const TResult result = Noted(FCan(0, &rec, &file, 0));
         std::printf("ems_can_translate %d %s request %d -> %d (%s)\n", id, mimeType.c_str(),
                     request, result, ResultName(result));
         return result;
@@ -180,7 +184,7 @@ public:
         in.FileName = inPath.data();
         TMessageFileRec out{};
         out.FileName = outPath.data();
-        const TResult result = FTranslate(0, &rec, &in, 0, &out, 0);
+        const TResult result = Noted(FTranslate(0, &rec, &in, 0, &out, 0));
         std::printf("ems_translate_file %d %s -> %s: %d (%s)\n", id, input.c_str(), output.c_str(),
                     result, ResultName(result));
         if (TMimeTypeRec* m = out.MimeType) {
@@ -198,7 +202,7 @@ public:
     }
 
     void Config() {
-        const TResult result = FConfig(0, 0);
+        const TResult result = Noted(FConfig(0, 0));
         std::printf("ems_plugin_config -> %d (%s)\n", result, ResultName(result));
     }
 
@@ -211,7 +215,7 @@ public:
         rec.Id = id;
         rec.Properties = property == "-" ? nullptr : own.data();
         char* const before = rec.Properties;
-        const TResult result = FQueued(0, &rec, &flag);
+        const TResult result = Noted(FQueued(0, &rec, &flag));
         std::printf("ems_queued_properties %d -> %d (%s): property text %s, flag %d\n", id, result,
                     ResultName(result), Quoted(rec.Properties).c_str(), flag);
         if (rec.Properties != before)
@@ -224,12 +228,16 @@ public:
     }
 
     void Finish() {
-        const TResult result = FFinish(0);
+        const TResult result = Noted(FFinish(0));
         std::printf("ems_plugin_finish -> %d (%s)\n", result, ResultName(result));
     }
 
     int FreeFailures() const { return FFreeFailures; }
     int BlocksFreed() const { return FBlocksFreed; }
+    // Calls that answered 1, the interface's failure, and conversions of convert-folder that
+    // did not answer 0.
+    int CallFailures() const { return FCallFailures; }
+    void CountFailures(int count) { FCallFailures += count; }
 
 private:
     // A MIME type record of the host's own, for the messages it hands over.
@@ -266,6 +274,12 @@ private:
         return "non-null, " + std::to_string(bitmap.bmWidth) + "x" + std::to_string(height);
     }
 
+    TResult Noted(TResult result) {
+        if (result == kFailure)
+            ++FCallFailures;
+        return result;
+    }
+
     void Free(void* block) {
         if (!block)
             return;
@@ -290,6 +304,7 @@ private:
     vorn::TNonPluginEntryProc FStandalone;
     int FFreeFailures = 0;
     int FBlocksFreed = 0;
+    int FCallFailures = 0;
 };
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
@@ -393,36 +408,72 @@ void PrintMemory() {
                 static_cast<unsigned long>(counters.WorkingSetSize / 1024));
 }
 
-struct TCommandSpec {
+using TArgs = char**;
+
+// One row per command: its arguments and what it does with them. ArgKinds has one letter per
+// argument: '1' a number, 'a' a number or "all", '0' any text.
+struct TCommand {
     const char* Name;
-    int Arity;
-    const char* Numbers; // one flag per argument: '1' where a number is expected
+    const char* ArgKinds;
+    void (*Run)(THost& host, TArgs args);
 };
 
-const TCommandSpec kCommands[] = {
-    {"version", 0, ""},          {"init", 0, ""},           {"info", 1, "0"},
-    {"can", 3, "101"},           {"translate", 5, "10000"}, {"config", 0, ""},
-    {"queued", 3, "101"},        {"standalone", 0, ""},     {"finish", 0, ""},
-    {"convert-folder", 2, "00"}, {"memory", 0, ""},
+const TCommand kCommands[] = {
+    {"version", "", [](THost& host, TArgs) { host.Version(); }},
+    {"init", "", [](THost& host, TArgs) { host.Init(); }},
+    {"info", "a",
+     [](THost& host, TArgs args) {
+         if (std::strcmp(args[0], "all") != 0)
+             return host.Info(Number(args[0]));
+         for (std::int32_t id = 1; id <= 4; ++id)
+             host.Info(id);
+     }},
+    {"can", "101",
+     [](THost& host, TArgs args) { host.Can(Number(args[0]), args[1], Number(args[2])); }},
+    {"translate", "10000",
+     [](THost& host, TArgs args) {
+         host.Translate(Number(args[0]), args[1], args[2], args[3], args[4]);
+     }},
+    {"config", "", [](THost& host, TArgs) { host.Config(); }},
+    {"queued", "101",
+     [](THost& host, TArgs args) { host.Queued(Number(args[0]), args[1], Number(args[2])); }},
+    {"standalone", "", [](THost& host, TArgs) { host.Standalone(); }},
+    {"finish", "", [](THost& host, TArgs) { host.Finish(); }},
+    {"convert-folder", "00",
+     [](THost& host, TArgs args) {
+         const int failures = ConvertFolder(host, args[0], args[1]);
+         // An unreadable folder (-1) is a failure too.
+         host.CountFailures(failures != 0 ? 1 : 0);
+     }},
+    {"memory", "", [](THost&, TArgs) { PrintMemory(); }},
 };
+
+const TCommand& CommandNamed(const std::string& name) {
+    const auto* command = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                       [&](const TCommand& c) { return name == c.Name; });
+    if (command == std::end(kCommands))
+        UsageError("unknown command " + name);
+    return *command;
+}
+
+int Arity(const TCommand& command) {
+    return static_cast<int>(std::strlen(command.ArgKinds));
+}
 
 // The whole command line is checked before the plug-in is loaded, so that a typing error
 // does not leave a half-run sequence of calls.
 void CheckCommands(int i, int argc, char** argv) {
     while (i < argc) {
-        const std::string command = argv[i++];
-        const auto* spec = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                        [&](const auto& c) { return command == c.Name; });
-        if (spec == std::end(kCommands))
-            UsageError("unknown command " + command);
-        if (i + spec->Arity > argc)
-            UsageError(command + " needs " + std::to_string(spec->Arity) + " arguments");
-        for (int a = 0; a < spec->Arity; ++a)
-            if (spec->Numbers[a] == '1')
+        const TCommand& command = CommandNamed(argv[i++]);
+        const int arity = Arity(command);
+        if (i + arity > argc)
+            UsageError(std::string(command.Name) + " needs " + std::to_string(arity) +
+                       " arguments");
+        for (int a = 0; a < arity; ++a)
+            if (command.ArgKinds[a] == '1' ||
+                (command.ArgKinds[a] == 'a' && std::strcmp(argv[i + a], "all") != 0))
                 Number(argv[i + a]);
-        if (command == "info" && std::strcmp(argv[i], "all") != 0)
-            Number(argv[i]);
-        i += spec->Arity;
+        i += arity;
     }
 }
 
@@ -463,46 +514,13 @@ int main(int argc, char** argv) {
 
     int status = 0;
     while (i < argc) {
-        const std::string command = argv[i++];
-        if (command == "version") {
-            host.Version();
-        } else if (command == "init") {
-            host.Init();
-        } else if (command == "info") {
-            const std::string which = argv[i++];
-            if (which == "all") {
-                for (std::int32_t id = 1; id <= 4; ++id)
-                    host.Info(id);
-            } else {
-                host.Info(Number(which.c_str()));
-            }
-        } else if (command == "can") {
-            host.Can(Number(argv[i]), argv[i + 1], Number(argv[i + 2]));
-            i += 3;
-        } else if (command == "translate") {
-            host.Translate(Number(argv[i]), argv[i + 1], argv[i + 2], argv[i + 3], argv[i + 4]);
-            i += 5;
-        } else if (command == "config") {
-            host.Config();
-        } else if (command == "queued") {
-            host.Queued(Number(argv[i]), argv[i + 1], Number(argv[i + 2]));
-            i += 3;
-        } else if (command == "standalone") {
-            host.Standalone();
-        } else if (command == "finish") {
-            host.Finish();
-        } else if (command == "memory") {
-            PrintMemory();
-        } else if (command == "convert-folder") {
-            const int failures = ConvertFolder(host, argv[i], argv[i + 1]);
-            i += 2;
-            if (failures != 0)
-                status = 1;
-        }
+        const TCommand& command = CommandNamed(argv[i++]);
+        command.Run(host, argv + i);
+        i += Arity(command);
     }
     std::printf("ems_free: %d blocks returned, %d refused\n", host.BlocksFreed(),
                 host.FreeFailures());
-    if (host.FreeFailures() != 0)
+    if (host.FreeFailures() != 0 || host.CallFailures() != 0)
         status = 1;
     FreeLibrary(module);
     if (window)

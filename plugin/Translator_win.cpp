@@ -3,10 +3,13 @@
 #include "mime/MessageFile.h"
 #include "plugin/PluginInit.h"
 #include "plugin/ems_win.h"
+#include "settings/PluginDef.h"
 #include "ui/Dialog_win.h"
 #include "ui/MainDialog_win.h"
 #include "ui/Options_win.h"
 #include "ui/Properties_win.h"
+
+#include <stdexcept>
 
 namespace vorn {
 
@@ -31,13 +34,22 @@ template <typename TBody> auto TellingWindowFailure(const char* command, TBody b
     }
 }
 
+// The plug-in's settings, which the windows show and edit.
+TSystemSettings& LoadedSettings() {
+    if (!SystemSettings)
+        throw std::logic_error("ems_plugin_init has not run");
+    return *SystemSettings;
+}
+
 } // namespace
 
 void ShowMessageCharsetDialog(char*& propertyText, std::int32_t& flag) {
     AttachToHost();
     TellingWindowFailure("The message's charset dialog could not be opened.", [&] {
         TfrmProp dialog;
-        dialog.LoadProperties(propertyText, flag);
+        // Without settings (no ems_plugin_init) the charset defaults to Vorn-R.
+        dialog.LoadProperties(propertyText, flag,
+                              SystemSettings ? SystemSettings->KOI8Default : true);
         if (dialog.ShowModal() == IDOK) {
             TPluginBlocks blocks;
             dialog.StoreProperties(propertyText, flag, blocks);
@@ -47,14 +59,17 @@ void ShowMessageCharsetDialog(char*& propertyText, std::int32_t& flag) {
 
 void ConfigurePlugin() {
     AttachToHost();
-    TellingWindowFailure("The Options dialog could not be opened.", [] { ShowOptionsDialog(); });
+    TSystemSettings& settings = LoadedSettings();
+    TellingWindowFailure("The Options dialog could not be opened.",
+                         [&] { ShowOptionsDialog(settings); });
 }
 
 bool TranslateInteractive(const std::string& inputPath, const std::string& outputPath) {
     TLines lines = ReadMessageFile(inputPath);
     AttachToHost();
+    TSystemSettings& settings = LoadedSettings();
     if (!TellingWindowFailure("The translator window could not be opened.",
-                              [&] { return ExecuteMainDialog(lines); }))
+                              [&] { return ExecuteMainDialog(lines, settings); }))
         return false;
     WriteMessageFile(outputPath, lines);
     return true;
@@ -63,8 +78,9 @@ bool TranslateInteractive(const std::string& inputPath, const std::string& outpu
 void RunStandalone(HWND window) {
     SetOwnerWindow(window);
     TLines lines;
+    TSystemSettings& settings = LoadedSettings();
     TellingWindowFailure("The translator window could not be opened.",
-                         [&] { return ExecuteMainDialog(lines); });
+                         [&] { return ExecuteMainDialog(lines, settings); });
 }
 
 } // namespace vorn

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "mime/MessageFile.h"
+#include "settings/PluginDef.h"
 
 #include <windows.h>
 
@@ -11,8 +12,9 @@ namespace vorn {
 
 // Shows the window on the lines (creating it at the first call) until the user closes it. True
 // when the user chose "&Save and exit"; the lines then hold the edited message. Otherwise false,
-// and the lines are left as they were. An error while the message is loaded propagates.
-bool ExecuteMainDialog(TLines& lines);
+// and the lines are left as they were. An error while the message is loaded propagates. The
+// window shows the settings, and its Options command edits and saves them.
+bool ExecuteMainDialog(TLines& lines, TSystemSettings& settings);
 
 // The window as it is now, or null before the first call: for tests and screenshots.
 HWND MainDialogWindow();

@@ -398,19 +398,17 @@ void TfrmOptions::ReadFields() {
     }
 }
 
-void ShowOptionsDialog() {
-    if (!SystemSettings)
-        throw std::logic_error("ems_plugin_init has not run");
+void ShowOptionsDialog(TSystemSettings& settings) {
     TfrmOptions dialog;
-    dialog.Fields = OptionsFromSettings(*SystemSettings);
+    dialog.Fields = OptionsFromSettings(settings);
     if (dialog.ShowModal() != IDOK)
         return;
-    if (RestartNeeded(dialog.Fields, *SystemSettings)) {
+    if (RestartNeeded(dialog.Fields, settings)) {
         ui::TActivationScope scope;
         MessageBoxW(ui::NewWindowOwner(), L"You must restart Tessel for changes take effect!",
                     L"Vorn Plug-in", MB_OK | MB_ICONINFORMATION);
     }
-    ApplyOptions(dialog.Fields, *SystemSettings);
+    ApplyOptions(dialog.Fields, settings);
 }
 
 } // namespace vorn

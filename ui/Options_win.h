@@ -7,10 +7,9 @@
 
 namespace vorn {
 
-// Runs the dialog on SystemSettings; on OK updates them and saves them to the registry (with
-// the restart message when "Enable header corrector by default" changed). Raises when there
-// are no settings.
-void ShowOptionsDialog();
+// Runs the dialog on the settings; on OK updates them and saves them to the registry (with
+// the restart message when "Enable header corrector by default" changed).
+void ShowOptionsDialog(TSystemSettings& settings);
 
 class TfrmOptions : public ui::TModalDialog {
 public:

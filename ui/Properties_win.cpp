@@ -7,8 +7,7 @@ namespace vorn {
 
 TfrmProp::TfrmProp() : TModalDialog(IDD_PROP) {}
 
-void TfrmProp::LoadProperties(const char* text, std::int32_t flag) {
-    const bool koi8Default = SystemSettings ? SystemSettings->KOI8Default : true;
+void TfrmProp::LoadProperties(const char* text, std::int32_t flag, bool koi8Default) {
     FChoice = ChoiceFromProperties(text, flag, koi8Default);
 }
 

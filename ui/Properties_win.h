@@ -12,8 +12,9 @@ class TfrmProp : public ui::TModalDialog {
 public:
     TfrmProp();
 
-    // Sets the controls from a message's property text (may be null) and on/off flag.
-    void LoadProperties(const char* text, std::int32_t flag);
+    // Sets the controls from a message's property text (may be null) and on/off flag; with
+    // neither letter in the text, the charset is the default setting's.
+    void LoadProperties(const char* text, std::int32_t flag, bool koi8Default);
     // Writes the controls' state back (see StoreChoice).
     void StoreProperties(char*& text, std::int32_t& flag, THostBlocks& blocks) const;
 

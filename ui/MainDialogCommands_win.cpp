@@ -1,0 +1,265 @@
+#include "mime/CursorUtils.h"
+#include "ui/About_win.h"
+#include "ui/AnalyzeInfo_win.h"
+#include "ui/EditorText.h"
+#include "ui/MainDialogCommands.h"
+#include "ui/MainDialogForm_win.h"
+#include "ui/MainDialogRes.h"
+#include "ui/Options_win.h"
+
+#include <optional>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+bool IsEditMenuCommand(int id) {
+    return id >= IDM_EDIT_CUT && id <= IDM_EDIT_TRANSLIT;
+}
+
+} // namespace
+
+void TfrmMainDialog::DisplayHint(std::wstring_view hint) {
+    const std::wstring text(hint);
+    SendMessageW(StatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+std::wstring TfrmMainDialog::HintOf(int command) const {
+    const std::optional<TCommandDef> def = FindCommand(command);
+    if (!def)
+        return {};
+    const std::wstring text = ui::ToWide(LongHint(def->Hint));
+    if (!text.empty())
+        return text;
+    // A help page's item: its address, which the build chooses.
+    return PageOf(command);
+}
+
+std::wstring TfrmMainDialog::TipOf(int command) const {
+    const std::optional<TCommandDef> def = FindCommand(command);
+    return def ? ui::ToWide(ShortHint(def->Hint)) : std::wstring();
+}
+
+void TfrmMainDialog::PullText() {
+    if (!SendMessageW(memEditor, EM_GETMODIFY, 0, 0))
+        return;
+    const std::wstring text = ui::GetTextW(memEditor);
+    FText.SetText(BytesFromEditorText(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size())));
+    SendMessageW(memEditor, EM_SETMODIFY, FALSE, 0);
+}
+
+void TfrmMainDialog::PushText() {
+    // The editor lays a long text out anew: the hourglass meanwhile.
+    TWaitCursor wait;
+    const std::u16string text = EditorTextFromBytes(FText.Text());
+    SetWindowTextW(memEditor, reinterpret_cast<const wchar_t*>(text.c_str()));
+    SendMessageW(memEditor, EM_SETMODIFY, FALSE, 0);
+}
+
+template <typename TTool> void TfrmMainDialog::WithText(TTool tool) {
+    PullText();
+    const std::string before = FText.Text();
+    tool();
+    if (FText.Text() != before)
+        PushText();
+    UpdateViewStates();
+}
+
+void TfrmMainDialog::SetView(bool koiView) {
+    WithText([&] { FText.SetView(koiView); });
+}
+
+void TfrmMainDialog::UpdateViewStates() {
+    const TViewStates s = FText.ViewStates();
+    CheckMenuRadioItem(MainMenu, IDM_VIEW_VORN, IDM_VIEW_1251,
+                       s.VornChecked ? IDM_VIEW_VORN : IDM_VIEW_1251, MF_BYCOMMAND);
+    const HWND toolbar = Dock->Toolbar();
+    SendMessageW(toolbar, TB_CHECKBUTTON, IDM_VIEW_VORN, MAKELPARAM(s.VornChecked, 0));
+    SendMessageW(toolbar, TB_CHECKBUTTON, IDM_VIEW_1251, MAKELPARAM(s.Win1251Checked, 0));
+    SendMessageW(toolbar, TB_CHECKBUTTON, IDM_TOOLS_DECODEUTF8, MAKELPARAM(FALSE, 0));
+    EnableItem(IDM_EDIT_VORN, s.ConvertToVornEnabled);
+    EnableItem(IDM_EDIT_1251, s.ConvertTo1251Enabled);
+}
+
+void TfrmMainDialog::UpdateEditMenu() {
+    DWORD selStart = 0, selEnd = 0;
+    SendMessageW(memEditor, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart),
+                 reinterpret_cast<LPARAM>(&selEnd));
+    std::size_t clipboard = 0;
+    if (IsClipboardFormatAvailable(CF_UNICODETEXT) && OpenClipboard(FHandle)) {
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+                clipboard = text[0] ? 1 : 0;
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+    }
+    const auto length = static_cast<std::size_t>(GetWindowTextLengthW(memEditor));
+    const TEditMenuStates s =
+        EditMenuStates(selEnd > selStart ? selEnd - selStart : 0, clipboard, length);
+    EnableItem(IDM_EDIT_CUT, s.Cut);
+    EnableItem(IDM_EDIT_COPY, s.Copy);
+    EnableItem(IDM_EDIT_PASTE, s.Paste);
+    EnableItem(IDM_EDIT_SELECTALL, s.SelectAll);
+    const HWND toolbar = Dock->Toolbar();
+    SendMessageW(toolbar, TB_ENABLEBUTTON, IDM_EDIT_CUT, MAKELPARAM(s.Cut, 0));
+    SendMessageW(toolbar, TB_ENABLEBUTTON, IDM_EDIT_COPY, MAKELPARAM(s.Copy, 0));
+    SendMessageW(toolbar, TB_ENABLEBUTTON, IDM_EDIT_PASTE, MAKELPARAM(s.Paste, 0));
+}
+
+void TfrmMainDialog::ViewMenuStates() {
+    CheckItem(IDM_VIEW_TOOLBAR, Dock->Visible());
+    CheckItem(IDM_VIEW_STATUSBAR, FStatusVisible);
+    CheckItem(IDM_VIEW_WORDWRAP, FWordWrap);
+}
+
+bool TfrmMainDialog::ItemEnabled(int id) const {
+    const UINT state = GetMenuState(MainMenu, static_cast<UINT>(id), MF_BYCOMMAND);
+    return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
+}
+
+void TfrmMainDialog::CheckItem(int id, bool checked) {
+    CheckMenuItem(MainMenu, static_cast<UINT>(id),
+                  MF_BYCOMMAND | static_cast<UINT>(checked ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void TfrmMainDialog::EnableItem(int id, bool enabled) {
+    EnableMenuItem(MainMenu, static_cast<UINT>(id),
+                   MF_BYCOMMAND | static_cast<UINT>(enabled ? MF_ENABLED : MF_GRAYED));
+}
+
+bool TfrmMainDialog::TranslateShortcut(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
+        return false;
+    const HWND floating = Dock->FloatingWindow();
+    if (msg.hwnd != FHandle && !IsChild(FHandle, msg.hwnd) && msg.hwnd != floating &&
+        !IsChild(floating, msg.hwnd))
+        return false;
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool alt = GetKeyState(VK_MENU) < 0;
+    for (const ACCEL& a : FShortcuts) {
+        if (!(a.fVirt & FVIRTKEY) || a.key != msg.wParam || ((a.fVirt & FCONTROL) != 0) != ctrl ||
+            ((a.fVirt & FSHIFT) != 0) != shift || ((a.fVirt & FALT) != 0) != alt)
+            continue;
+        // As the menu does before it acts on a shortcut of the Edit menu.
+        if (IsEditMenuCommand(a.cmd))
+            UpdateEditMenu();
+        ClickItem(a.cmd);
+        return true;
+    }
+    return false;
+}
+
+void TfrmMainDialog::ClickItem(int id) {
+    // A disabled item does nothing, whether chosen, pressed or clicked on the toolbar.
+    if (!ItemEnabled(id)) {
+        UpdateViewStates();
+        return;
+    }
+    try {
+        Execute(id);
+    } catch (const EFileError& e) {
+        MessageBoxW(FHandle, e.Message.c_str(), kMainDialogCaption, MB_OK | MB_ICONERROR);
+    } catch (const std::exception& e) {
+        const std::u16string text = EditorTextFromBytes(e.what());
+        MessageBoxW(FHandle, reinterpret_cast<const wchar_t*>(text.c_str()), kMainDialogCaption,
+                    MB_OK | MB_ICONERROR);
+    }
+}
+
+void TfrmMainDialog::Execute(int id) {
+    switch (id) {
+    case IDM_FILE_SAVEEXIT:
+        FLoop.Close(IDOK);
+        break;
+    case IDM_FILE_DISCARD:
+        FLoop.Close(IDCANCEL);
+        break;
+    case IDM_FILE_LOAD:
+        LoadFromFile();
+        break;
+    case IDM_FILE_SAVETO:
+        SaveToFile();
+        break;
+    case IDM_EDIT_CUT:
+    case IDM_EDIT_COPY:
+    case IDM_EDIT_PASTE:
+    case IDM_EDIT_SELECTALL: {
+        // The editor's own clipboard and selection messages, then the buttons follow.
+        const UINT message = id == IDM_EDIT_CUT     ? WM_CUT
+                             : id == IDM_EDIT_COPY  ? WM_COPY
+                             : id == IDM_EDIT_PASTE ? WM_PASTE
+                                                    : EM_SETSEL;
+        SendMessageW(memEditor, message, 0, message == EM_SETSEL ? -1 : 0);
+        UpdateEditMenu();
+        break;
+    }
+    case IDM_EDIT_VORN:
+        WithText([&] { FText.ConvertToVorn(); });
+        break;
+    case IDM_EDIT_1251:
+        WithText([&] { FText.ConvertTo1251(); });
+        break;
+    case IDM_EDIT_TRANSLIT:
+        WithText([&] { FText.Transliterate(); });
+        break;
+    case IDM_VIEW_TOOLBAR:
+        Dock->SetVisible(!Dock->Visible());
+        break;
+    case IDM_VIEW_STATUSBAR:
+        FStatusVisible = !FStatusVisible;
+        Relayout();
+        break;
+    case IDM_VIEW_WORDWRAP: {
+        TWaitCursor wait;
+        try {
+            SetWordWrap(!FWordWrap);
+        } catch (...) {
+            SendMessageW(Dock->Toolbar(), TB_CHECKBUTTON, IDM_VIEW_WORDWRAP,
+                         MAKELPARAM(FWordWrap, 0));
+            throw;
+        }
+        SendMessageW(Dock->Toolbar(), TB_CHECKBUTTON, IDM_VIEW_WORDWRAP, MAKELPARAM(FWordWrap, 0));
+        break;
+    }
+    case IDM_VIEW_VORN:
+        SetView(true);
+        break;
+    case IDM_VIEW_1251:
+        SetView(false);
+        break;
+    case IDM_TOOLS_DECODE1522:
+        WithText([&] { FText.DecodeHeaders(false); });
+        break;
+    case IDM_TOOLS_QPDECODE:
+        WithText([&] { FText.DecodeQuotedPrintable(); });
+        break;
+    case IDM_TOOLS_DECODEUTF8:
+        WithText([&] { FText.DecodeUTF8(); });
+        break;
+    case IDM_TOOLS_RECOVER:
+        WithText([&] { FText.AnalyzeEncoding(ExecuteAnalyzeInfo); });
+        break;
+    case IDM_TOOLS_OPTIONS:
+        // Colour and font again whatever the answer; the rest waits for the next call.
+        ShowOptionsDialog(*FSettings);
+        ApplyEditorLook();
+        break;
+    case IDM_HELP_HOMEPAGE:
+    case IDM_HELP_WEBHELP:
+    case IDM_HELP_FAQ:
+        OpenWebPage(id);
+        break;
+    case IDM_HELP_ABOUT:
+        ShowAboutBox();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace vorn

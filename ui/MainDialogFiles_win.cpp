@@ -1,0 +1,154 @@
+#include "plugin/WinUtils.h"
+#include "ui/Dialog_win.h"
+#include "ui/MainDialogForm_win.h"
+#include "ui/MainDialogRes.h"
+
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+// The help pages' addresses come from the build (ui/CMakeLists.txt).
+constexpr char kHomePage[] = VORN_HOME_PAGE;
+constexpr char kHelpPage[] = VORN_HELP_PAGE;
+constexpr char kFaqPage[] = VORN_FAQ_PAGE;
+
+std::wstring Widen(const char* utf8) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(n, 1)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide.data(), n);
+    wide.resize(wcslen(wide.c_str()));
+    return wide;
+}
+
+// A page given relative to the module lives beside it (the build installs docs/help there).
+std::wstring PageAddress(const char* configured) {
+    std::wstring address = Widen(configured);
+    const bool absolute = address.find(L"://") != std::wstring::npos ||
+                          (address.size() > 1 && address[1] == L':') ||
+                          address.rfind(L"\\\\", 0) == 0;
+    if (absolute)
+        return address;
+    std::wstring module(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n =
+            GetModuleFileNameW(PluginModule(), module.data(), static_cast<DWORD>(module.size()));
+        if (n < module.size()) {
+            module.resize(n);
+            break;
+        }
+        module.resize(module.size() * 2);
+    }
+    module.erase(module.find_last_of(L"\\/") + 1);
+    std::replace(address.begin(), address.end(), L'/', L'\\');
+    return module + address;
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw EFileError(L"Cannot open file", path, GetLastError());
+    std::string bytes;
+    char buffer[1 << 16];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+            const DWORD error = GetLastError();
+            CloseHandle(file);
+            throw EFileError(L"Cannot read file", path, error);
+        }
+        if (got == 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+std::string AnsiPath(const std::wstring& path) {
+    BOOL lossy = FALSE;
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr, 0,
+                                      nullptr, &lossy);
+    std::string narrow(static_cast<std::size_t>(std::max(n, 1)), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, narrow.data(), n, nullptr,
+                        &lossy);
+    if (lossy)
+        throw EFileError(L"Cannot create file", path, ERROR_INVALID_NAME);
+    narrow.resize(std::strlen(narrow.c_str()));
+    return narrow;
+}
+
+} // namespace
+
+void TfrmMainDialog::LoadFromFile() {
+    wchar_t path[MAX_PATH * 4] = L"";
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = FHandle;
+    ofn.lpstrFilter = L"Text files (*.txt)\0*.txt\0All files (*.*)\0*.*\0";
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = static_cast<DWORD>(std::size(path));
+    ofn.Flags =
+        OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING;
+    BOOL chosen;
+    {
+        ui::TActivationScope scope;
+        chosen = GetOpenFileNameW(&ofn);
+    }
+    if (!chosen)
+        return;
+    // The file's bytes as they are, in either view: no conversion.
+    std::string bytes = ReadFileBytes(path);
+    FText.SetText(std::move(bytes));
+    PushText();
+    UpdateEditMenu();
+}
+
+void TfrmMainDialog::SaveToFile() {
+    wchar_t path[MAX_PATH * 4] = L"";
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = FHandle;
+    ofn.lpstrFilter = L"Text files (*.txt)\0*.txt\0All files (*.*)\0*.*\0";
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = static_cast<DWORD>(std::size(path));
+    ofn.lpstrDefExt = L"txt";
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER |
+                OFN_ENABLESIZING;
+    BOOL chosen;
+    {
+        ui::TActivationScope scope;
+        chosen = GetSaveFileNameW(&ofn);
+    }
+    if (!chosen)
+        return;
+    PullText();
+    // The text on the screen, line by line with CR LF, in either view.
+    WriteMessageFile(AnsiPath(path), SplitLines(FText.Text()));
+}
+
+std::wstring TfrmMainDialog::PageOf(int command) {
+    switch (command) {
+    case IDM_HELP_HOMEPAGE:
+        return PageAddress(kHomePage);
+    case IDM_HELP_WEBHELP:
+        return PageAddress(kHelpPage);
+    case IDM_HELP_FAQ:
+        return PageAddress(kFaqPage);
+    default:
+        return {};
+    }
+}
+
+void TfrmMainDialog::OpenWebPage(int command) {
+    ShellExecuteW(FHandle, L"open", PageOf(command).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+} // namespace vorn

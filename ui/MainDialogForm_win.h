@@ -1,0 +1,114 @@
+// The interactive window's object, for the three files that make it: the window, its layout
+// and its loop (MainDialog_win.cpp); its commands (MainDialogCommands_win.cpp); text files and
+// the help pages (MainDialogFiles_win.cpp).
+#pragma once
+
+#include "settings/PluginDef.h"
+#include "ui/Dialog_win.h"
+#include "ui/MainDialog.h"
+#include "ui/ToolDock_win.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorn {
+
+inline constexpr wchar_t kMainDialogCaption[] = L"Vorn plug-in for Tessel";
+
+// A failed file command: the system's message, shown in the standard error box.
+class EFileError : public std::runtime_error {
+public:
+    EFileError(const std::wstring& what, const std::wstring& path, DWORD error)
+        : std::runtime_error("file error"),
+          Message(what + L" \"" + path + L"\". " + ui::SystemMessage(error)) {}
+    std::wstring Message;
+};
+
+class TfrmMainDialog {
+public:
+    TfrmMainDialog();
+    ~TfrmMainDialog();
+    TfrmMainDialog(const TfrmMainDialog&) = delete;
+    TfrmMainDialog& operator=(const TfrmMainDialog&) = delete;
+
+    HWND Handle() const { return FHandle; }
+    // The settings the window shows and the Options dialog edits, until the next message.
+    void UseSettings(TSystemSettings& settings) { FSettings = &settings; }
+    void LoadMessage(const TLines& lines);
+    void StoreMessage(TLines& lines);
+    void ApplyWindowSettings();
+    int ShowModal();
+
+private:
+    // ---- making, laying out and running the window (MainDialog_win.cpp)
+    LRESULT WindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+
+    void CreateEditor(bool wrap);
+    void CreateToolbar();
+    void Relayout();
+    void StatusBarResize();
+    void ApplyEditorLook();
+    void SetWordWrap(bool wrap);
+    void Release();
+
+    // ---- the commands (MainDialogCommands_win.cpp)
+    void DisplayHint(std::wstring_view hint);
+    // The status bar's text for a menu item or a button, the tooltip's for a button.
+    std::wstring HintOf(int command) const;
+    std::wstring TipOf(int command) const;
+
+    // The editor and E: E is taken from the editor only when the user changed it.
+    void PullText();
+    void PushText();
+    template <typename TTool> void WithText(TTool tool);
+
+    void SetView(bool koiView);
+    void UpdateViewStates();
+    void UpdateEditMenu();
+    void ViewMenuStates();
+    bool TranslateShortcut(const MSG& msg);
+    void ClickItem(int id);
+    void Execute(int id);
+
+    // ---- text files and the help pages (MainDialogFiles_win.cpp)
+    void LoadFromFile();
+    void SaveToFile();
+    void OpenWebPage(int command);
+    // The address of a help page's item, or empty for any other command.
+    static std::wstring PageOf(int command);
+
+    // ---- the menu's items
+    bool ItemEnabled(int id) const;
+    void CheckItem(int id, bool checked);
+    void EnableItem(int id, bool enabled);
+
+    TSystemSettings* FSettings = nullptr;
+    HWND FHandle = nullptr;
+    HWND memEditor = nullptr;
+    HWND StatusBar = nullptr;
+    std::unique_ptr<ui::TToolDock> Dock;
+    HMENU MainMenu = nullptr;
+    std::vector<ACCEL> FShortcuts;
+    HIMAGELIST FPictures = nullptr;
+    HFONT FFont = nullptr;
+    HBRUSH FBackBrush = nullptr;
+    COLORREF FTextColor = 0;
+    COLORREF FBackColor = 0;
+    bool FWordWrap = true;
+    bool FStatusVisible = true;
+    bool FShownBefore = false;
+    bool FTextPending = false;
+    ui::TModalLoop FLoop;
+    TMainDialogText FText;
+    std::wstring FTipText;
+};
+
+} // namespace vorn

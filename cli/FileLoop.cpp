@@ -1,13 +1,11 @@
 #include "cli/FileLoop.h"
 
-#include "mime/MessageStream.h"
-
 #include <cstdio>
 #include <exception>
-#include <filesystem>
-#include <optional>
+#include <memory>
 #include <stdexcept>
-#include <system_error>
+#include <utility>
+#include <vector>
 
 namespace vorn::cli {
 
@@ -15,41 +13,63 @@ namespace {
 
 constexpr const char* kStandardStream = "-";
 
-std::optional<std::filesystem::perms> PermissionsOf(const std::string& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (error)
-        return std::nullopt;
-    return status.permissions();
-}
+// Rewritten files wait here for their data to reach the disk together: each is synced before
+// it replaces its original, but one wait serves many. The bounds keep the files held open and
+// the data not yet on disk small.
+constexpr std::size_t kBatchFiles = 64;
 
-// Thrown out of the rewrite to drop the replacement and keep the file as it is.
-struct TKeepOriginal {
-    TOutcome Outcome;
+struct TPending {
+    std::string Name;
+    std::unique_ptr<platform::TInPlaceFile> File;
 };
 
-TOutcome RunInPlace(const std::string& path, const TOperation& operation) {
-    // The replacement is a new file: give it the original's permissions, so that a private
-    // mailbox file does not become readable by others.
-    const auto permissions = PermissionsOf(path);
-    try {
-        RewriteFile(path, path, [&](platform::TByteSource& source, platform::TByteSink& sink) {
-            const TOutcome outcome = operation({path, source, true, true}, sink);
-            if (outcome != TOutcome::Written)
-                throw TKeepOriginal{outcome};
-        });
-    } catch (const TKeepOriginal& keep) {
-        return keep.Outcome;
+class TInPlaceBatch {
+public:
+    // Files still waiting when this goes keep their originals.
+    explicit TInPlaceBatch(bool& failed) : FFailed(failed) {}
+    TInPlaceBatch(const TInPlaceBatch&) = delete;
+    TInPlaceBatch& operator=(const TInPlaceBatch&) = delete;
+
+    // Runs the operation on one file; a result that differs from the file waits in the batch.
+    TOutcome Run(const std::string& path, const TOperation& operation) {
+        auto file = std::make_unique<platform::TInPlaceFile>(path);
+        const TOutcome outcome = operation({path, file->Source(), true, true}, *file);
+        // Any other outcome keeps the file: what was written is dropped with its writer.
+        if (outcome == TOutcome::Written) {
+            file->Finish();
+            FPending.push_back({path, std::move(file)});
+            if (FPending.size() >= kBatchFiles)
+                Flush();
+        }
+        return outcome;
     }
-    if (permissions) {
-        std::error_code error;
-        std::filesystem::permissions(path, *permissions, error);
-        if (error)
-            throw std::runtime_error("Cannot restore the permissions of " + path + ": " +
-                                     error.message());
+
+    // Syncs every waiting file, then puts each in its original's place: a file that fails
+    // either step keeps its original.
+    void Flush() {
+        for (TPending& pending : FPending)
+            Step(pending, &platform::TInPlaceFile::Sync);
+        for (TPending& pending : FPending)
+            Step(pending, &platform::TInPlaceFile::Replace);
+        FPending.clear();
     }
-    return TOutcome::Written;
-}
+
+private:
+    void Step(TPending& pending, void (platform::TInPlaceFile::*step)()) {
+        if (!pending.File)
+            return;
+        try {
+            (pending.File.get()->*step)();
+        } catch (const std::exception& e) {
+            Report(pending.Name, e.what());
+            FFailed = true;
+            pending.File.reset();
+        }
+    }
+
+    bool& FFailed;
+    std::vector<TPending> FPending;
+};
 
 } // namespace
 
@@ -64,18 +84,24 @@ int RunOnInputs(const TRunOptions& options, const TOperation& operation) {
     platform::TStdioSink standardOutput(stdout);
     bool failed = false;
     bool noVerdict = false;
+    TInPlaceBatch batch(failed);
     for (const std::string& name : files) {
         try {
             TOutcome outcome;
             // Inputs are read, never mapped: a file cut short meanwhile (a folder compacted by
             // a mail client) then ends early instead of killing the process.
             if (options.InPlace) {
-                outcome = RunInPlace(name, operation);
+                outcome = batch.Run(name, operation);
             } else if (name == kStandardStream) {
+                if (platform::IsSameFile(stdin, stdout))
+                    throw std::runtime_error("input file is output file");
                 platform::TStdioSource source(stdin);
                 outcome = operation({name, source, false, false}, standardOutput);
             } else {
                 platform::TFileSource source(name);
+                // It would read its own output until the disk is full.
+                if (platform::IsSameFile(source, stdout))
+                    throw std::runtime_error("input file is output file");
                 outcome = operation({name, source, true, false}, standardOutput);
             }
             noVerdict = noVerdict || outcome == TOutcome::NoVerdict;
@@ -84,6 +110,7 @@ int RunOnInputs(const TRunOptions& options, const TOperation& operation) {
             failed = true;
         }
     }
+    batch.Flush();
     try {
         standardOutput.Commit();
     } catch (const std::exception& e) {

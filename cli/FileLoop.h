@@ -1,5 +1,6 @@
 // The command's walk over its inputs: each FILE (or standard input) through one operation, to
-// standard output or, in place, through the atomic writer; errors reported with the file's name.
+// standard output or, in place, through platform::TInPlaceFile; errors reported with the
+// file's name.
 #pragma once
 
 #include <functional>
@@ -34,7 +35,9 @@ struct TInput {
 
 // Reads the input, writes the sink; raises std::runtime_error on a file or data error. With an
 // outcome other than Written the sink must still hold the input's bytes, except in place, where
-// the file itself is kept and what the sink holds is dropped.
+// the file itself is kept and what the sink holds is dropped. In place the replacement file is
+// made at the sink's first write: an operation that may find nothing to change decides so
+// before it writes, and a file it keeps is then not touched at all.
 using TOperation = std::function<TOutcome(const TInput& input, platform::TByteSink& sink)>;
 
 struct TRunOptions {

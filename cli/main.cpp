@@ -85,6 +85,8 @@ int Run(int argc, char** argv) {
 } // namespace vorn::cli
 
 int main(int argc, char** argv) {
+    // Before anything opens a file that could take the number of a closed standard stream.
+    vorn::platform::OccupyClosedStandardDescriptors();
 #ifdef _WIN32
     // Every byte passes: no CR LF translation, no end at a Ctrl+Z.
     _setmode(_fileno(stdin), _O_BINARY);

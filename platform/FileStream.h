@@ -49,6 +49,7 @@ public:
     const std::string& Path() const { return FPath; }
 
 private:
+    friend bool IsSameFile(const TFileSource& source, std::FILE* stream);
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
     std::string FPath;
@@ -96,6 +97,56 @@ private:
     std::unique_ptr<TImpl> FImpl;
     std::string FTargetPath;
 };
+
+// A regular file rewritten where it lies (-i): read through Source(), its replacement written
+// through this sink. The replacement is a new file beside it, made at the first Write (or at
+// Finish), so that a file kept as it is gets no temporary file and is not touched. Before the
+// replacement takes the file's place it carries the original's owner, group, permissions, ACL and
+// extended attributes, set on its open descriptor; where the owner cannot be kept (not run as
+// root) the set-user-ID and set-group-ID bits are dropped. The original is replaced only when it
+// did not change since it was opened: the same file under the name, of the same size and
+// modification and change times, checked just before the rename. Without a successful Replace,
+// and when the process ends on SIGINT, SIGTERM, SIGHUP or SIGPIPE, the temporary file is removed
+// and the original stays as it is. A file that begins with "From " (an mbox) is read and replaced
+// under its dotlock, NAME.lock, as mail readers and delivery agents take it.
+class TInPlaceFile final : public TByteSink {
+public:
+    // Raises std::runtime_error without opening the file when it is no regular file (a FIFO, a
+    // device, a socket, a folder), when it cannot be opened, or when its dotlock stays taken. A
+    // symbolic link is read through; its replacement is a regular file in the link's place.
+    explicit TInPlaceFile(const std::string& path);
+    ~TInPlaceFile() override;
+    TInPlaceFile(const TInPlaceFile&) = delete;
+    TInPlaceFile& operator=(const TInPlaceFile&) = delete;
+
+    TByteSource& Source();
+    void Write(const char* data, std::size_t size) override;
+    // Finish, Sync and Replace.
+    void Commit() override;
+    // The steps of Commit, for several files at once: Finish each, then Sync each, then Replace
+    // each, so that the waits for the disk overlap. Finish closes the original and sends the
+    // replacement's data on its way to the disk; Sync returns once it is there; Replace checks
+    // that the original did not change and puts the replacement in its place. Each raises
+    // std::runtime_error when it fails, and the original then stays.
+    void Finish();
+    void Sync();
+    void Replace();
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
+
+// Whether the open source and stream are one and the same regular file, as with
+// `vorn convert f >> f`, which would read its own output until the disk is full.
+bool IsSameFile(const TFileSource& source, std::FILE* stream);
+bool IsSameFile(std::FILE* a, std::FILE* b);
+
+// Puts /dev/null on each of the standard descriptors 0, 1 and 2 that is closed, opened the other
+// way round (read-only for 1 and 2, write-only for 0): the next file opened cannot take the
+// descriptor and receive the command's output or messages, and using the closed stream still
+// fails as it would have. Call first thing in main. Nothing to do on Windows.
+void OccupyClosedStandardDescriptors();
 
 // A file of the system's temporary folder for data that must be read more than once: written,
 // then read from its start as often as needed, and gone when this is destroyed, also after a

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <io.h>
 #include <windows.h>
 
 namespace vorn::platform {
@@ -206,5 +207,143 @@ std::size_t TScratchFile::Read(char* buffer, std::size_t size) {
 void TScratchFile::Rewind() {
     RewindFile(FImpl->File, FImpl->Path);
 }
+
+namespace {
+
+// Which file a handle is, and its size and last write: what tells that it changed.
+bool SameState(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow &&
+           a.nFileSizeHigh == b.nFileSizeHigh && a.nFileSizeLow == b.nFileSizeLow &&
+           a.ftLastWriteTime.dwLowDateTime == b.ftLastWriteTime.dwLowDateTime &&
+           a.ftLastWriteTime.dwHighDateTime == b.ftLastWriteTime.dwHighDateTime;
+}
+
+class THandleSource final : public TByteSource {
+public:
+    THandleSource(HANDLE& file, const std::string& path) : FFile(file), FPath(path) {}
+    std::size_t Read(char* buffer, std::size_t size) override {
+        if (FFile == INVALID_HANDLE_VALUE)
+            throw std::logic_error("Read from a closed file");
+        return ReadSome(FFile, buffer, size, FPath);
+    }
+    void Rewind() override { RewindFile(FFile, FPath); }
+
+private:
+    HANDLE& FFile;
+    const std::string& FPath;
+};
+
+bool SameFile(HANDLE a, HANDLE b) {
+    BY_HANDLE_FILE_INFORMATION first{};
+    BY_HANDLE_FILE_INFORMATION second{};
+    return a != INVALID_HANDLE_VALUE && b != INVALID_HANDLE_VALUE &&
+           GetFileType(b) == FILE_TYPE_DISK && GetFileInformationByHandle(a, &first) &&
+           GetFileInformationByHandle(b, &second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+}
+
+HANDLE HandleOf(std::FILE* stream) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+}
+
+} // namespace
+
+// On Windows the replacement keeps the file's attributes through MoveFileEx; ownership and
+// signals are not carried over, and the change check covers size and last write.
+struct TInPlaceFile::TImpl {
+    std::string Path;
+    std::wstring WidePath;
+    HANDLE File = INVALID_HANDLE_VALUE;
+    BY_HANDLE_FILE_INFORMATION Original{};
+    THandleSource Source{File, Path};
+    std::unique_ptr<TAtomicFileWriter> Writer;
+    bool Finished = false;
+
+    ~TImpl() {
+        if (File != INVALID_HANDLE_VALUE)
+            CloseHandle(File);
+    }
+};
+
+TInPlaceFile::TInPlaceFile(const std::string& path) : FImpl(std::make_unique<TImpl>()) {
+    FImpl->Path = path;
+    FImpl->WidePath = WidePath(path);
+    const DWORD attributes = GetFileAttributesW(FImpl->WidePath.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw std::runtime_error("Cannot rewrite \"" + path +
+                                 "\" in place: it is a folder, not a regular file; left as it is");
+    FImpl->File = CreateFileW(FImpl->WidePath.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (FImpl->File == INVALID_HANDLE_VALUE)
+        RaiseFileError("Cannot open file", path, GetLastError());
+    if (GetFileType(FImpl->File) != FILE_TYPE_DISK)
+        throw std::runtime_error("Cannot rewrite \"" + path +
+                                 "\" in place: it is a device, not a regular file; left as it is");
+    if (!GetFileInformationByHandle(FImpl->File, &FImpl->Original))
+        RaiseFileError("Cannot open file", path, GetLastError());
+}
+
+TInPlaceFile::~TInPlaceFile() = default;
+
+TByteSource& TInPlaceFile::Source() {
+    return FImpl->Source;
+}
+
+void TInPlaceFile::Write(const char* data, std::size_t size) {
+    if (FImpl->Finished)
+        throw std::logic_error("Write to a finished file");
+    if (!FImpl->Writer)
+        FImpl->Writer = std::make_unique<TAtomicFileWriter>(FImpl->Path);
+    FImpl->Writer->Write(data, size);
+}
+
+void TInPlaceFile::Commit() {
+    Finish();
+    Sync();
+    Replace();
+}
+
+void TInPlaceFile::Finish() {
+    if (!FImpl->Writer)
+        FImpl->Writer = std::make_unique<TAtomicFileWriter>(FImpl->Path);
+    FImpl->Finished = true;
+    if (FImpl->File != INVALID_HANDLE_VALUE)
+        CloseHandle(FImpl->File);
+    FImpl->File = INVALID_HANDLE_VALUE;
+}
+
+void TInPlaceFile::Sync() {}
+
+void TInPlaceFile::Replace() {
+    if (!FImpl->Finished)
+        throw std::logic_error("Replace of a file not finished");
+    const HANDLE now = CreateFileW(FImpl->WidePath.c_str(), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION state{};
+    const bool same = now != INVALID_HANDLE_VALUE && GetFileInformationByHandle(now, &state) &&
+                      SameState(state, FImpl->Original);
+    if (now != INVALID_HANDLE_VALUE)
+        CloseHandle(now);
+    if (!same)
+        throw std::runtime_error("\"" + FImpl->Path +
+                                 "\" changed while it was rewritten: not replaced, left as it is "
+                                 "now");
+    FImpl->Writer->Commit();
+}
+
+bool IsSameFile(const TFileSource& source, std::FILE* stream) {
+    return SameFile(source.FImpl->File, HandleOf(stream));
+}
+
+bool IsSameFile(std::FILE* a, std::FILE* b) {
+    return SameFile(HandleOf(a), HandleOf(b));
+}
+
+void OccupyClosedStandardDescriptors() {}
 
 } // namespace vorn::platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace vorn::test {
@@ -21,6 +22,23 @@ TVornRun RunVornTo(const std::vector<std::string>& args, const std::string& inpu
 
 // The same with standard input redirected from the file at inputPath, as `vorn < file` does.
 TVornRun RunVornFrom(const std::vector<std::string>& args, const std::string& inputPath);
+
+// How the command is started, beyond its arguments.
+struct TVornSetup {
+    std::string Input;                    // bytes on a pipe to standard input, which is then closed
+    std::string InputPath;                // else standard input from this file
+    std::string OutputPath;               // standard output to this file (Out stays empty)
+    bool AppendOutput = false;            // that file opened for appending, as >> does
+    std::vector<int> Closed;              // standard descriptors closed, as <&- >&- 2>&- do
+    uid_t User = static_cast<uid_t>(-1);  // run as this user (root only)
+    gid_t Group = static_cast<gid_t>(-1); // and this group, with no other groups
+};
+TVornRun RunVornWith(const std::vector<std::string>& args, const TVornSetup& setup);
+
+// Started with its standard streams on /dev/null and every signal at its default, not waited
+// for: the process id, for WaitVorn, which returns the raw wait status.
+pid_t StartVorn(const std::vector<std::string>& args);
+int WaitVorn(pid_t pid);
 
 // A fresh folder for one test, removed with everything in it at the end.
 class TScratchDir {

@@ -228,7 +228,7 @@ void InstallCleanupHandlers() {
     installed = true;
     struct sigaction action {};
     action.sa_handler = RemoveOnSignal;
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
     sigemptyset(&action.sa_mask);
     for (const int s : kCleanupSignals)
         sigaddset(&action.sa_mask, s);

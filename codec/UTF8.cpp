@@ -62,7 +62,7 @@ std::string DecodeWhole(std::string_view text) {
         }
     }
     wide.resize(count);
-    return platform::WideToAnsi(wide);
+    return platform::WideToWindows1251(wide);
 }
 
 // Characters decoded per piece: small enough to stay in the first-level cache between decoding
@@ -216,8 +216,8 @@ std::size_t DecodePiece(std::string_view text, std::size_t& at, char16_t* wide) 
     return count;
 }
 
-// Piece by piece through a small buffer into the result, which no text outgrows when the code
-// page has one byte per character.
+// Piece by piece through a small buffer into the result, which no text outgrows: Windows-1251
+// has one byte per character.
 void DecodeInPieces(std::string_view text, std::string& result) {
     FillText(result, text.size(), [&](char* out, std::size_t) {
         char16_t wide[kPieceChars];
@@ -225,7 +225,8 @@ void DecodeInPieces(std::string_view text, std::string& result) {
         std::size_t at = 0;
         while (at < text.size()) {
             const std::size_t count = DecodePiece(text, at, wide);
-            written += platform::WideToAnsiInto(std::u16string_view(wide, count), out + written);
+            written +=
+                platform::WideToWindows1251Into(std::u16string_view(wide, count), out + written);
         }
         return written;
     });
@@ -240,7 +241,7 @@ std::string DecodeUTF8(std::string_view text) {
 }
 
 void DecodeUTF8(std::string_view text, std::string& out) {
-    if (ActiveFastPath() == TFastPath::Scalar || !platform::AnsiIsSingleByte())
+    if (ActiveFastPath() == TFastPath::Scalar)
         out = DecodeWhole(text);
     else
         DecodeInPieces(text, out);

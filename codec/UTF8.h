@@ -1,4 +1,4 @@
-// UTF-8 text decoded into the 8-bit text of the system's code page.
+// UTF-8 text decoded into Windows-1251, the 8-bit text the window shows.
 #pragma once
 
 #include <array>
@@ -37,8 +37,8 @@ struct TUTF8Char {
 // A value above 0xFFFF has no 16-bit character and decodes to "?".
 std::optional<TUTF8Char> DecodeUTF8Char(std::string_view bytes);
 
-// The whole text in the system's ANSI code page; each byte that begins no valid sequence
-// becomes one "?". Never fails.
+// The whole text in Windows-1251, whatever the system's ANSI code page; each byte that begins
+// no valid sequence becomes one "?". Never fails.
 std::string DecodeUTF8(std::string_view text);
 // The same into out (which must not hold text), reusing its room: for callers that decode many
 // texts or blocks.

@@ -1,4 +1,4 @@
-// Conversion of 16-bit characters into the system's 8-bit ANSI code page.
+// Conversion of 16-bit characters into Windows-1251, the 8-bit text the plug-in works in.
 #pragma once
 
 #include <cstddef>
@@ -7,18 +7,14 @@
 
 namespace vorn::platform {
 
-// On Windows the system's ANSI code page with the platform's default replacements (a best-fit
-// look-alike or the default character). The portable build targets Windows-1251 directly and
-// writes "?" for every character that Windows-1251 lacks.
-std::string WideToAnsi(std::u16string_view text);
+// Windows-1251 whatever the system's ANSI code page: on Windows with the platform's default
+// replacements for a character that Windows-1251 lacks (a best-fit look-alike or "?"), in the
+// portable build "?" for every such character.
+std::string WideToWindows1251(std::u16string_view text);
 
-// True when the system's ANSI code page gives at most one byte per character (always in the
-// portable build), so that WideToAnsiInto may be used.
-bool AnsiIsSingleByte();
-
-// WideToAnsi into out, which has room for text.size() bytes; only when AnsiIsSingleByte().
+// WideToWindows1251 into out, which has room for text.size() bytes (one byte a character).
 // Returns the number of bytes written. Converting a text piece by piece gives the same bytes as
 // converting it whole, as long as no piece ends between the two halves of a surrogate pair.
-std::size_t WideToAnsiInto(std::u16string_view text, char* out);
+std::size_t WideToWindows1251Into(std::u16string_view text, char* out);
 
 } // namespace vorn::platform

@@ -30,17 +30,13 @@ const std::array<char, 65536>& ByteOfEveryChar() {
 
 } // namespace
 
-std::string WideToAnsi(std::u16string_view text) {
+std::string WideToWindows1251(std::u16string_view text) {
     std::string result(text.size(), '\0');
-    WideToAnsiInto(text, result.data());
+    WideToWindows1251Into(text, result.data());
     return result;
 }
 
-bool AnsiIsSingleByte() {
-    return true;
-}
-
-std::size_t WideToAnsiInto(std::u16string_view text, char* out) {
+std::size_t WideToWindows1251Into(std::u16string_view text, char* out) {
     const std::array<char, 65536>& table = ByteOfEveryChar();
     const std::size_t n = text.size();
     std::size_t i = 0;

@@ -22,7 +22,7 @@ TEST(CodePage, CharactersOfWindows1251) {
         {u'А', 0xC0}, {u'Я', 0xDF},  {u'а', 0xE0}, {u'я', 0xFF},
     };
     for (const TCharCase& c : cases) {
-        const std::string got = platform::WideToAnsi(std::u16string(1, c.Char));
+        const std::string got = platform::WideToWindows1251(std::u16string(1, c.Char));
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(static_cast<unsigned char>(got[0]), c.Expected)
             << "U+" << std::hex << static_cast<int>(c.Char);
@@ -32,7 +32,7 @@ TEST(CodePage, CharactersOfWindows1251) {
 TEST(CodePage, CharactersItLacksBecomeQuestionMarks) {
     // U+0098 is a control character, not the unassigned byte 98.
     const std::u16string lacking = {0x0098, 0x00C0, 0x4E2D, 0xD800, 0xFFFD, 0xFFFF};
-    EXPECT_EQ(platform::WideToAnsi(lacking), std::string(lacking.size(), '?'));
+    EXPECT_EQ(platform::WideToWindows1251(lacking), std::string(lacking.size(), '?'));
 }
 
 // Every byte but the unassigned 98 has exactly one character, and no two characters share one.
@@ -40,7 +40,8 @@ TEST(CodePage, CoversEveryAssignedByteOnce) {
     std::set<unsigned char> bytes;
     int mapped = 0;
     for (int c = 0; c <= 0xFFFF; ++c) {
-        const std::string got = platform::WideToAnsi(std::u16string(1, static_cast<char16_t>(c)));
+        const std::string got =
+            platform::WideToWindows1251(std::u16string(1, static_cast<char16_t>(c)));
         ASSERT_EQ(got.size(), 1u);
         if (got[0] == '?' && c != u'?')
             continue;
@@ -59,10 +60,10 @@ TEST(CodePage, LongTextsGiveEachCharactersOwnByte) {
     std::string expected;
     for (int c = 0; c <= 0xFFFF; ++c) {
         all += static_cast<char16_t>(c);
-        expected += platform::WideToAnsi(std::u16string(1, static_cast<char16_t>(c)));
+        expected += platform::WideToWindows1251(std::u16string(1, static_cast<char16_t>(c)));
     }
     for (std::size_t skip = 0; skip < 8; ++skip)
-        ASSERT_EQ(platform::WideToAnsi(std::u16string_view(all).substr(skip)),
+        ASSERT_EQ(platform::WideToWindows1251(std::u16string_view(all).substr(skip)),
                   expected.substr(skip))
             << "from U+" << std::hex << skip;
     // Letters with one character that breaks the block at each place.
@@ -72,13 +73,13 @@ TEST(CodePage, LongTextsGiveEachCharactersOwnByte) {
         text[at] = u'€';
         std::string bytes = "\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF";
         bytes[at] = '\x88';
-        EXPECT_EQ(platform::WideToAnsi(text), bytes) << "euro sign at " << at;
+        EXPECT_EQ(platform::WideToWindows1251(text), bytes) << "euro sign at " << at;
     }
 }
 
 TEST(CodePage, KeepsOneBytePerCharacter) {
-    EXPECT_EQ(platform::WideToAnsi(u""), "");
-    EXPECT_EQ(platform::WideToAnsi(u"Да\r\n€"), "\xC4\xE0\r\n\x88");
+    EXPECT_EQ(platform::WideToWindows1251(u""), "");
+    EXPECT_EQ(platform::WideToWindows1251(u"Да\r\n€"), "\xC4\xE0\r\n\x88");
 }
 
 } // namespace

@@ -11,7 +11,7 @@ namespace {
 
 // Test texts are written in Cyrillic; the portable conversion gives their Windows-1251 bytes.
 std::string Win1251(std::u16string_view text) {
-    return platform::WideToAnsi(text);
+    return platform::WideToWindows1251(text);
 }
 
 struct TTranslitCase {

@@ -403,6 +403,21 @@ TEST_F(MainWindow, DecodeUTF8EndsInTheWindows1251View) {
     EXPECT_EQ(run.Output, "Subject: x\r\n\r\nplain text\r\n");
 }
 
+// The window's text is Windows-1251 by design; on an English Windows (code page 1252, as this
+// suite runs) the system's code page would turn every Russian letter into "?".
+TEST_F(MainWindow, DecodeUTF8GivesWindows1251WhateverTheSystemCodePage) {
+    SCOPED_TRACE("ANSI code page " + std::to_string(GetACP()));
+    // "Привет, мир" in UTF-8.
+    const std::string utf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, "
+                             "\xD0\xBC\xD0\xB8\xD1\x80";
+    const TResultOfRun run = Run("Subject: x\r\n\r\n" + utf8 + "\r\n", [&](TUser& u) {
+        u.Click(IDM_TOOLS_DECODEUTF8);
+        EXPECT_EQ(u.Text(), L"Subject: x\r\n\r\n" + kHelloShown + L"\r\n");
+        u.SaveAndExit();
+    });
+    EXPECT_EQ(run.Output, "Subject: x\r\n\r\n" + kHelloWin + "\r\n");
+}
+
 TEST_F(MainWindow, ClosingFromTheTitleBarDiscards) {
     const TResultOfRun run = Run("Subject: x\r\n\r\nbody\r\n", [&](TUser& u) {
         PostMessageW(u.Editor(), WM_CHAR, 'z', 0);

@@ -76,14 +76,17 @@ TEST(CodePageWin, RunHasTheRequiredAnsiCodePage) {
     EXPECT_EQ(GetACP(), required);
 }
 
-TEST(DecodeUTF8Win, CyrillicOnARussianSystem) {
-    if (GetACP() != 1251)
-        GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 1251";
+// Windows-1251 on every system: this binary runs with code page 1252 (an English Windows) and
+// again with 1251.
+TEST(DecodeUTF8Win, CyrillicWhateverTheSystemCodePage) {
+    SCOPED_TRACE("ANSI code page " + std::to_string(GetACP()));
     // Привет
     EXPECT_EQ(DecodeUTF8("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"),
               "\xCF\xF0\xE8\xE2\xE5\xF2");
     // The euro sign.
     EXPECT_EQ(DecodeUTF8("\xE2\x82\xAC"), "\x88");
+    // Ё and ё, outside the letters' contiguous block.
+    EXPECT_EQ(DecodeUTF8("\xD0\x81\xD1\x91"), "\xA8\xB8");
 }
 
 } // namespace

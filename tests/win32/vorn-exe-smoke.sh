@@ -25,6 +25,17 @@ cmp "$work/inplace.txt" "$work/expected.txt" || fail "convert in place gave othe
 [ "$(ls "$work")" = "$(printf 'err.txt\nexpected.txt\ninplace.txt\nkoi.txt\npiped.txt')" ] ||
   fail "files left behind: $(ls "$work")"
 
+# On an English system (code page 1252): a Cyrillic file name reaches the file functions whole,
+# and decode-utf8 gives Windows-1251.
+printf '\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\n' >"$work/Привет.txt"
+LC_ALL=C.UTF-8 run decode-utf8 "Z:$work/Привет.txt" </dev/null >"$work/decoded.txt" 2>"$work/err.txt" ||
+  { cat "$work/err.txt"; fail "decode-utf8 of a file with a Cyrillic name"; }
+cmp "$work/decoded.txt" <(printf '\xcf\xf0\xe8\xe2\xe5\xf2\n') || fail "decode-utf8 gave other bytes"
+LC_ALL=C.UTF-8 run decode-utf8 -i "Z:$work/Привет.txt" </dev/null >/dev/null 2>"$work/err.txt" ||
+  { cat "$work/err.txt"; fail "decode-utf8 in place on a Cyrillic name"; }
+cmp "$work/Привет.txt" "$work/decoded.txt" || fail "decode-utf8 in place gave other bytes"
+rm "$work/Привет.txt" "$work/decoded.txt"
+
 version=$(run --version </dev/null)
 [ "$version" = "vorn (Vorn Plug-in) 2.0.46" ] || fail "version: $version"
 

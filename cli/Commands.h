@@ -33,8 +33,8 @@ using TReporter = std::function<void(const std::string& name, const std::string&
 TOperation RepairOperation(const TReporter& report = Report);
 
 // correct-headers: translator 2 with its settings given as options. Translator 2 writes every
-// line end as CR LF; the command does so with Crlf, or when the input's first line end is not a
-// bare LF, and otherwise writes LF, so that a Unix mail file stays one.
+// line end as CR LF; the command does so with Crlf, and otherwise keeps every line end as it
+// came. To standard output the result goes only once it is complete.
 struct TCorrectHeadersOptions {
     std::string Charset;     // "" (none chosen), "koi8-r" or "windows-1251"
     bool Analyze = true;     // the setting "Analyze on send"

@@ -7,7 +7,6 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "cli/LineEnds.h"
 #include "cli/Spool.h"
 #include "plugin/Translator.h"
 
@@ -23,8 +22,8 @@ TOperation CorrectHeadersOperation(const TCorrectHeadersOptions& options) {
     const std::string property = options.Charset == "koi8-r"         ? "K"
                                  : options.Charset == "windows-1251" ? "W"
                                                                      : "";
-    const bool crlf = options.Crlf;
-    return [settings, property, crlf](const TInput& input, platform::TByteSink& sink) {
+    const TLineEnds lineEnds = options.Crlf ? TLineEnds::CrLf : TLineEnds::Keep;
+    return [settings, property, lineEnds](const TInput& input, platform::TByteSink& sink) {
         // The corrector reads its input more than once; a pipe is kept in a file first.
         std::unique_ptr<TSpooledInput> spooled;
         platform::TByteSource* source = &input.Source;
@@ -33,13 +32,18 @@ TOperation CorrectHeadersOperation(const TCorrectHeadersOptions& options) {
             source = &spooled->Source();
         }
         const char* propertyText = property.empty() ? nullptr : property.c_str();
-        if (!crlf && HasUnixLineEnds(*source)) {
-            TLfSink lf(sink);
-            CorrectHeadersStream(*source, lf, propertyText, settings);
-            lf.Commit();
-        } else {
-            CorrectHeadersStream(*source, sink, propertyText, settings);
+        if (input.InPlace) {
+            // The file is replaced only when the corrector finished.
+            CorrectHeadersStream(*source, sink, propertyText, settings, kMessageBlockSize,
+                                 lineEnds);
+            return TOutcome::Written;
         }
+        // The corrector may find a line it cannot rewrite only late in the message: the result
+        // is kept until it is complete, so that a failure passes on nothing of it.
+        platform::TScratchFile result;
+        CorrectHeadersStream(*source, result, propertyText, settings, kMessageBlockSize, lineEnds);
+        result.Rewind();
+        CopyAll(result, sink);
         return TOutcome::Written;
     };
 }
@@ -88,8 +92,8 @@ void AddCorrectHeadersCommand(CLI::App& app, TCommandLine& line) {
         ->allow_extra_args(false)
         ->option_text("\"NAME: VALUE\"");
     command.add_flag("--crlf", parsed->Options.Crlf,
-                     "end every line with CR LF, as the plug-in writes (default: LF when the "
-                     "input's lines end in LF)");
+                     "end every line with CR LF, as the plug-in writes (default: every line end "
+                     "as it came)");
     AddFiles(command, line.Run, true);
     command.callback([parsed, &line] {
         TCorrectHeadersOptions options = parsed->Options;

@@ -10,10 +10,14 @@ constexpr std::size_t kCopyBlock = 1 << 20;
 
 } // namespace
 
-TSpooledInput::TSpooledInput(platform::TByteSource& stream) {
+void CopyAll(platform::TByteSource& source, platform::TByteSink& sink) {
     std::vector<char> buffer(kCopyBlock);
-    while (const std::size_t n = stream.Read(buffer.data(), buffer.size()))
-        FFile.Write(buffer.data(), n);
+    while (const std::size_t n = source.Read(buffer.data(), buffer.size()))
+        sink.Write(buffer.data(), n);
+}
+
+TSpooledInput::TSpooledInput(platform::TByteSource& stream) {
+    CopyAll(stream, FFile);
     FFile.Rewind();
 }
 

@@ -5,6 +5,9 @@
 
 namespace vorn::cli {
 
+// Everything the source holds, to the sink, block by block.
+void CopyAll(platform::TByteSource& source, platform::TByteSink& sink);
+
 class TSpooledInput {
 public:
     // Copies everything the stream holds into a scratch file of the system's temporary folder.

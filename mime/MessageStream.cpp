@@ -118,14 +118,18 @@ std::size_t TLineReader::NextLineEnd() {
 }
 
 void TLineReader::EndLine(char end) {
-    if (end == '\r' && Fill() && FBlock[FAt] == '\n')
+    FLineEnd = end == '\n' ? "\n" : "\r";
+    if (end == '\r' && Fill() && FBlock[FAt] == '\n') {
         ++FAt;
+        FLineEnd = "\r\n";
+    }
 }
 
 bool TLineReader::Next() {
     if (FRestPending)
         PassRest(nullptr);
     FLine.clear();
+    FLineEnd = {};
     if (!Fill())
         return false;
     do {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace vorn {
 
@@ -61,6 +62,9 @@ public:
     void PassRest(TByteSink* sink);
     // No line follows the one read (call after PassRest for a truncated line).
     bool AtEnd();
+    // The line end of the line read: "\r\n", "\n", "\r", or "" for a last line without one
+    // (of a truncated line, known once PassRest has passed its rest).
+    std::string_view LineEnd() const { return FLineEnd; }
 
 private:
     bool Fill();
@@ -76,6 +80,7 @@ private:
     std::size_t FAt = 0;
     std::size_t FEnd = 0;
     std::string FLine;
+    std::string_view FLineEnd;
     bool FRestPending = false;
     std::size_t FNextCr = 0;
     std::size_t FNextLf = 0;

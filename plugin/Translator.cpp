@@ -166,7 +166,8 @@ void CorrectHeaderLines(TLines& message, const char* propertyText,
 }
 
 void CorrectHeadersStream(TByteSource& input, TByteSink& output, const char* propertyText,
-                          const TCorrectorSettings& settings, std::size_t blockSize) {
+                          const TCorrectorSettings& settings, std::size_t blockSize,
+                          TLineEnds lineEnds) {
     // First the header block, and the head of the message for the analyser.
     THeaderBlockScan headers;
     std::string head;
@@ -205,22 +206,42 @@ void CorrectHeadersStream(TByteSource& input, TByteSink& output, const char* pro
     TLineReader reader(input, blockSize);
     TBufferedSink out(output, blockSize);
     TPartCharsetWalk walk(rewrite.Boundary);
-    const auto writeLine = [&out](std::string_view line) {
+    const bool keep = lineEnds == TLineEnds::Keep;
+    // Kept line ends: the last one met, which the added lines take; a last line without one
+    // gets it before lines are added after it.
+    std::string_view lastEnd = "\r\n";
+    bool lineOpen = false;
+    const auto endLine = [&](std::string_view end) {
+        if (!keep)
+            end = "\r\n";
+        else if (!end.empty())
+            lastEnd = end;
+        out.Write(end.data(), end.size());
+        lineOpen = end.empty();
+    };
+    const auto writeLine = [&](std::string_view line, std::string_view end) {
         out.Write(line.data(), line.size());
-        out.Write("\r\n", 2);
+        endLine(end);
+    };
+    const auto writeAdded = [&] {
+        if (added.empty())
+            return;
+        if (lineOpen)
+            endLine(lastEnd);
+        for (const auto& line : added)
+            writeLine(line, lastEnd);
     };
     std::size_t index = 0;
     for (; reader.Next(); ++index) {
         if (index == headers.End() && headers.Ended())
-            for (const auto& line : added)
-                writeLine(line);
+            writeAdded();
         const std::string& line = reader.Line();
         if (reader.Truncated()) {
             // Too long to be held: it goes through as it is, which is right unless it is a
             // line the rewrite would change.
             out.Write(line.data(), line.size());
             reader.PassRest(&out);
-            out.Write("\r\n", 2);
+            endLine(reader.LineEnd());
             const bool rewritten =
                 (rewrite.Kind == TCharsetRewrite::TKind::TypeLine && index == rewrite.TypeLine) ||
                 (rewrite.Kind == TCharsetRewrite::TKind::Parts &&
@@ -233,11 +254,10 @@ void CorrectHeadersStream(TByteSource& input, TByteSink& output, const char* pro
             rewrite.Kind == TCharsetRewrite::TKind::TypeLine && index == rewrite.TypeLine;
         if (rewrite.Kind == TCharsetRewrite::TKind::Parts)
             rewritten = walk.Feed(line, false, reader.AtEnd());
-        writeLine(rewritten ? ReplaceCharset(line, name) : line);
+        writeLine(rewritten ? ReplaceCharset(line, name) : line, reader.LineEnd());
     }
     if (!headers.Ended())
-        for (const auto& line : added)
-            writeLine(line);
+        writeAdded();
     out.Commit();
 }
 

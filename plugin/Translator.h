@@ -41,10 +41,14 @@ void CorrectHeaders(const std::string& inputPath, const std::string& outputPath,
 // The corrector's body on a message streamed from input to output, in memory that does not grow
 // with the message. The input is read three times at most (Rewind). Does not Commit the output.
 // Raises std::runtime_error for a message whose Content-Type header or a part's Content-Type
-// line is longer than 512 KiB, which no mail carries.
+// line is longer than 512 KiB, which no mail carries. With TLineEnds::CrLf every line ends in
+// CR LF, as the translator writes; with TLineEnds::Keep each line keeps the line end it came
+// with (the lines added take the line end of the line before them), so that no byte of the
+// message changes but the rewritten charsets and the added lines.
 void CorrectHeadersStream(TByteSource& input, TByteSink& output, const char* propertyText,
                           const TCorrectorSettings& settings,
-                          std::size_t blockSize = kMessageBlockSize);
+                          std::size_t blockSize = kMessageBlockSize,
+                          TLineEnds lineEnds = TLineEnds::CrLf);
 
 // The same on a message held as lines.
 void CorrectHeaderLines(TLines& message, const char* propertyText,

@@ -1,5 +1,5 @@
 // vorn correct-headers: the header corrector with its settings on the command line, on pipes and
-// files, keeping a Unix file's LF line ends.
+// files, keeping every line end as it came.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -87,6 +87,55 @@ TEST(CorrectHeaders, ChoosesTheCharsetAndAddsTheHeadersAsTheSettingsSay) {
     }
     // the pipe was kept in a temporary file, which is gone again
     EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"message.eml"});
+}
+
+TEST(CorrectHeaders, KeepsEveryByteOfTheBodyAsItCame) {
+    const std::string info = "X-Vorn-Plugin-Info: v2.0.46";
+    // Line ends of every kind, NUL and every other byte in the body; the header block's own
+    // line end is what the added header takes.
+    const std::string body = "a\r\nlone\rcr\n\n" + AllBytes() + "\r\r\n\n\rend";
+    const struct {
+        const char* Name;
+        const char* Eol;
+    } kCases[] = {{"an LF message", "\n"}, {"a CR LF message", "\r\n"}};
+    for (const auto& c : kCases) {
+        const TVornRun run =
+            RunVorn({"correct-headers", "--charset", "koi8-r"}, Message("iso-8859-1", body, c.Eol));
+        EXPECT_EQ(run.Status, 0) << c.Name << run.Err;
+        EXPECT_EQ(run.Out, Message("koi8-r", body, c.Eol, {info})) << c.Name;
+    }
+    // A message of headers only whose last line has no line end gets one before the added
+    // header.
+    const TVornRun bare = RunVorn({"correct-headers", "--header", "X-A: 1"}, "Subject: s");
+    EXPECT_EQ(bare.Status, 0) << bare.Err;
+    EXPECT_EQ(bare.Out, "Subject: s\r\n" + info + "\r\nX-A: 1\r\n");
+}
+
+// A multipart message whose second part's Content-Type line is longer than the corrector holds:
+// it finds out only after the first megabyte and more.
+std::string MessageItCannotCorrect() {
+    std::string text = "Mime-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+                       "--b\nContent-Type: text/plain; charset=iso-8859-1\n\n";
+    for (int i = 0; i < 20000; ++i)
+        text += std::string(79, 'y') + "\n";
+    return text +
+           "--b\nContent-Type: text/plain; charset=iso-8859-1; x=" + std::string(1200000, 'z') +
+           "\n\nhi\n--b--\n";
+}
+
+TEST(CorrectHeaders, AMessageItCannotFinishPassesOnNothingOfIt) {
+    TScratchDir dir;
+    const std::string bad = dir.Write("bad.eml", MessageItCannotCorrect());
+    const std::string good = dir.Write("good.eml", Message("iso-8859-1", "plain", "\n"));
+    const TVornRun piped = RunVorn({"correct-headers", "--charset", "koi8-r"}, ReadFile(bad));
+    EXPECT_EQ(piped.Status, 1);
+    EXPECT_EQ(piped.Out.size(), 0u);
+    EXPECT_EQ(piped.Err, "vorn: -: A Content-Type line of the message is too long\n");
+    // The files after it are still corrected, and only they reach the output.
+    const TVornRun files = RunVorn({"correct-headers", "--charset", "koi8-r", bad, good});
+    EXPECT_EQ(files.Status, 1);
+    EXPECT_EQ(files.Out, Message("koi8-r", "plain", "\n", {"X-Vorn-Plugin-Info: v2.0.46"}));
+    EXPECT_EQ(files.Err, "vorn: " + bad + ": A Content-Type line of the message is too long\n");
 }
 
 TEST(CorrectHeaders, InPlaceCorrectsEachFile) {

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "codec/Encodings.h"
-#include "mime/CursorUtils.h"
+#include "platform/CursorUtils.h"
 
 namespace vorn {
 

@@ -9,7 +9,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "mime/rfc1522Headers.h"
+#include "codec/QuotedPrintable.h"
 #include "ui/MainDialog.h"
 
 namespace vorn::cli {

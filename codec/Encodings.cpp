@@ -2,7 +2,7 @@
 
 #include "codec/TableLookup.h"
 #include "codec/TextBuffer.h"
-#include "mime/CursorUtils.h"
+#include "platform/CursorUtils.h"
 
 namespace vorn {
 

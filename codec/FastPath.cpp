@@ -1,7 +1,11 @@
 #include "codec/FastPath.h"
 
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vorn {
 
@@ -37,8 +41,31 @@ TFastPath BestPath() {
     return TFastPath::Scalar;
 }
 
-TFastPath& Active() {
-    static TFastPath active = BestPath();
+constexpr TFastPath kAllPaths[] = {TFastPath::Scalar, TFastPath::SSSE3, TFastPath::AVX2};
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The path named by VORN_FAST_PATH when this processor can run it, so that a whole test suite
+// (the plug-in's under Wine too) can run on each; else the best one.
+TFastPath StartingPath() {
+    if (const char* name = std::getenv(kFastPathVariable))
+        for (TFastPath path : kAllPaths)
+            if (SameName(name, FastPathName(path)) && CpuHas(path))
+                return path;
+    return BestPath();
+}
+
+// Read by every call of the loops, possibly on several threads while a test forces another.
+std::atomic<TFastPath>& Active() {
+    static std::atomic<TFastPath> active{StartingPath()};
     return active;
 }
 
@@ -58,23 +85,21 @@ const char* FastPathName(TFastPath path) {
 
 std::vector<TFastPath> AvailableFastPaths() {
     std::vector<TFastPath> paths;
-    for (TFastPath path : {TFastPath::Scalar, TFastPath::SSSE3, TFastPath::AVX2})
+    for (TFastPath path : kAllPaths)
         if (CpuHas(path))
             paths.push_back(path);
     return paths;
 }
 
 TFastPath ActiveFastPath() {
-    return Active();
+    return Active().load(std::memory_order_relaxed);
 }
 
 TFastPath ForceFastPath(TFastPath path) {
     if (!CpuHas(path))
         throw std::invalid_argument(std::string("this processor cannot run the ") +
                                     FastPathName(path) + " path");
-    const TFastPath previous = Active();
-    Active() = path;
-    return previous;
+    return Active().exchange(path, std::memory_order_relaxed);
 }
 
 } // namespace vorn

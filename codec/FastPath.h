@@ -16,10 +16,14 @@ enum class TFastPath : std::uint8_t {
 
 const char* FastPathName(TFastPath path);
 
+// The environment variable that picks the path a process starts with, by its name (any case);
+// a name this processor cannot run is ignored.
+inline constexpr const char* kFastPathVariable = "VORN_FAST_PATH";
+
 // The variants this processor (and its operating system) can run, Scalar first.
 std::vector<TFastPath> AvailableFastPaths();
 
-// The variant the loops take now.
+// The variant the loops take now: at first the one VORN_FAST_PATH names, else the best.
 TFastPath ActiveFastPath();
 
 // Makes every loop take path (which must be available) until the next call; returns the one

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "codec/TextBuffer.h"
-#include "mime/CursorUtils.h"
+#include "platform/CursorUtils.h"
 
 namespace vorn {
 

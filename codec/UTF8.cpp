@@ -73,31 +73,8 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 
 #if VORN_HAVE_X86_PATHS
 
-// For each set of kept 16-bit lanes of eight (bit k for lane k), the shuffle that moves the kept
-// lanes to the front in order.
-struct TPackShuffles {
-    std::uint8_t Control[256][16];
-    std::uint8_t Kept[256]; // how many lanes each keeps
-};
-
-constexpr TPackShuffles MakePackShuffles() {
-    TPackShuffles shuffles{};
-    for (int keep = 0; keep < 256; ++keep) {
-        int to = 0;
-        for (int lane = 0; lane < 8; ++lane) {
-            if ((keep >> lane & 1) == 0)
-                continue;
-            shuffles.Control[keep][2 * to] = static_cast<std::uint8_t>(2 * lane);
-            shuffles.Control[keep][2 * to + 1] = static_cast<std::uint8_t>(2 * lane + 1);
-            ++to;
-        }
-        shuffles.Kept[keep] = static_cast<std::uint8_t>(to);
-        for (; to < 8; ++to)
-            shuffles.Control[keep][2 * to] = shuffles.Control[keep][2 * to + 1] = 0x80;
-    }
-    return shuffles;
-}
-constexpr TPackShuffles kPackShuffles = MakePackShuffles();
+// The shuffles that move the kept 16-bit lanes of eight to the front.
+using vector::kCompactPairs;
 
 // Eight positions of a block as 16-bit characters, packed to the front of out: a lead's position
 // holds its two-byte character, an ASCII byte's itself, and a continuation's is dropped.
@@ -107,9 +84,9 @@ int PackEight(__m128i bytes, __m128i next, __m128i lead, int keep, char16_t* out
                                      _mm_and_si128(next, _mm_set1_epi16(0x3F)));
     const __m128i chars = _mm_or_si128(_mm_and_si128(lead, two), _mm_andnot_si128(lead, bytes));
     const __m128i control =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPackShuffles.Control[keep]));
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompactPairs.Control[keep]));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(chars, control));
-    return kPackShuffles.Kept[keep];
+    return kCompactPairs.Kept[keep];
 }
 
 // Sixteen bytes of ASCII and well-formed two-byte sequences (leads C2 to DF) decoded at once into

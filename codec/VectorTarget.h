@@ -1,6 +1,8 @@
 // For the codec's vectorised loops: functions compiled for one instruction set and entered only
-// when TFastPath says the processor has it.
+// when TFastPath says the processor has it, and the helpers that several of them share.
 #pragma once
+
+#include <cstdint>
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <immintrin.h>
@@ -15,5 +17,47 @@
 #endif
 // Helpers inlined into such a function.
 #define VORN_TARGET_INLINE(isa) __attribute__((target(isa), always_inline)) inline
+
+namespace vorn::vector {
+
+// Where each byte of x lies in first..last (as unsigned bytes).
+VORN_TARGET_INLINE("ssse3") __m128i InRange(__m128i x, char first, char last) {
+    const __m128i offset = _mm_sub_epi8(x, _mm_set1_epi8(first));
+    return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(static_cast<char>(last - first))),
+                          offset);
+}
+
+// For each set of kept lanes of eight (bit k for lane k), the byte shuffle that moves the kept
+// lanes to the front in order, and how many it keeps. A lane is LaneBytes wide (1 or 2); the
+// shuffle's unused bytes are 0x80, which gives 0.
+template <int LaneBytes> struct TCompactShuffles {
+    std::uint8_t Control[256][16];
+    std::uint8_t Kept[256];
+};
+
+template <int LaneBytes> constexpr TCompactShuffles<LaneBytes> MakeCompactShuffles() {
+    TCompactShuffles<LaneBytes> shuffles{};
+    for (int keep = 0; keep < 256; ++keep) {
+        int to = 0;
+        for (int lane = 0; lane < 8; ++lane) {
+            if ((keep >> lane & 1) == 0)
+                continue;
+            for (int b = 0; b < LaneBytes; ++b)
+                shuffles.Control[keep][LaneBytes * to + b] =
+                    static_cast<std::uint8_t>(LaneBytes * lane + b);
+            ++to;
+        }
+        shuffles.Kept[keep] = static_cast<std::uint8_t>(to);
+        for (int at = LaneBytes * to; at < 16; ++at)
+            shuffles.Control[keep][at] = 0x80;
+    }
+    return shuffles;
+}
+
+// One copy of each table for every kernel that compacts lanes.
+inline constexpr TCompactShuffles<1> kCompactBytes = MakeCompactShuffles<1>();
+inline constexpr TCompactShuffles<2> kCompactPairs = MakeCompactShuffles<2>();
+
+} // namespace vorn::vector
 
 #endif

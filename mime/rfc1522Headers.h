@@ -1,21 +1,14 @@
-// Decoders for RFC 1522 encoded words (Q and Base64) and for quoted-printable text. They work on
-// bytes only: a decoded word is returned in its own charset.
+// RFC 1522 encoded words (Q and Base64): finding and decoding them. They work on bytes only: a
+// decoded word is returned in its own charset. The byte decoders under them are in codec/.
 #pragma once
 
 #include "mime/MimeParse.h"
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace vorn {
-
-// A byte that should have been a digit.
-class EConvertError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 enum class T1522Encoding : std::uint8_t { Q = 0, B = 1, Other = 2 };
 
@@ -42,30 +35,7 @@ bool ParseEncodedWord(std::string_view line, T1522EncodedWord& word);
 // The caller replaces Length bytes at Position with Text.
 bool DecodeEncodedWord(std::string_view line, T1522DecodedHeader& header) noexcept;
 
-// 0 to 15; raises EConvertError "Not a hex char".
-int HexDigitValue(char c);
-
-// "=XY" to the byte 0xXY (the first byte is not looked at); raises "Invalid QP string" unless
-// exactly three bytes long.
-char DecodeQPTriplet(std::string_view triplet);
-
 // The Q decoding of an encoded word's text.
 std::string DecodeQText(std::string_view encodedText);
-
-// Four alphabet bytes to one, two or three bytes; raises "Invalid base64 four substring" or
-// "Invalid base64 char".
-std::string DecodeBase64Group(std::string_view group);
-
-// Raises "Invalid base64 string length" unless a multiple of four, and the group errors.
-std::string DecodeBase64(std::string_view encodedText);
-// The same into out (which must not hold the text), reusing its room; out's bytes are not to be
-// used after it raises.
-void DecodeBase64(std::string_view encodedText, std::string& out);
-
-// A whole quoted-printable text, soft line breaks included. Never raises: what it cannot
-// decode is dropped, so the result is never longer than the text.
-std::string DecodeQuotedPrintable(std::string_view text);
-// The same into out (which must not hold text), reusing its room.
-void DecodeQuotedPrintable(std::string_view text, std::string& out);
 
 } // namespace vorn

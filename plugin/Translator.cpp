@@ -2,11 +2,11 @@
 
 #include "analysis/StatAnalyzer.h"
 #include "codec/Encodings.h"
-#include "mime/CursorUtils.h"
 #include "mime/MessageStream.h"
 #include "mime/MimeParse.h"
 #include "mime/MimeStream.h"
 #include "mime/ParseUtils.h"
+#include "platform/CursorUtils.h"
 #include "settings/PluginDef.h"
 #include "settings/VersionInfo.h"
 

@@ -1,6 +1,6 @@
 #include "ui/About_win.h"
 
-#include "mime/CursorUtils.h"
+#include "platform/CursorUtils.h"
 #include "plugin/Vcsstub.h"
 #include "settings/VersionInfo.h"
 #include "ui/About.h"

@@ -1,6 +1,6 @@
 #include "ui/Dialog_win.h"
 
-#include "mime/CursorUtils.h"
+#include "platform/CursorUtils.h"
 #include "plugin/PluginInit.h"
 #include "plugin/WinUtils.h"
 #include "ui/Controls_win.h"

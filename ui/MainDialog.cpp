@@ -2,10 +2,11 @@
 
 #include "analysis/Repair.h"
 #include "codec/Encodings.h"
+#include "codec/QuotedPrintable.h"
 #include "codec/Translit.h"
 #include "codec/UTF8.h"
-#include "mime/CursorUtils.h"
 #include "mime/rfc1522Headers.h"
+#include "platform/CursorUtils.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,4 +1,4 @@
-#include "mime/CursorUtils.h"
+#include "platform/CursorUtils.h"
 #include "ui/About_win.h"
 #include "ui/AnalyzeInfo_win.h"
 #include "ui/EditorText.h"

@@ -1,6 +1,6 @@
 #include "ui/MainDialog_win.h"
 
-#include "mime/CursorUtils.h"
+#include "platform/CursorUtils.h"
 #include "plugin/PluginInit.h"
 #include "plugin/WinUtils.h"
 #include "ui/AnalyzeInfo_win.h"

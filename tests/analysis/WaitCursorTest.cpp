@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "analysis/StatAnalyzer.h"
-#include "mime/CursorUtils.h"
+#include "platform/CursorUtils.h"
 #include "tests/analysis/RecordingCursor.h"
 
 namespace vorn {

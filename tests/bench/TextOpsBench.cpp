@@ -18,10 +18,11 @@
 #include <vector>
 
 #include "analysis/StatAnalyzer.h"
+#include "codec/Base64.h"
 #include "codec/Encodings.h"
+#include "codec/QuotedPrintable.h"
 #include "codec/Translit.h"
 #include "codec/UTF8.h"
-#include "mime/rfc1522Headers.h"
 #include "tests/bench/CyrillicText.h"
 
 namespace vorn {

@@ -8,9 +8,9 @@
 #include "Fixtures.h"
 #include "VornRun.h"
 #include "codec/Encodings.h"
+#include "codec/QuotedPrintable.h"
 #include "codec/Translit.h"
 #include "codec/UTF8.h"
-#include "mime/rfc1522Headers.h"
 
 namespace vorn::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "mime/CursorUtils.h"
+#include "platform/CursorUtils.h"
 
 namespace vorn::test {
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <numeric>
 #include <random>
 #include <string>
@@ -238,11 +240,24 @@ TEST(FastPath, ConversionsIntoAReusedTextGiveTheSameBytes) {
     }
 }
 
-TEST(FastPath, ScalarIsAlwaysThereAndTheDefaultIsTheWidest) {
+// The process starts on the path VORN_FAST_PATH names (in any case) when the processor has it,
+// else on the widest; ctest runs this once per path name.
+TEST(FastPath, ScalarIsAlwaysThereAndTheProcessStartsOnTheNamedPathOrTheWidest) {
     const std::vector<TFastPath> paths = AvailableFastPaths();
     ASSERT_FALSE(paths.empty());
     EXPECT_EQ(paths.front(), TFastPath::Scalar);
-    EXPECT_EQ(ActiveFastPath(), paths.back());
+    const auto lower = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const char* variable = std::getenv(kFastPathVariable);
+    const std::string named = lower(variable ? variable : "");
+    TFastPath expected = paths.back();
+    for (const TFastPath path : paths)
+        if (lower(FastPathName(path)) == named)
+            expected = path;
+    EXPECT_EQ(ActiveFastPath(), expected) << kFastPathVariable << "=" << named;
 }
 
 } // namespace

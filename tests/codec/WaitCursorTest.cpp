@@ -6,7 +6,7 @@
 
 #include "codec/Encodings.h"
 #include "codec/Translit.h"
-#include "mime/CursorUtils.h"
+#include "platform/CursorUtils.h"
 #include "tests/codec/AllocationProbe.h"
 
 namespace vorn {

@@ -1,11 +1,12 @@
 // Every vectorised variant against the Scalar path on arbitrary bytes: the code tables, UTF-8,
 // Base64 and quoted-printable give the same bytes (or raise the same message) whichever variant
 // runs; transliteration gives each byte's table entry in turn.
+#include "codec/Base64.h"
 #include "codec/Encodings.h"
 #include "codec/FastPath.h"
+#include "codec/QuotedPrintable.h"
 #include "codec/Translit.h"
 #include "codec/UTF8.h"
-#include "mime/rfc1522Headers.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>

@@ -2,6 +2,9 @@
 // raise; a decoded word lies inside its line; quoted-printable output never grows.
 #include "mime/rfc1522Headers.h"
 
+#include "codec/Base64.h"
+#include "codec/QuotedPrintable.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

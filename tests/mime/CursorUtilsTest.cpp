@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "mime/CursorUtils.h"
 #include "platform/Cursor.h"
+#include "platform/CursorUtils.h"
 
 namespace vorn {
 namespace {

@@ -2,6 +2,9 @@
 
 #include "mime/ParseUtils.h"
 
+#include "codec/Base64.h"
+#include "codec/QuotedPrintable.h"
+
 #include <gtest/gtest.h>
 
 #include <string>

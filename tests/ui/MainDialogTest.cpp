@@ -3,6 +3,7 @@
 #include "ui/MainDialog.h"
 
 #include "codec/Encodings.h"
+#include "codec/QuotedPrintable.h"
 #include "codec/Translit.h"
 #include "codec/UTF8.h"
 #include "mime/rfc1522Headers.h"

@@ -5,10 +5,11 @@
 
 #include <string>
 
+#include "codec/Base64.h"
 #include "codec/Encodings.h"
 #include "codec/FastPath.h"
+#include "codec/QuotedPrintable.h"
 #include "codec/UTF8.h"
-#include "mime/rfc1522Headers.h"
 
 extern "C" void VornCallWithStackOffset(void (*call)(void*), void* argument, unsigned offset);
 

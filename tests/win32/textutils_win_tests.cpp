@@ -8,7 +8,7 @@
 #include <windows.h>
 
 #include "codec/UTF8.h"
-#include "mime/CursorUtils.h"
+#include "platform/CursorUtils.h"
 
 namespace vorn {
 namespace {

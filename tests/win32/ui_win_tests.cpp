@@ -1,7 +1,7 @@
 // The analysis results dialog, the About box and the dialog layer, built from the plug-in's own
 // code and dialog resources into this program, driven from a second thread.
 #include "DialogDriver.h"
-#include "mime/CursorUtils.h"
+#include "platform/CursorUtils.h"
 #include "plugin/ModuleStartup.h"
 #include "plugin/Vcsstub.h"
 #include "ui/About.h"

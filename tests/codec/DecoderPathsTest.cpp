@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "codec/Base64.h"
 #include "codec/FastPath.h"
-#include "mime/rfc1522Headers.h"
+#include "codec/QuotedPrintable.h"
 #include "tests/support/VectorPaths.h"
 
 namespace vorn {
@@ -164,7 +165,7 @@ TEST(DecoderInto, AReusedTextGivesTheSameBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Mime, DecoderPaths, ::testing::ValuesIn(test::VectorPaths()),
+INSTANTIATE_TEST_SUITE_P(Codec, DecoderPaths, ::testing::ValuesIn(test::VectorPaths()),
                          [](const auto& row) { return std::string(FastPathName(row.param)); });
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "mime/CursorUtils.h"
+#include "platform/CursorUtils.h"
 
 #include "platform/Cursor.h"
 

@@ -1,0 +1,179 @@
+#include "codec/Base64.h"
+
+#include "codec/FastPath.h"
+#include "codec/TextBuffer.h"
+#include "codec/VectorTarget.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+
+namespace vorn {
+
+namespace {
+
+// A byte's value is its index here minus 1: "=" is -1, "A" 0, "/" 63; -2 for any other byte.
+constexpr std::string_view kBase64Alphabet =
+    "=ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int Base64Value(char c) {
+    const std::size_t at = kBase64Alphabet.find(c);
+    return at == std::string_view::npos ? -2 : static_cast<int>(at) - 1;
+}
+
+// For the fast decoder: each byte's Base64 value 0 to 63, or kNoDigit for "=" and for a byte
+// outside the alphabet.
+constexpr std::uint8_t kNoDigit = 0xFF;
+
+constexpr std::array<std::uint8_t, 256> MakeBase64Digits() {
+    std::array<std::uint8_t, 256> digits{};
+    for (auto& d : digits)
+        d = kNoDigit;
+    for (std::size_t i = 1; i < kBase64Alphabet.size(); ++i)
+        digits[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<std::uint8_t>(i - 1);
+    return digits;
+}
+constexpr std::array<std::uint8_t, 256> kBase64Digits = MakeBase64Digits();
+// The 24 bits of a group of four Base64 digits, or a value with bit 31 set when any of the four
+// is "=" or outside the alphabet.
+std::uint32_t GroupBits(const unsigned char* group) {
+    const std::uint32_t a = kBase64Digits[group[0]];
+    const std::uint32_t b = kBase64Digits[group[1]];
+    const std::uint32_t c = kBase64Digits[group[2]];
+    const std::uint32_t d = kBase64Digits[group[3]];
+    return (a | b | c | d) << 24 | a << 18 | b << 12 | c << 6 | d;
+}
+constexpr std::uint32_t kNotPlainGroup = 0x80000000u;
+
+void PutThree(char* out, std::uint32_t bits) {
+    out[0] = static_cast<char>(bits >> 16);
+    out[1] = static_cast<char>(bits >> 8);
+    out[2] = static_cast<char>(bits);
+}
+
+#if VORN_HAVE_X86_PATHS
+
+using vector::InRange;
+
+// Four groups of plain Base64 digits (no "=", nothing outside the alphabet) into twelve bytes at
+// out, which has room for sixteen. Returns false, writing nothing, when any of the sixteen bytes is
+// not a plain digit.
+VORN_TARGET("ssse3") bool DecodeBase64Block(const unsigned char* in, char* out) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i upper = InRange(x, 'A', 'Z');
+    const __m128i lower = InRange(x, 'a', 'z');
+    const __m128i digit = InRange(x, '0', '9');
+    const __m128i plus = _mm_cmpeq_epi8(x, _mm_set1_epi8('+'));
+    const __m128i slash = _mm_cmpeq_epi8(x, _mm_set1_epi8('/'));
+    const __m128i valid =
+        _mm_or_si128(_mm_or_si128(upper, lower), _mm_or_si128(digit, _mm_or_si128(plus, slash)));
+    if (_mm_movemask_epi8(valid) != 0xFFFF)
+        return false;
+    // What each kind of byte adds to become its value: A is 0, a 26, 0 52, + 62, / 63.
+    const __m128i shift =
+        _mm_or_si128(_mm_or_si128(_mm_and_si128(upper, _mm_set1_epi8(-'A')),
+                                  _mm_and_si128(lower, _mm_set1_epi8(26 - 'a'))),
+                     _mm_or_si128(_mm_and_si128(digit, _mm_set1_epi8(52 - '0')),
+                                  _mm_or_si128(_mm_and_si128(plus, _mm_set1_epi8(62 - '+')),
+                                               _mm_and_si128(slash, _mm_set1_epi8(63 - '/')))));
+    const __m128i values = _mm_add_epi8(x, shift);
+    // Per group: a * 64 + b and c * 64 + d in 16 bits, then the 24 bits in 32.
+    const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi32(0x01400140));
+    const __m128i groups = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
+    // Each group's three bytes, most significant first.
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(groups, order));
+    return true;
+}
+#endif
+
+// The group of four at text[at] into out; returns the end of what it wrote. A group with "=" or a
+// byte outside the alphabet goes through DecodeBase64Group, which pads or raises.
+char* DecodeGroupAt(std::string_view text, std::size_t at, char* out) {
+    const std::uint32_t bits = GroupBits(reinterpret_cast<const unsigned char*>(text.data()) + at);
+    if ((bits & kNotPlainGroup) == 0) {
+        PutThree(out, bits);
+        return out + 3;
+    }
+    const std::string group = DecodeBase64Group(text.substr(at, 4));
+    std::memcpy(out, group.data(), group.size());
+    return out + group.size();
+}
+
+// Four groups at once where the processor has the vectors, else group by group.
+std::size_t DecodeBase64Into(std::string_view text, char* out) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    char* const start = out;
+    std::size_t i = 0;
+#if VORN_HAVE_X86_PATHS
+    // The block writes sixteen bytes for twelve: while eight more input bytes follow, their six
+    // output bytes and more lie ahead in the result.
+    while (i + 24 <= text.size()) {
+        if (DecodeBase64Block(in + i, out)) {
+            out += 12;
+            i += 16;
+            continue;
+        }
+        // A block with padding or a stray byte: its four groups one by one.
+        for (const std::size_t end = i + 16; i < end; i += 4)
+            out = DecodeGroupAt(text, i, out);
+    }
+#endif
+    for (; i < text.size(); i += 4)
+        out = DecodeGroupAt(text, i, out);
+    return static_cast<std::size_t>(out - start);
+}
+} // namespace
+
+std::string DecodeBase64Group(std::string_view group) {
+    if (group.size() != 4)
+        throw std::runtime_error("Invalid base64 four substring");
+    const int a = Base64Value(group[0]);
+    const int b = Base64Value(group[1]);
+    const int c = Base64Value(group[2]);
+    const int d = Base64Value(group[3]);
+    // A value after a padding "=" would make its byte out of the padding, so such a group
+    // fails and its word stays encoded.
+    if (a < 0 || b < 0 || c == -2 || d == -2 || (c == -1 && d != -1))
+        throw std::runtime_error("Invalid base64 char");
+    std::string out;
+    out.push_back(static_cast<char>(a * 4 + b / 16));
+    if (c != -1)
+        out.push_back(static_cast<char>((b % 16) * 16 + c / 4));
+    if (d != -1)
+        out.push_back(static_cast<char>((c % 4) * 64 + d));
+    return out;
+}
+
+std::string DecodeBase64(std::string_view encodedText) {
+    std::string out;
+    DecodeBase64(encodedText, out);
+    return out;
+}
+
+void DecodeBase64(std::string_view encodedText, std::string& out) {
+    if (encodedText.size() % 4 != 0)
+        throw std::runtime_error("Invalid base64 string length");
+    if (ActiveFastPath() == TFastPath::Scalar) {
+        out.clear();
+        out.reserve(encodedText.size() / 4 * 3);
+        for (std::size_t i = 0; i < encodedText.size(); i += 4)
+            out += DecodeBase64Group(encodedText.substr(i, 4));
+        return;
+    }
+    // A string's fill must not raise, so a bad group's error is carried out of it.
+    std::exception_ptr failure;
+    FillText(out, encodedText.size() / 4 * 3, [&](char* data, std::size_t) -> std::size_t {
+        try {
+            return DecodeBase64Into(encodedText, data);
+        } catch (...) {
+            failure = std::current_exception();
+            return 0;
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
+}
+} // namespace vorn

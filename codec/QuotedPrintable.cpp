@@ -1,0 +1,246 @@
+#include "codec/QuotedPrintable.h"
+
+#include "codec/FastPath.h"
+#include "codec/TextBuffer.h"
+#include "codec/VectorTarget.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace vorn {
+
+namespace {
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+bool IsQPBlank(char c) {
+    return (c >= 9 && c <= 13) || c == ' ';
+}
+// For the fast decoder: each byte's hex digit value, or kNoDigit.
+constexpr std::uint8_t kNoDigit = 0xFF;
+
+constexpr std::array<std::uint8_t, 256> MakeHexDigits() {
+    std::array<std::uint8_t, 256> digits{};
+    for (std::size_t c = 0; c < digits.size(); ++c)
+        digits[c] = c >= '0' && c <= '9'   ? static_cast<std::uint8_t>(c - '0')
+                    : c >= 'A' && c <= 'F' ? static_cast<std::uint8_t>(c - 'A' + 10)
+                    : c >= 'a' && c <= 'f' ? static_cast<std::uint8_t>(c - 'a' + 10)
+                                           : kNoDigit;
+    return digits;
+}
+constexpr std::array<std::uint8_t, 256> kHexDigits = MakeHexDigits();
+
+#if VORN_HAVE_X86_PATHS
+
+using vector::InRange;
+using vector::kCompactBytes;
+
+// Each byte's hex digit value where isHex is set.
+VORN_TARGET_INLINE("ssse3") __m128i HexValues(__m128i x, __m128i& isHex) {
+    const __m128i digit = InRange(x, '0', '9');
+    const __m128i letter = InRange(_mm_or_si128(x, _mm_set1_epi8(0x20)), 'a', 'f');
+    isHex = _mm_or_si128(digit, letter);
+    const __m128i digitValue = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+    const __m128i letterValue =
+        _mm_sub_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('a' - 10));
+    return _mm_or_si128(_mm_and_si128(digit, digitValue), _mm_and_si128(letter, letterValue));
+}
+
+// Sixteen bytes of quoted-printable text whose every "=" begins an escape of two hex digits or a
+// soft break "=" CR LF (either may reach two bytes past the sixteen), decoded at out. in has 18
+// bytes readable, out room for
+// 16. Returns the bytes used (16 to 18) and sets written, or returns 0 when an "=" begins
+// anything else, which the state machine must then take.
+VORN_TARGET("ssse3")
+std::size_t DecodeQPBlock(const unsigned char* in, char* out, std::size_t& written) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i equals = _mm_cmpeq_epi8(x, _mm_set1_epi8('='));
+    const int escapes = _mm_movemask_epi8(equals);
+    if (escapes == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
+        written = 16;
+        return 16;
+    }
+    const __m128i firstBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 1));
+    const __m128i secondBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2));
+    __m128i firstIsHex;
+    __m128i secondIsHex;
+    const __m128i first = HexValues(firstBytes, firstIsHex);
+    const __m128i second = HexValues(secondBytes, secondIsHex);
+    // "=" CR LF, a soft line break that vanishes whole.
+    const __m128i softBreak =
+        _mm_and_si128(equals, _mm_and_si128(_mm_cmpeq_epi8(firstBytes, _mm_set1_epi8('\r')),
+                                            _mm_cmpeq_epi8(secondBytes, _mm_set1_epi8('\n'))));
+    // An "=" among the digits of another is no hex digit, so overlapping escapes fail here too.
+    const __m128i understood = _mm_or_si128(_mm_and_si128(firstIsHex, secondIsHex), softBreak);
+    if (_mm_movemask_epi8(_mm_andnot_si128(understood, equals)) != 0)
+        return 0;
+    // The high digit shifted within each byte: masked first, so that no lane spills into the next.
+    const __m128i high = _mm_slli_epi16(_mm_and_si128(first, _mm_set1_epi8(0x0F)), 4);
+    const __m128i decoded = _mm_or_si128(high, _mm_and_si128(second, _mm_set1_epi8(0x0F)));
+    const __m128i bytes = _mm_or_si128(_mm_and_si128(equals, decoded), _mm_andnot_si128(equals, x));
+    // The two bytes after every "=" go, and so does the "=" of a soft break.
+    const int digits = escapes << 1 | escapes << 2;
+    const int keep = ~digits & ~_mm_movemask_epi8(softBreak) & 0xFFFF;
+    const __m128i lowControl =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompactBytes.Control[keep & 0xFF]));
+    const __m128i highControl = _mm_add_epi8(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompactBytes.Control[keep >> 8])),
+        _mm_set1_epi8(8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, lowControl));
+    const std::size_t low = kCompactBytes.Kept[keep & 0xFF];
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + low), _mm_shuffle_epi8(bytes, highControl));
+    written = low + kCompactBytes.Kept[keep >> 8];
+    // Bytes beyond the sixteenth belong to this block's last escape.
+    // (counted by hand: without the popcnt instruction a count is a library call, and the next
+    // block waits for it).
+    return 16 + static_cast<std::size_t>((digits >> 16 & 1) + (digits >> 17 & 1));
+}
+
+#endif
+
+// The quoted-printable decoder's state machine, one byte at a time.
+class TQPMachine {
+public:
+    bool InPlainState() const { return state_ == TState::Plain; }
+
+    // Feeds one byte; what it decodes is written at out, which is moved past it.
+    void Step(char c, char*& out) {
+        switch (state_) {
+        case TState::Plain:
+            if (c == '=')
+                state_ = TState::AfterEquals;
+            else
+                *out++ = c;
+            break;
+        case TState::AfterEquals:
+            if (IsHexDigit(c))
+                state_ = TState::FirstDigit;
+            else if (IsQPBlank(c))
+                state_ = TState::SoftBreak;
+            else
+                state_ = TState::Plain;
+            break;
+        case TState::FirstDigit:
+            if (IsHexDigit(c))
+                *out++ = static_cast<char>(16 * HexDigitValue(previous_) + HexDigitValue(c));
+            state_ = TState::Plain;
+            break;
+        case TState::SoftBreak:
+            // Only CR LF ends a soft break; the first byte that is no blank is dropped.
+            if ((c == '\n' && previous_ == '\r') || !IsQPBlank(c))
+                state_ = TState::Plain;
+            break;
+        }
+        previous_ = c;
+    }
+
+private:
+    enum class TState { Plain, AfterEquals, FirstDigit, SoftBreak };
+    TState state_ = TState::Plain;
+    char previous_ = '\0';
+};
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+
+// Whether any of eight bytes is "=" (the classic test for a zero byte, after XOR with "=").
+bool HasEquals(const unsigned char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    word ^= kEveryByte * '=';
+    return ((word - kEveryByte) & ~word & (kEveryByte << 7)) != 0;
+}
+
+// One step of the machine's walk from in[i] in the plain state, with its two common walks taken
+// whole: eight plain bytes, or an "=" with two hex digits. Anything else from an "=" goes through
+// the machine byte by byte until it is back in the plain state. Returns the new position.
+std::size_t DecodeQPStep(const unsigned char* in, std::size_t n, std::size_t i, char*& out) {
+    if (i + 8 <= n && !HasEquals(in + i)) {
+        std::memcpy(out, in + i, 8);
+        out += 8;
+        return i + 8;
+    }
+    if (in[i] != '=') {
+        *out++ = static_cast<char>(in[i]);
+        return i + 1;
+    }
+    if (i + 2 < n) {
+        const std::uint8_t high = kHexDigits[in[i + 1]];
+        const std::uint8_t low = kHexDigits[in[i + 2]];
+        if ((high | low) < 16) {
+            *out++ = static_cast<char>(high << 4 | low);
+            return i + 3;
+        }
+    }
+    TQPMachine machine;
+    do
+        machine.Step(static_cast<char>(in[i++]), out);
+    while (i < n && !machine.InPlainState());
+    return i;
+}
+
+// The machine's result, sixteen bytes at once where the processor has the vectors.
+std::size_t DecodeQuotedPrintableInto(std::string_view text, char* out) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    char* const start = out;
+    std::size_t i = 0;
+#if VORN_HAVE_X86_PATHS
+    // A block reads two bytes past its sixteen and writes at most sixteen, never ahead of what it
+    // has read.
+    while (i + 18 <= n) {
+        std::size_t written = 0;
+        if (const std::size_t used = DecodeQPBlock(in + i, out, written)) {
+            i += used;
+            out += written;
+            continue;
+        }
+        for (const std::size_t end = i + 16; i < end && i < n;)
+            i = DecodeQPStep(in, n, i, out);
+    }
+#endif
+    while (i < n)
+        i = DecodeQPStep(in, n, i, out);
+    return static_cast<std::size_t>(out - start);
+}
+
+} // namespace
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    throw EConvertError("Not a hex char");
+}
+
+char DecodeQPTriplet(std::string_view triplet) {
+    if (triplet.size() != 3)
+        throw std::runtime_error("Invalid QP string");
+    return static_cast<char>(16 * HexDigitValue(triplet[1]) + HexDigitValue(triplet[2]));
+}
+
+std::string DecodeQuotedPrintable(std::string_view text) {
+    std::string out;
+    DecodeQuotedPrintable(text, out);
+    return out;
+}
+
+void DecodeQuotedPrintable(std::string_view text, std::string& out) {
+    // Nothing decodes into more bytes than it has.
+    FillText(out, text.size(), [&](char* data, std::size_t) {
+        if (ActiveFastPath() != TFastPath::Scalar)
+            return DecodeQuotedPrintableInto(text, data);
+        char* end = data;
+        TQPMachine machine;
+        for (const char c : text)
+            machine.Step(c, end);
+        return static_cast<std::size_t>(end - data);
+    });
+}
+
+} // namespace vorn

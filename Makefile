@@ -1,12 +1,12 @@
 # Entry points for people and CI. Each target installs missing packages first.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps format native win32 native-test win32-test fuzz-test dist dist-test bench clean
+.PHONY: run test deps format includes native win32 native-test win32-test fuzz-test dist dist-test bench clean
 
 run: deps win32
 	tools/run-main-job.sh
 
-test: deps format native-test win32-test fuzz-test dist-test
+test: deps format includes native-test win32-test fuzz-test dist-test
 	@echo "All native, fuzz and Windows tests passed."
 
 deps:
@@ -14,6 +14,10 @@ deps:
 
 format:
 	tools/check-format.sh
+
+# Report-only until the includes that still run up have moved.
+includes:
+	tools/check-includes.sh --report-only
 
 native:
 	cmake --preset native >/dev/null

@@ -47,17 +47,13 @@ TfrmAbout::TfrmAbout() : TModalDialog(IDD_ABOUT) {
     LoadRichEdit();
 }
 
-TfrmAbout::~TfrmAbout() {
-    if (FTitleFont)
-        DeleteObject(FTitleFont);
-}
-
 void TfrmAbout::OnInit() {
-    FTitleFont = CreateFontW(-ui::ScalePixels(kTitlePixels, kDesignDpi), 0, 0, 0, FW_BOLD, FALSE,
-                             FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial");
+    FTitleFont.Reset(CreateFontW(-ui::ScalePixels(kTitlePixels, kDesignDpi), 0, 0, 0, FW_BOLD,
+                                 FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                                 L"Arial"));
     const HWND title = Item(IDC_ABOUT_TITLE);
-    SendMessageW(title, WM_SETFONT, reinterpret_cast<WPARAM>(FTitleFont), FALSE);
+    SendMessageW(title, WM_SETFONT, reinterpret_cast<WPARAM>(FTitleFont.Get()), FALSE);
     ui::TEnhLabel(title).SetTextColor(kNavy);
     ui::TEnhLabel(title).SetTextStyle(ui::tsShadow);
     ui::SetText(Item(IDC_ABOUT_COPYRIGHT), kCopyrightLine);

@@ -1,6 +1,7 @@
 // The "About" box: name, version, the years and the author, the credits on request.
 #pragma once
 
+#include "platform/OwnedHandles_win.h"
 #include "ui/Dialog_win.h"
 
 namespace vorn {
@@ -11,7 +12,6 @@ void ShowAboutBox();
 class TfrmAbout : public ui::TModalDialog {
 public:
     TfrmAbout();
-    ~TfrmAbout() override;
 
 private:
     void OnInit() override;
@@ -25,7 +25,7 @@ private:
 
     int FFullHeight = 0;
     int FCreditsHeight = 0;
-    HFONT FTitleFont = nullptr;
+    TOwnedFont FTitleFont;
 };
 
 } // namespace vorn

@@ -27,17 +27,12 @@ constexpr TRow kRows[kReadingCount] = {
 TfrmAnalyzeInfo::TfrmAnalyzeInfo(const TAnalysisResult& result)
     : TModalDialog(IDD_ANALYZE_INFO), FResult(result) {}
 
-TfrmAnalyzeInfo::~TfrmAnalyzeInfo() {
-    if (FBold)
-        DeleteObject(FBold);
-}
-
 void TfrmAnalyzeInfo::OnInit() {
     LOGFONTW log = {};
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)), sizeof log, &log);
     log.lfWeight = FW_BOLD;
-    FBold = CreateFontIndirectW(&log);
-    SendMessageW(Item(IDC_PROBABILITIES), WM_SETFONT, reinterpret_cast<WPARAM>(FBold), TRUE);
+    FBold.Reset(CreateFontIndirectW(&log));
+    SendMessageW(Item(IDC_PROBABILITIES), WM_SETFONT, reinterpret_cast<WPARAM>(FBold.Get()), TRUE);
 
     const TAnalyzeView view = AnalyzeView(FResult);
     for (int reading = 0; reading < kReadingCount; ++reading) {
@@ -50,7 +45,7 @@ void TfrmAnalyzeInfo::OnInit() {
     if (view.MarkedRow >= 0) {
         const HWND label = Item(kRows[view.MarkedRow].Label);
         ui::TEnhLabel(label).SetTextStyle(ui::tsShadow);
-        SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(FBold), TRUE);
+        SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(FBold.Get()), TRUE);
     }
     EnableItem(IDOK, view.ApplyEnabled);
     ui::SetText(Item(IDCANCEL), view.CancelCaption);

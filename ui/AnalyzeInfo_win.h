@@ -1,6 +1,7 @@
 // The "Charset analyzing results" dialog: the four shares of one analysis as bars.
 #pragma once
 
+#include "platform/OwnedHandles_win.h"
 #include "ui/AnalyzeInfo.h"
 #include "ui/Dialog_win.h"
 
@@ -12,13 +13,12 @@ bool ExecuteAnalyzeInfo(const TAnalysisResult& result);
 class TfrmAnalyzeInfo : public ui::TModalDialog {
 public:
     explicit TfrmAnalyzeInfo(const TAnalysisResult& result);
-    ~TfrmAnalyzeInfo() override;
 
 private:
     void OnInit() override;
 
     TAnalysisResult FResult;
-    HFONT FBold = nullptr;
+    TOwnedFont FBold;
 };
 
 } // namespace vorn

@@ -1,5 +1,6 @@
 #include "ui/Controls_win.h"
 
+#include "platform/OwnedHandles_win.h"
 #include "plugin/WinUtils.h"
 #include "ui/DialogIds.h"
 #include "ui/Dialog_win.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace vorn::ui {
 
@@ -36,13 +38,13 @@ HBRUSH ParentBackground(HWND window, HDC dc) {
 struct TGaugeState {
     int Position = 0;
     COLORREF Bar = kNavy;
-    HFONT Font = nullptr;
+    TOwnedFont Font;
     LRESULT Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };
 
 void PaintGauge(HWND window, TGaugeState& state) {
-    PAINTSTRUCT paint;
-    const HDC dc = BeginPaint(window, &paint);
+    const TPaintScope paint(window);
+    const HDC dc = paint.DC();
     RECT box;
     GetClientRect(window, &box);
     DrawEdge(dc, &box, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
@@ -50,18 +52,16 @@ void PaintGauge(HWND window, TGaugeState& state) {
     bar.right = box.left + MulDiv(box.right - box.left, state.Position, 100);
     RECT rest = box;
     rest.left = bar.right;
-    const HBRUSH barBrush = CreateSolidBrush(state.Bar);
-    FillRect(dc, &bar, barBrush);
-    DeleteObject(barBrush);
+    FillRect(dc, &bar, TOwnedBrush(CreateSolidBrush(state.Bar)).Get());
     FillRect(dc, &rest, GetSysColorBrush(COLOR_WINDOW));
 
     if (!state.Font) {
         const int height = -MulDiv(kGaugeFontPoints, GetDeviceCaps(dc, LOGPIXELSY), 72);
-        state.Font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                 DEFAULT_PITCH | FF_SWISS, L"Arial");
+        state.Font.Reset(CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                     DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial"));
     }
-    const HGDIOBJ oldFont = SelectObject(dc, state.Font);
+    const TSelection font(dc, state.Font.Get());
     SetBkMode(dc, TRANSPARENT);
     const std::wstring text = std::to_wstring(state.Position) + L"%";
     constexpr UINT kFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
@@ -74,8 +74,6 @@ void PaintGauge(HWND window, TGaugeState& state) {
     IntersectClipRect(dc, rest.left, rest.top, rest.right, rest.bottom);
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     DrawTextW(dc, text.c_str(), -1, &box, kFormat);
-    SelectObject(dc, oldFont);
-    EndPaint(window, &paint);
 }
 
 LRESULT TGaugeState::Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -103,10 +101,6 @@ LRESULT TGaugeState::Message(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_PAINT:
         PaintGauge(window, *this);
         return 0;
-    case WM_NCDESTROY:
-        if (Font)
-            DeleteObject(Font);
-        return DefWindowProcW(window, message, wParam, lParam);
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }
@@ -153,8 +147,8 @@ void DrawCaption(HDC dc, const std::wstring& text, RECT box, int dx, int dy, COL
 }
 
 void PaintEnhLabel(HWND window, const TEnhLabelState& state) {
-    PAINTSTRUCT paint;
-    const HDC dc = BeginPaint(window, &paint);
+    const TPaintScope paint(window);
+    const HDC dc = paint.DC();
     RECT box;
     GetClientRect(window, &box);
     const HBRUSH background = ParentBackground(window, dc);
@@ -162,8 +156,7 @@ void PaintEnhLabel(HWND window, const TEnhLabelState& state) {
     const COLORREF parentText = GetTextColor(dc);
     if (!(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TRANSPARENT))
         FillRect(dc, &box, background);
-    const HGDIOBJ oldFont =
-        SelectObject(dc, state.Font ? state.Font : GetStockObject(DEFAULT_GUI_FONT));
+    const TSelection font(dc, state.Font ? state.Font : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     const std::wstring text = GetTextW(window);
     const UINT format = LabelFormat(window);
@@ -189,8 +182,6 @@ void PaintEnhLabel(HWND window, const TEnhLabelState& state) {
     if (!IsWindowEnabled(window))
         own = GetSysColor(COLOR_GRAYTEXT);
     DrawCaption(dc, text, box, 0, 0, own, format);
-    SelectObject(dc, oldFont);
-    EndPaint(window, &paint);
 }
 
 LRESULT TEnhLabelState::Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -256,26 +247,24 @@ LRESULT TFixImageState::Message(HWND window, UINT message, WPARAM wParam, LPARAM
             ICONINFO info = {};
             BITMAP bitmap = {};
             GetIconInfo(Icon, &info);
+            // The icon's bitmaps are copies of ours to free.
+            const TOwnedBitmap color(info.hbmColor);
+            const TOwnedBitmap mask(info.hbmMask);
             GetObjectW(info.hbmMask, sizeof bitmap, &bitmap);
             const int width = bitmap.bmWidth;
             const int height = info.hbmColor ? bitmap.bmHeight : bitmap.bmHeight / 2;
-            if (info.hbmColor)
-                DeleteObject(info.hbmColor);
-            DeleteObject(info.hbmMask);
             SetWindowPos(window, nullptr, 0, 0, width, height,
                          SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
         return 0;
     }
     case WM_PAINT: {
-        PAINTSTRUCT paint;
-        const HDC dc = BeginPaint(window, &paint);
+        const TPaintScope paint(window);
         RECT box;
         GetClientRect(window, &box);
-        FillRect(dc, &box, ParentBackground(window, dc));
+        FillRect(paint.DC(), &box, ParentBackground(window, paint.DC()));
         if (Icon)
-            DrawIconEx(dc, 0, 0, Icon, 0, 0, 0, nullptr, DI_NORMAL);
-        EndPaint(window, &paint);
+            DrawIconEx(paint.DC(), 0, 0, Icon, 0, 0, 0, nullptr, DI_NORMAL);
         return 0;
     }
     case WM_ERASEBKGND:
@@ -319,13 +308,14 @@ const TOwnClass kOwnClasses[] = {
 
 void FitLabel(HWND label) {
     const std::wstring text = GetTextW(label);
-    const HDC dc = GetDC(label);
-    const auto font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
-    const HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
     RECT measured = {};
-    DrawTextW(dc, text.c_str(), -1, &measured, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
-    SelectObject(dc, old);
-    ReleaseDC(label, dc);
+    {
+        const TWindowDC dc(label);
+        const auto font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
+        const TSelection selected(dc.DC(), font ? font : GetStockObject(DEFAULT_GUI_FONT));
+        DrawTextW(dc.DC(), text.c_str(), -1, &measured,
+                  DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
+    }
 
     RECT box;
     GetWindowRect(label, &box);
@@ -346,9 +336,7 @@ COLORREF ColorToRGB(TColor color) {
 
 LOGFONTW LogFontOf(const TFontDesc& font) {
     LOGFONTW log = {};
-    const HDC screen = GetDC(nullptr);
-    log.lfHeight = -MulDiv(font.Size, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ReleaseDC(nullptr, screen);
+    log.lfHeight = -MulDiv(font.Size, GetDeviceCaps(TWindowDC(nullptr).DC(), LOGPIXELSY), 72);
     log.lfWeight = font.Bold ? FW_BOLD : FW_NORMAL;
     log.lfItalic = font.Italic;
     log.lfUnderline = font.Underline;
@@ -357,11 +345,6 @@ LOGFONTW LogFontOf(const TFontDesc& font) {
     const std::wstring name = ToWide(font.Name).substr(0, LF_FACESIZE - 1);
     name.copy(log.lfFaceName, name.size());
     return log;
-}
-
-TColorButton::~TColorButton() {
-    if (FSwatch)
-        DeleteObject(FSwatch);
 }
 
 void TColorButton::SetColor(TColor color) {
@@ -373,22 +356,19 @@ void TColorButton::SetColor(TColor color) {
     // The swatch leaves room for the button's frame and its focus rectangle.
     const int width = std::max(1, static_cast<int>(box.right) - 12);
     const int height = std::max(1, static_cast<int>(box.bottom) - 10);
-    const HDC screen = GetDC(FButton);
-    const HDC dc = CreateCompatibleDC(screen);
-    const HBITMAP swatch = CreateCompatibleBitmap(screen, width, height);
-    const HGDIOBJ old = SelectObject(dc, swatch);
-    RECT area = {0, 0, width, height};
-    const HBRUSH brush = CreateSolidBrush(ColorToRGB(color));
-    FillRect(dc, &area, brush);
-    DeleteObject(brush);
-    FrameRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    ReleaseDC(FButton, screen);
-    SendMessageW(FButton, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(swatch));
-    if (FSwatch)
-        DeleteObject(FSwatch);
-    FSwatch = swatch;
+    TOwnedBitmap swatch;
+    {
+        const TWindowDC screen(FButton);
+        const TOwnedDC dc(CreateCompatibleDC(screen.DC()));
+        swatch.Reset(CreateCompatibleBitmap(screen.DC(), width, height));
+        const TSelection selected(dc.Get(), swatch.Get());
+        RECT area = {0, 0, width, height};
+        FillRect(dc.Get(), &area, TOwnedBrush(CreateSolidBrush(ColorToRGB(color))).Get());
+        FrameRect(dc.Get(), &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    }
+    // The button shows the swatch and does not own it: the old one goes after the new is in.
+    SendMessageW(FButton, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(swatch.Get()));
+    FSwatch = std::move(swatch);
 }
 
 bool TColorButton::Pick(HWND owner) {

@@ -3,6 +3,7 @@
 // VORN_GAUGE_CLASS, VORN_ENH_LABEL_CLASS and VORN_FIX_IMAGE_CLASS (ui/DialogIds.h).
 #pragma once
 
+#include "platform/OwnedHandles_win.h"
 #include "settings/PluginDef.h"
 
 #include <windows.h>
@@ -78,7 +79,6 @@ void FitLabel(HWND label);
 class TColorButton {
 public:
     TColorButton() = default;
-    ~TColorButton();
     TColorButton(const TColorButton&) = delete;
     TColorButton& operator=(const TColorButton&) = delete;
 
@@ -90,7 +90,7 @@ public:
 
 private:
     HWND FButton = nullptr;
-    HBITMAP FSwatch = nullptr;
+    TOwnedBitmap FSwatch;
     TColor FColor = 0;
 };
 

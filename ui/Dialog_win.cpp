@@ -1,6 +1,7 @@
 #include "ui/Dialog_win.h"
 
 #include "platform/CursorUtils.h"
+#include "platform/OwnedHandles_win.h"
 #include "plugin/PluginInit.h"
 #include "plugin/WinUtils.h"
 #include "ui/Controls_win.h"
@@ -154,10 +155,8 @@ void CentreOnScreen(HWND window) {
 }
 
 int ScalePixels(int pixels, int designDpi) {
-    const HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : designDpi;
-    if (screen)
-        ReleaseDC(nullptr, screen);
+    const TWindowDC screen(nullptr);
+    const int dpi = screen.DC() ? GetDeviceCaps(screen.DC(), LOGPIXELSY) : designDpi;
     return MulDiv(pixels, dpi, designDpi);
 }
 

@@ -1,3 +1,4 @@
+#include "platform/OwnedHandles_win.h"
 #include "plugin/WinUtils.h"
 #include "ui/Dialog_win.h"
 #include "ui/MainDialogForm_win.h"
@@ -51,24 +52,21 @@ std::wstring PageAddress(const char* configured) {
 }
 
 std::string ReadFileBytes(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const TOwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         throw EFileError(L"Cannot open file", path, GetLastError());
     std::string bytes;
     char buffer[1 << 16];
     for (;;) {
         DWORD got = 0;
-        if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
-            const DWORD error = GetLastError();
-            CloseHandle(file);
-            throw EFileError(L"Cannot read file", path, error);
-        }
+        if (!ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr))
+            throw EFileError(L"Cannot read file", path, GetLastError());
         if (got == 0)
             break;
         bytes.append(buffer, got);
     }
-    CloseHandle(file);
     return bytes;
 }
 

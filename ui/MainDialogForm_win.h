@@ -3,6 +3,7 @@
 // the help pages (MainDialogFiles_win.cpp).
 #pragma once
 
+#include "platform/OwnedHandles_win.h"
 #include "settings/PluginDef.h"
 #include "ui/Dialog_win.h"
 #include "ui/MainDialog.h"
@@ -95,11 +96,11 @@ private:
     HWND memEditor = nullptr;
     HWND StatusBar = nullptr;
     std::unique_ptr<ui::TToolDock> Dock;
-    HMENU MainMenu = nullptr;
+    HMENU MainMenu = nullptr; // the window's: it goes with the window
     std::vector<ACCEL> FShortcuts;
-    HIMAGELIST FPictures = nullptr;
-    HFONT FFont = nullptr;
-    HBRUSH FBackBrush = nullptr;
+    TOwnedImageList FPictures;
+    TOwnedFont FFont;
+    TOwnedBrush FBackBrush;
     COLORREF FTextColor = 0;
     COLORREF FBackColor = 0;
     bool FWordWrap = true;

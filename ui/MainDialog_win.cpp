@@ -1,6 +1,7 @@
 #include "ui/MainDialog_win.h"
 
 #include "platform/CursorUtils.h"
+#include "platform/OwnedHandles_win.h"
 #include "plugin/PluginInit.h"
 #include "plugin/WinUtils.h"
 #include "ui/AnalyzeInfo_win.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -69,11 +71,14 @@ TfrmMainDialog::TfrmMainDialog() {
         if (!RegisterClassExW(&wc))
             ui::ThrowWindowFailure("Cannot register the translator window's class");
     }
-    MainMenu = LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MAINDIALOG_MENU));
-    if (HACCEL table = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_MAINDIALOG_ACCEL))) {
-        FShortcuts.resize(static_cast<std::size_t>(CopyAcceleratorTableW(table, nullptr, 0)));
-        CopyAcceleratorTableW(table, FShortcuts.data(), static_cast<int>(FShortcuts.size()));
-        DestroyAcceleratorTable(table);
+    // The menu is ours until the window takes it.
+    TOwnedMenu menu(LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MAINDIALOG_MENU)));
+    MainMenu = menu.Get();
+    if (const TOwnedAccelerators table(
+            LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_MAINDIALOG_ACCEL)));
+        table) {
+        FShortcuts.resize(static_cast<std::size_t>(CopyAcceleratorTableW(table.Get(), nullptr, 0)));
+        CopyAcceleratorTableW(table.Get(), FShortcuts.data(), static_cast<int>(FShortcuts.size()));
     }
     // A window left behind by a failure here would point at an object that is gone.
     try {
@@ -83,9 +88,11 @@ TfrmMainDialog::TfrmMainDialog() {
                             WS_OVERLAPPEDWINDOW & ~WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT,
                             kDesignWidth, kDesignHeight, ui::NewWindowOwner(), MainMenu, instance,
                             this);
-            // A window that failed while it was made is gone again.
+            // A window that failed while it was made is gone again, and took the menu along.
             if (FHandle && !IsWindow(FHandle))
                 FHandle = nullptr;
+            if (FHandle || !IsMenu(MainMenu))
+                menu.Release();
             failures.RethrowIfFailed();
         }
         if (!FHandle)
@@ -108,21 +115,14 @@ TfrmMainDialog::~TfrmMainDialog() {
 
 void TfrmMainDialog::Release() {
     Dock.reset();
+    // The window and its menu go before the pictures, the font and the brush it uses.
     if (FHandle && IsWindow(FHandle))
         DestroyWindow(FHandle);
-    else if (!FHandle && MainMenu)
-        DestroyMenu(MainMenu); // never given to a window
     FHandle = nullptr;
     MainMenu = nullptr;
-    if (FPictures)
-        ImageList_Destroy(FPictures);
-    FPictures = nullptr;
-    if (FFont)
-        DeleteObject(FFont);
-    FFont = nullptr;
-    if (FBackBrush)
-        DeleteObject(FBackBrush);
-    FBackBrush = nullptr;
+    FPictures.Reset();
+    FFont.Reset();
+    FBackBrush.Reset();
     UnregisterClassW(kWindowClass, PluginModule());
 }
 
@@ -132,14 +132,13 @@ void TfrmMainDialog::CreateToolbar() {
     Dock = std::make_unique<ui::TToolDock>(FHandle, instance, IDC_MAINDIALOG_TOOLBAR,
                                            TBSTYLE_FLAT | TBSTYLE_TOOLTIPS, [this] { Relayout(); });
     const HWND toolbar = Dock->Toolbar();
-    FPictures = ImageList_Create(kPictureSize, kPictureSize, ILC_COLOR24 | ILC_MASK, 12, 0);
-    if (HBITMAP strip =
+    FPictures.Reset(ImageList_Create(kPictureSize, kPictureSize, ILC_COLOR24 | ILC_MASK, 12, 0));
+    if (const TOwnedBitmap strip(
             static_cast<HBITMAP>(LoadImageW(instance, MAKEINTRESOURCEW(IDB_MAINDIALOG_TOOLBAR),
-                                            IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION))) {
-        ImageList_AddMasked(FPictures, strip, RGB(0xFF, 0x00, 0xFF));
-        DeleteObject(strip);
-    }
-    SendMessageW(toolbar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(FPictures));
+                                            IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+        strip)
+        ImageList_AddMasked(FPictures.Get(), strip.Get(), RGB(0xFF, 0x00, 0xFF));
+    SendMessageW(toolbar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(FPictures.Get()));
     std::vector<TBBUTTON> buttons;
     for (const TCommandDef& def : ToolbarButtons()) {
         TBBUTTON b = {};
@@ -175,7 +174,7 @@ void TfrmMainDialog::CreateEditor(bool wrap) {
     // Texts of tens of megabytes: no limit below what the control can hold.
     SendMessageW(memEditor, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
     if (FFont)
-        SendMessageW(memEditor, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
+        SendMessageW(memEditor, WM_SETFONT, reinterpret_cast<WPARAM>(FFont.Get()), FALSE);
     FWordWrap = wrap;
 }
 
@@ -238,18 +237,14 @@ void TfrmMainDialog::ApplyEditorLook() {
     const TSystemSettings& settings = *FSettings;
     const TFontDesc& font = *settings.Font;
     const LOGFONTW lf = ui::LogFontOf(font);
-    HFONT created = CreateFontIndirectW(&lf);
-    if (created) {
-        SendMessageW(memEditor, WM_SETFONT, reinterpret_cast<WPARAM>(created), TRUE);
-        if (FFont)
-            DeleteObject(FFont);
-        FFont = created;
+    // The editor takes the new font before the old one goes.
+    if (TOwnedFont created(CreateFontIndirectW(&lf)); created) {
+        SendMessageW(memEditor, WM_SETFONT, reinterpret_cast<WPARAM>(created.Get()), TRUE);
+        FFont = std::move(created);
     }
     FTextColor = ui::ColorToRGB(font.Color);
     FBackColor = ui::ColorToRGB(settings.BackgroundColor);
-    if (FBackBrush)
-        DeleteObject(FBackBrush);
-    FBackBrush = CreateSolidBrush(FBackColor);
+    FBackBrush.Reset(CreateSolidBrush(FBackColor));
     InvalidateRect(memEditor, nullptr, TRUE);
 }
 
@@ -344,7 +339,7 @@ LRESULT TfrmMainDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
             const auto dc = reinterpret_cast<HDC>(wParam);
             SetTextColor(dc, FTextColor);
             SetBkColor(dc, FBackColor);
-            return reinterpret_cast<LRESULT>(FBackBrush);
+            return reinterpret_cast<LRESULT>(FBackBrush.Get());
         }
         break;
     case WM_INITMENUPOPUP: {

@@ -31,11 +31,6 @@ constexpr char kDeleteHint[] = "delete|Delete custom header";
 
 TfrmOptions::TfrmOptions() : TModalDialog(IDD_OPTIONS) {}
 
-TfrmOptions::~TfrmOptions() {
-    if (FFontButtonFont)
-        DeleteObject(FFontButtonFont);
-}
-
 HWND TfrmOptions::Control(int id) const {
     for (int page = 0; page < FPageCount; ++page) {
         if (const HWND control = GetDlgItem(FPages[page], id))
@@ -247,11 +242,9 @@ void TfrmOptions::UpdateFontButton() {
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)), sizeof log, &log);
     log.lfUnderline = Fields.Font.Underline;
     log.lfStrikeOut = Fields.Font.Strikeout;
-    const HFONT font = CreateFontIndirectW(&log);
-    SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    if (FFontButtonFont)
-        DeleteObject(FFontButtonFont);
-    FFontButtonFont = font;
+    TOwnedFont font(CreateFontIndirectW(&log));
+    SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
+    FFontButtonFont = std::move(font);
     ui::SetText(button, FontButtonCaption(Fields.Font));
 }
 
@@ -261,17 +254,18 @@ void TfrmOptions::DrawFontButton(const DRAWITEMSTRUCT& item) {
     if (item.itemState & ODS_SELECTED)
         state |= DFCS_PUSHED;
     DrawFrameControl(item.hDC, &box, DFC_BUTTON, state);
-    const HGDIOBJ old = SelectObject(item.hDC, FFontButtonFont);
-    SetBkMode(item.hDC, TRANSPARENT);
-    SetTextColor(item.hDC, (item.itemState & ODS_DISABLED) ? GetSysColor(COLOR_GRAYTEXT)
-                                                           : ui::ColorToRGB(Fields.Font.Color));
-    const std::wstring text = ui::GetTextW(item.hwndItem);
-    RECT textBox = box;
-    if (item.itemState & ODS_SELECTED)
-        OffsetRect(&textBox, 1, 1);
-    DrawTextW(item.hDC, text.c_str(), -1, &textBox,
-              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(item.hDC, old);
+    {
+        const TSelection font(item.hDC, FFontButtonFont.Get());
+        SetBkMode(item.hDC, TRANSPARENT);
+        SetTextColor(item.hDC, (item.itemState & ODS_DISABLED) ? GetSysColor(COLOR_GRAYTEXT)
+                                                               : ui::ColorToRGB(Fields.Font.Color));
+        const std::wstring text = ui::GetTextW(item.hwndItem);
+        RECT textBox = box;
+        if (item.itemState & ODS_SELECTED)
+            OffsetRect(&textBox, 1, 1);
+        DrawTextW(item.hDC, text.c_str(), -1, &textBox,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
     if (item.itemState & ODS_FOCUS) {
         InflateRect(&box, -4, -4);
         DrawFocusRect(item.hDC, &box);

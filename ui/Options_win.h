@@ -14,7 +14,6 @@ void ShowOptionsDialog(TSystemSettings& settings);
 class TfrmOptions : public ui::TModalDialog {
 public:
     TfrmOptions();
-    ~TfrmOptions() override;
 
     // Filled by the caller, read back after OK.
     TOptionsFields Fields;
@@ -50,7 +49,7 @@ private:
     int FPageCount = 0;
     HWND FList = nullptr;
     HWND FTips = nullptr;
-    HFONT FFontButtonFont = nullptr;
+    TOwnedFont FFontButtonFont;
     HICON FHeaderIcons[3] = {};
     ui::TColorButton FColor;
 };

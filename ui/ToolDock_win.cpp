@@ -1,5 +1,6 @@
 #include "ui/ToolDock_win.h"
 
+#include "platform/OwnedHandles_win.h"
 #include "ui/WindowProc_win.h"
 
 #include <commctrl.h>
@@ -210,10 +211,7 @@ LRESULT TToolDock::FrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM
         return DefWindowProcW(window, message, wParam, lParam);
     switch (message) {
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(FFrame, &ps);
-        PaintGrip(dc);
-        EndPaint(FFrame, &ps);
+        PaintGrip(TPaintScope(FFrame).DC());
         return 0;
     }
     case WM_SETCURSOR:

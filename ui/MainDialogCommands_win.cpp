@@ -22,7 +22,7 @@ bool IsEditMenuCommand(int id) {
 
 void TfrmMainDialog::DisplayHint(std::wstring_view hint) {
     const std::wstring text(hint);
-    SendMessageW(StatusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    StatusBar.SetText(0, text);
 }
 
 std::wstring TfrmMainDialog::HintOf(int command) const {
@@ -42,12 +42,12 @@ std::wstring TfrmMainDialog::TipOf(int command) const {
 }
 
 void TfrmMainDialog::PullText() {
-    if (!SendMessageW(memEditor, EM_GETMODIFY, 0, 0))
+    if (!Editor().Modified())
         return;
     const std::wstring text = ui::GetTextW(memEditor);
     FText.SetText(BytesFromEditorText(
         std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size())));
-    SendMessageW(memEditor, EM_SETMODIFY, FALSE, 0);
+    Editor().SetModified(false);
 }
 
 void TfrmMainDialog::PushText() {
@@ -55,7 +55,7 @@ void TfrmMainDialog::PushText() {
     TWaitCursor wait;
     const std::u16string text = EditorTextFromBytes(FText.Text());
     SetWindowTextW(memEditor, reinterpret_cast<const wchar_t*>(text.c_str()));
-    SendMessageW(memEditor, EM_SETMODIFY, FALSE, 0);
+    Editor().SetModified(false);
 }
 
 template <typename TTool> void TfrmMainDialog::WithText(TTool tool) {
@@ -75,18 +75,15 @@ void TfrmMainDialog::UpdateViewStates() {
     const TViewStates s = FText.ViewStates();
     CheckMenuRadioItem(MainMenu, IDM_VIEW_VORN, IDM_VIEW_1251,
                        s.VornChecked ? IDM_VIEW_VORN : IDM_VIEW_1251, MF_BYCOMMAND);
-    const HWND toolbar = Dock->Toolbar();
-    SendMessageW(toolbar, TB_CHECKBUTTON, IDM_VIEW_VORN, MAKELPARAM(s.VornChecked, 0));
-    SendMessageW(toolbar, TB_CHECKBUTTON, IDM_VIEW_1251, MAKELPARAM(s.Win1251Checked, 0));
-    SendMessageW(toolbar, TB_CHECKBUTTON, IDM_TOOLS_DECODEUTF8, MAKELPARAM(FALSE, 0));
+    Toolbar().Check(IDM_VIEW_VORN, s.VornChecked);
+    Toolbar().Check(IDM_VIEW_1251, s.Win1251Checked);
+    Toolbar().Check(IDM_TOOLS_DECODEUTF8, false);
     EnableItem(IDM_EDIT_VORN, s.ConvertToVornEnabled);
     EnableItem(IDM_EDIT_1251, s.ConvertTo1251Enabled);
 }
 
 void TfrmMainDialog::UpdateEditMenu() {
-    DWORD selStart = 0, selEnd = 0;
-    SendMessageW(memEditor, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart),
-                 reinterpret_cast<LPARAM>(&selEnd));
+    const std::size_t selected = Editor().Selection().Length();
     std::size_t clipboard = 0;
     if (IsClipboardFormatAvailable(CF_UNICODETEXT) && OpenClipboard(FHandle)) {
         if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
@@ -98,16 +95,14 @@ void TfrmMainDialog::UpdateEditMenu() {
         CloseClipboard();
     }
     const auto length = static_cast<std::size_t>(GetWindowTextLengthW(memEditor));
-    const TEditMenuStates s =
-        EditMenuStates(selEnd > selStart ? selEnd - selStart : 0, clipboard, length);
+    const TEditMenuStates s = EditMenuStates(selected, clipboard, length);
     EnableItem(IDM_EDIT_CUT, s.Cut);
     EnableItem(IDM_EDIT_COPY, s.Copy);
     EnableItem(IDM_EDIT_PASTE, s.Paste);
     EnableItem(IDM_EDIT_SELECTALL, s.SelectAll);
-    const HWND toolbar = Dock->Toolbar();
-    SendMessageW(toolbar, TB_ENABLEBUTTON, IDM_EDIT_CUT, MAKELPARAM(s.Cut, 0));
-    SendMessageW(toolbar, TB_ENABLEBUTTON, IDM_EDIT_COPY, MAKELPARAM(s.Copy, 0));
-    SendMessageW(toolbar, TB_ENABLEBUTTON, IDM_EDIT_PASTE, MAKELPARAM(s.Paste, 0));
+    Toolbar().Enable(IDM_EDIT_CUT, s.Cut);
+    Toolbar().Enable(IDM_EDIT_COPY, s.Copy);
+    Toolbar().Enable(IDM_EDIT_PASTE, s.Paste);
 }
 
 void TfrmMainDialog::ViewMenuStates() {
@@ -190,11 +185,15 @@ void TfrmMainDialog::Execute(int id) {
     case IDM_EDIT_PASTE:
     case IDM_EDIT_SELECTALL: {
         // The editor's own clipboard and selection messages, then the buttons follow.
-        const UINT message = id == IDM_EDIT_CUT     ? WM_CUT
-                             : id == IDM_EDIT_COPY  ? WM_COPY
-                             : id == IDM_EDIT_PASTE ? WM_PASTE
-                                                    : EM_SETSEL;
-        SendMessageW(memEditor, message, 0, message == EM_SETSEL ? -1 : 0);
+        ui::TEdit editor = Editor();
+        if (id == IDM_EDIT_CUT)
+            editor.Cut();
+        else if (id == IDM_EDIT_COPY)
+            editor.Copy();
+        else if (id == IDM_EDIT_PASTE)
+            editor.Paste();
+        else
+            editor.SelectAll();
         UpdateEditMenu();
         break;
     }
@@ -219,11 +218,10 @@ void TfrmMainDialog::Execute(int id) {
         try {
             SetWordWrap(!FWordWrap);
         } catch (...) {
-            SendMessageW(Dock->Toolbar(), TB_CHECKBUTTON, IDM_VIEW_WORDWRAP,
-                         MAKELPARAM(FWordWrap, 0));
+            Toolbar().Check(IDM_VIEW_WORDWRAP, FWordWrap);
             throw;
         }
-        SendMessageW(Dock->Toolbar(), TB_CHECKBUTTON, IDM_VIEW_WORDWRAP, MAKELPARAM(FWordWrap, 0));
+        Toolbar().Check(IDM_VIEW_WORDWRAP, FWordWrap);
         break;
     }
     case IDM_VIEW_VORN:

@@ -6,8 +6,11 @@
 #include "platform/OwnedHandles_win.h"
 #include "settings/PluginDef.h"
 #include "ui/Dialog_win.h"
+#include "ui/Edit_win.h"
 #include "ui/MainDialog.h"
+#include "ui/StatusBar_win.h"
 #include "ui/ToolDock_win.h"
+#include "ui/Toolbar_win.h"
 
 #include <windows.h>
 
@@ -91,10 +94,13 @@ private:
     void CheckItem(int id, bool checked);
     void EnableItem(int id, bool enabled);
 
+    ui::TEdit Editor() const { return ui::TEdit(memEditor); }
+    ui::TToolbar Toolbar() const { return ui::TToolbar(Dock->Toolbar()); }
+
     TSystemSettings* FSettings = nullptr;
     HWND FHandle = nullptr;
     HWND memEditor = nullptr;
-    HWND StatusBar = nullptr;
+    ui::TStatusBar StatusBar;
     std::unique_ptr<ui::TToolDock> Dock;
     HMENU MainMenu = nullptr; // the window's: it goes with the window
     std::vector<ACCEL> FShortcuts;

@@ -97,9 +97,9 @@ TfrmMainDialog::TfrmMainDialog() {
         }
         if (!FHandle)
             ui::ThrowWindowFailure("Cannot create the translator window");
-        StatusBar = CreateWindowExW(
+        StatusBar = ui::TStatusBar(CreateWindowExW(
             0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
-            FHandle, reinterpret_cast<HMENU>(IDC_MAINDIALOG_STATUSBAR), instance, nullptr);
+            FHandle, reinterpret_cast<HMENU>(IDC_MAINDIALOG_STATUSBAR), instance, nullptr));
         CreateToolbar();
         CreateEditor(FWordWrap);
         Relayout();
@@ -131,14 +131,14 @@ void TfrmMainDialog::CreateToolbar() {
     ui::TActivationScope scope;
     Dock = std::make_unique<ui::TToolDock>(FHandle, instance, IDC_MAINDIALOG_TOOLBAR,
                                            TBSTYLE_FLAT | TBSTYLE_TOOLTIPS, [this] { Relayout(); });
-    const HWND toolbar = Dock->Toolbar();
+    ui::TToolbar toolbar = Toolbar();
     FPictures.Reset(ImageList_Create(kPictureSize, kPictureSize, ILC_COLOR24 | ILC_MASK, 12, 0));
     if (const TOwnedBitmap strip(
             static_cast<HBITMAP>(LoadImageW(instance, MAKEINTRESOURCEW(IDB_MAINDIALOG_TOOLBAR),
                                             IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
         strip)
         ImageList_AddMasked(FPictures.Get(), strip.Get(), RGB(0xFF, 0x00, 0xFF));
-    SendMessageW(toolbar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(FPictures.Get()));
+    toolbar.SetImageList(FPictures.Get());
     std::vector<TBBUTTON> buttons;
     for (const TCommandDef& def : ToolbarButtons()) {
         TBBUTTON b = {};
@@ -154,7 +154,7 @@ void TfrmMainDialog::CreateToolbar() {
             buttons.push_back(sep);
         }
     }
-    SendMessageW(toolbar, TB_ADDBUTTONSW, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
+    toolbar.AddButtons(buttons);
     Dock->Refresh();
 }
 
@@ -172,9 +172,9 @@ void TfrmMainDialog::CreateEditor(bool wrap) {
         throw std::runtime_error("Cannot create the editor");
     memEditor = editor;
     // Texts of tens of megabytes: no limit below what the control can hold.
-    SendMessageW(memEditor, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
+    Editor().SetLimit(0x7FFFFFFE);
     if (FFont)
-        SendMessageW(memEditor, WM_SETFONT, reinterpret_cast<WPARAM>(FFont.Get()), FALSE);
+        Editor().SetFont(FFont.Get(), false);
     FWordWrap = wrap;
 }
 
@@ -184,21 +184,17 @@ void TfrmMainDialog::SetWordWrap(bool wrap) {
     // An edit control cannot change its wrapping: a new one takes over the text, the
     // selection, the scroll position and the modified flag.
     const std::wstring text = ui::GetTextW(memEditor);
-    DWORD selStart = 0, selEnd = 0;
-    SendMessageW(memEditor, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart),
-                 reinterpret_cast<LPARAM>(&selEnd));
-    const auto firstLine = SendMessageW(memEditor, EM_GETFIRSTVISIBLELINE, 0, 0);
-    const auto firstChar = SendMessageW(memEditor, EM_LINEINDEX, static_cast<WPARAM>(firstLine), 0);
-    const bool modified = SendMessageW(memEditor, EM_GETMODIFY, 0, 0) != 0;
+    const ui::TEdit::TSelection selection = Editor().Selection();
+    const LRESULT firstChar = Editor().LineIndex(Editor().FirstVisibleLine());
+    const bool modified = Editor().Modified();
     const bool focused = GetFocus() == memEditor;
     HWND old = memEditor;
     CreateEditor(wrap);
     DestroyWindow(old);
     SetWindowTextW(memEditor, text.c_str());
-    SendMessageW(memEditor, EM_SETSEL, selStart, static_cast<LPARAM>(selEnd));
-    const auto line = SendMessageW(memEditor, EM_LINEFROMCHAR, static_cast<WPARAM>(firstChar), 0);
-    SendMessageW(memEditor, EM_LINESCROLL, 0, line);
-    SendMessageW(memEditor, EM_SETMODIFY, modified ? TRUE : FALSE, 0);
+    Editor().Select(selection.Start, selection.End);
+    Editor().ScrollLines(Editor().LineFromChar(firstChar));
+    Editor().SetModified(modified);
     Relayout();
     if (focused)
         SetFocus(memEditor);
@@ -209,11 +205,11 @@ void TfrmMainDialog::Relayout() {
         return;
     RECT client;
     GetClientRect(FHandle, &client);
-    ShowWindow(StatusBar, FStatusVisible ? SW_SHOWNA : SW_HIDE);
+    ShowWindow(StatusBar.Handle(), FStatusVisible ? SW_SHOWNA : SW_HIDE);
     if (FStatusVisible) {
-        SendMessageW(StatusBar, WM_SIZE, 0, 0);
+        StatusBar.FitToParent();
         RECT bar;
-        GetWindowRect(StatusBar, &bar);
+        GetWindowRect(StatusBar.Handle(), &bar);
         client.bottom -= bar.bottom - bar.top;
         StatusBarResize();
     }
@@ -224,13 +220,13 @@ void TfrmMainDialog::Relayout() {
 
 void TfrmMainDialog::StatusBarResize() {
     RECT bar;
-    GetClientRect(StatusBar, &bar);
+    GetClientRect(StatusBar.Handle(), &bar);
     const std::vector<int> widths = StatusPanelWidths(bar.right - bar.left, kStatusPanels);
     std::vector<int> rights;
     int right = 0;
     for (int w : widths)
         rights.push_back(right += w);
-    SendMessageW(StatusBar, SB_SETPARTS, rights.size(), reinterpret_cast<LPARAM>(rights.data()));
+    StatusBar.SetParts(rights);
 }
 
 void TfrmMainDialog::ApplyEditorLook() {
@@ -239,7 +235,7 @@ void TfrmMainDialog::ApplyEditorLook() {
     const LOGFONTW lf = ui::LogFontOf(font);
     // The editor takes the new font before the old one goes.
     if (TOwnedFont created(CreateFontIndirectW(&lf)); created) {
-        SendMessageW(memEditor, WM_SETFONT, reinterpret_cast<WPARAM>(created.Get()), TRUE);
+        Editor().SetFont(created.Get(), true);
         FFont = std::move(created);
     }
     FTextColor = ui::ColorToRGB(font.Color);
@@ -253,7 +249,7 @@ void TfrmMainDialog::ApplyWindowSettings() {
     FStatusVisible = settings.Statusbar;
     Dock->SetVisible(settings.Toolbar);
     SetWordWrap(settings.WordWrap);
-    SendMessageW(Dock->Toolbar(), TB_CHECKBUTTON, IDM_VIEW_WORDWRAP, MAKELPARAM(FWordWrap, 0));
+    Toolbar().Check(IDM_VIEW_WORDWRAP, FWordWrap);
     ApplyEditorLook();
     Relayout();
 }

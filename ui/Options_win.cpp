@@ -78,20 +78,11 @@ void TfrmOptions::OnInit() {
                      Fields.VornDefault ? IDC_DEFAULT_KOI : IDC_DEFAULT_WIN);
 
     if (Fields.HeadersPage) {
-        FList = Control(IDC_HEADER_LIST);
-        SendMessageW(FList, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT,
-                     LVS_EX_FULLROWSELECT);
-        const wchar_t* const columns[] = {L"Header", L"Value"};
-        const int widths[] = {kHeaderColumnWidth, kValueColumnWidth};
-        for (int n = 0; n < 2; ++n) {
-            LVCOLUMNW column = {};
-            column.mask = LVCF_TEXT | LVCF_WIDTH;
-            column.pszText = const_cast<wchar_t*>(columns[n]);
-            column.cx = ui::ScalePixels(widths[n], kDesignDpi);
-            SendMessageW(FList, LVM_INSERTCOLUMNW, static_cast<WPARAM>(n),
-                         reinterpret_cast<LPARAM>(&column));
-        }
-        SendMessageW(FList, LVM_DELETEALLITEMS, 0, 0);
+        FList = ui::TListView(Control(IDC_HEADER_LIST));
+        FList.SetExtendedStyle(LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+        FList.InsertColumn(0, L"Header", ui::ScalePixels(kHeaderColumnWidth, kDesignDpi));
+        FList.InsertColumn(1, L"Value", ui::ScalePixels(kValueColumnWidth, kDesignDpi));
+        FList.Clear();
         for (const TCustomHeaderDef& header : Fields.Headers)
             AddHeaderItem(header.Header, header.Value);
         check(IDC_DISABLE_CH, Fields.CustomHeadersDisabled);
@@ -183,7 +174,7 @@ INT_PTR TfrmOptions::OnMessage(UINT message, WPARAM, LPARAM lParam, bool& handle
     if (header.hwndFrom == FTabs && header.code == TCN_SELCHANGE) {
         ShowPage(static_cast<int>(SendMessageW(FTabs, TCM_GETCURSEL, 0, 0)));
         handled = true;
-    } else if (FList && header.hwndFrom == FList) {
+    } else if (FList && header.hwndFrom == FList.Handle()) {
         switch (header.code) {
         case LVN_ITEMCHANGED:
         case NM_CLICK:
@@ -273,10 +264,7 @@ void TfrmOptions::DrawFontButton(const DRAWITEMSTRUCT& item) {
 }
 
 int TfrmOptions::SelectedRow() const {
-    if (!FList)
-        return -1;
-    return static_cast<int>(
-        SendMessageW(FList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    return FList ? FList.Selected() : -1;
 }
 
 void TfrmOptions::UpdateHeaderButtons() {
@@ -291,44 +279,26 @@ void TfrmOptions::UpdateHeaderButtons() {
 }
 
 void TfrmOptions::AddHeaderItem(const std::string& header, const std::string& value) {
-    std::wstring text = ui::ToWide(header);
-    LVITEMW item = {};
-    item.mask = LVIF_TEXT;
-    item.iItem = static_cast<int>(SendMessageW(FList, LVM_GETITEMCOUNT, 0, 0));
-    item.pszText = text.data();
-    const int row =
-        static_cast<int>(SendMessageW(FList, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    const int row = FList.AddRow(ui::ToWide(header));
     SetRowText(row, 1, value);
 }
 
 std::string TfrmOptions::RowText(int row, int column) const {
-    wchar_t text[1024] = {};
-    LVITEMW item = {};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = 1024;
-    SendMessageW(FList, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
-                 reinterpret_cast<LPARAM>(&item));
-    return ui::FromWide(text);
+    return ui::FromWide(FList.Text(row, column));
 }
 
 void TfrmOptions::SetRowText(int row, int column, const std::string& text) {
-    std::wstring wide = ui::ToWide(text);
-    LVITEMW item = {};
-    item.iSubItem = column;
-    item.pszText = wide.data();
-    SendMessageW(FList, LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
-                 reinterpret_cast<LPARAM>(&item));
+    FList.SetText(row, column, ui::ToWide(text));
 }
 
 void TfrmOptions::FitHeaderColumns() {
     if (!FList)
         return;
     RECT client;
-    GetClientRect(FList, &client);
+    GetClientRect(FList.Handle(), &client);
     const int half = (client.right - client.left) / 2;
-    SendMessageW(FList, LVM_SETCOLUMNWIDTH, 0, half);
-    SendMessageW(FList, LVM_SETCOLUMNWIDTH, 1, half);
+    FList.SetColumnWidth(0, half);
+    FList.SetColumnWidth(1, half);
 }
 
 void TfrmOptions::btnNewHeaderClick() {
@@ -365,7 +335,7 @@ void TfrmOptions::btnEditHeaderClick() {
 void TfrmOptions::btnDeleteHeaderClick() {
     const int row = SelectedRow();
     if (row >= 0)
-        SendMessageW(FList, LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
+        FList.DeleteRow(row);
     UpdateHeaderButtons();
 }
 
@@ -386,7 +356,7 @@ void TfrmOptions::ReadFields() {
     if (Fields.HeadersPage) {
         Fields.CustomHeadersDisabled = checked(IDC_DISABLE_CH);
         Fields.Headers.clear();
-        const int rows = static_cast<int>(SendMessageW(FList, LVM_GETITEMCOUNT, 0, 0));
+        const int rows = FList.Count();
         for (int row = 0; row < rows; ++row)
             Fields.Headers.push_back({RowText(row, 0), RowText(row, 1)});
     }

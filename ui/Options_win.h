@@ -3,6 +3,7 @@
 
 #include "ui/Controls_win.h"
 #include "ui/Dialog_win.h"
+#include "ui/ListView_win.h"
 #include "ui/Options.h"
 
 namespace vorn {
@@ -47,7 +48,7 @@ private:
     HWND FTabs = nullptr;
     HWND FPages[kPageCount] = {};
     int FPageCount = 0;
-    HWND FList = nullptr;
+    ui::TListView FList;
     HWND FTips = nullptr;
     TOwnedFont FFontButtonFont;
     HICON FHeaderIcons[3] = {};

@@ -1,6 +1,7 @@
 #include "ui/ToolDock_win.h"
 
 #include "platform/OwnedHandles_win.h"
+#include "ui/Toolbar_win.h"
 #include "ui/WindowProc_win.h"
 
 #include <commctrl.h>
@@ -52,9 +53,10 @@ TToolDock::TToolDock(HWND mainWindow, HINSTANCE instance, int toolbarId, DWORD t
                                0, 0, kRoomToMeasure, 30, FFrame,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(toolbarId)), instance,
                                nullptr);
-    SendMessageW(FToolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    TToolbar toolbar(FToolbar);
+    toolbar.SetButtonStructSize();
     // Commands and notifications reach the main window wherever the toolbar is.
-    SendMessageW(FToolbar, TB_SETPARENT, reinterpret_cast<WPARAM>(FMain), 0);
+    toolbar.SetNotifyWindow(FMain);
     FFloat = CreateWindowExW(WS_EX_TOOLWINDOW, kFloatClass, kFloatCaption,
                              WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, 0, 0, 10, 10,
                              FMain, nullptr, instance, this);
@@ -121,16 +123,16 @@ void TToolDock::Refresh() {
 
 void TToolDock::Arrange() {
     // A wrapable toolbar one button wide puts every button on a row of its own.
-    const auto count = static_cast<int>(SendMessageW(FToolbar, TB_BUTTONCOUNT, 0, 0));
-    const auto buttonWidth = LOWORD(SendMessageW(FToolbar, TB_GETBUTTONSIZE, 0, 0));
+    TToolbar toolbar(FToolbar);
+    const int count = toolbar.ButtonCount();
+    const int buttonWidth = toolbar.ButtonWidth();
     SetWindowPos(FToolbar, nullptr, 0, 0, Vertical() ? buttonWidth : kRoomToMeasure, kRoomToMeasure,
                  SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
-    SendMessageW(FToolbar, TB_AUTOSIZE, 0, 0);
+    toolbar.AutoSize();
     RECT all = {0, 0, 0, 0};
     for (int i = 0; i < count; ++i) {
         RECT item;
-        if (SendMessageW(FToolbar, TB_GETITEMRECT, static_cast<WPARAM>(i),
-                         reinterpret_cast<LPARAM>(&item)))
+        if (toolbar.ItemRect(i, item))
             UnionRect(&all, &all, &item);
     }
     const int x = Vertical() ? kPadding : kGrip + kPadding;

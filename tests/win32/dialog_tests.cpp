@@ -581,6 +581,49 @@ TEST_F(PluginDialogs, OptionsOkWithoutChangesRewritesEverySetting) {
     EXPECT_EQ(Finish(0), 0);
 }
 
+// A stored text of any length.
+std::optional<std::wstring> StoredText(const char* section, const std::wstring& name) {
+    DWORD size = 0;
+    if (RegGetValueW(HKEY_CURRENT_USER, SectionKey(section).c_str(), name.c_str(), RRF_RT_REG_SZ,
+                     nullptr, nullptr, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    std::wstring value(size / sizeof(wchar_t), L'\0');
+    if (RegGetValueW(HKEY_CURRENT_USER, SectionKey(section).c_str(), name.c_str(), RRF_RT_REG_SZ,
+                     nullptr, value.data(), &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    value.resize(wcslen(value.c_str()));
+    return value;
+}
+
+TEST_F(PluginDialogs, OptionsOkStoresEveryHeaderRowAsLongAsItIs) {
+    // Around the lengths where a copy out of the list could stop.
+    const std::size_t lengths[] = {255, 256, 511, 1023, 1024, 2000, 5000};
+    std::vector<std::wstring> values;
+    SetDword("Custom headers", L"No", 0);
+    SetDword("Custom headers", L"Count", static_cast<DWORD>(std::size(lengths)));
+    for (std::size_t n = 0; n < std::size(lengths); ++n) {
+        std::wstring value;
+        for (std::size_t i = 0; i < lengths[n]; ++i)
+            value += (i % 3 == 0) ? L'\x0416' : static_cast<wchar_t>(L'a' + i % 26); // Ж
+        values.push_back(value);
+        SetString("Custom headers", (L"Header" + std::to_wstring(n)).c_str(),
+                  L"X-" + value.substr(0, lengths[n] / 2));
+        SetString("Custom headers", (L"Value" + std::to_wstring(n)).c_str(), value);
+    }
+    StartPlugin();
+    RunOptions(Config, [&](DWORD, HWND options) {
+        EXPECT_EQ(RowCount(options), static_cast<int>(std::size(lengths)));
+        Click(options, IDOK);
+    });
+    for (std::size_t n = 0; n < std::size(lengths); ++n) {
+        SCOPED_TRACE(lengths[n]);
+        EXPECT_EQ(StoredText("Custom headers", L"Value" + std::to_wstring(n)), values[n]);
+        EXPECT_EQ(StoredText("Custom headers", L"Header" + std::to_wstring(n)),
+                  L"X-" + values[n].substr(0, lengths[n] / 2));
+    }
+    EXPECT_EQ(Finish(0), 0);
+}
+
 TEST_F(PluginDialogs, OptionsCancelAfterEditingHeadersChangesNothing) {
     SeedHeaders(0);
     StartPlugin();

@@ -10,6 +10,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "codec/QuotedPrintable.h"
+#include "codec/UTF8.h"
 #include "ui/MainDialog.h"
 
 namespace vorn::cli {
@@ -48,12 +49,13 @@ std::string RunTool(const TTextToolOptions& options, std::string_view message) {
     switch (options.Tool) {
     case TTextTool::DecodeHeaders:
         // Each run decodes the first encoded word of every header line.
-        while (window.DecodeHeaders(false) && options.AllWords) {
+        while (window.DecodeHeaders() && options.AllWords) {
         }
         break;
     case TTextTool::DecodeUTF8:
-        window.DecodeUTF8();
-        break;
+        // Byte for byte, block by block: the window's refusal of a text without UTF-8 would
+        // depend on where a block is cut.
+        return DecodeUTF8(message);
     case TTextTool::DecodeQP:
         break; // the window's QP(M), line by line: DecodeQPKeepingLineEnds
     case TTextTool::Translit:

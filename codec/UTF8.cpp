@@ -44,6 +44,18 @@ std::optional<TUTF8Char> DecodeUTF8Char(std::string_view bytes) {
     return std::nullopt;
 }
 
+bool HasMultiByteUTF8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // Only a byte from C0 up can lead a sequence of two bytes or more.
+        if (static_cast<std::uint8_t>(text[i]) < 0xC0)
+            continue;
+        const auto decoded = DecodeUTF8Char(text.substr(i));
+        if (decoded && decoded->Length > 1)
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 // The decoding as stated: one sequence at a time into a buffer of 16-bit characters as long as the

@@ -37,6 +37,10 @@ struct TUTF8Char {
 // A value above 0xFFFF has no 16-bit character and decodes to "?".
 std::optional<TUTF8Char> DecodeUTF8Char(std::string_view bytes);
 
+// True when the text holds at least one well-formed sequence of two bytes or more: without one,
+// decoding could change nothing but bytes into "?".
+bool HasMultiByteUTF8(std::string_view text);
+
 // The whole text in Windows-1251, whatever the system's ANSI code page; each byte that begins
 // no valid sequence becomes one "?". Never fails.
 std::string DecodeUTF8(std::string_view text);

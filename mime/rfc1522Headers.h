@@ -2,6 +2,7 @@
 // decoded word is returned in its own charset. The byte decoders under them are in codec/.
 #pragma once
 
+#include "codec/Charsets.h"
 #include "mime/MimeParse.h"
 
 #include <cstdint>
@@ -14,6 +15,7 @@ enum class T1522Encoding : std::uint8_t { Q = 0, B = 1, Other = 2 };
 
 struct T1522EncodedWord {
     TMimeCharset Charset = TMimeCharset::UsAscii;
+    std::string CharsetName; // as written between the first and the second "?"
     T1522Encoding Encoding = T1522Encoding::Other;
     std::string EncodedText;   // between the third "?" and the closing "?="
     std::int32_t Position = 0; // 1-based, of the opening "=?"
@@ -34,6 +36,22 @@ bool ParseEncodedWord(std::string_view line, T1522EncodedWord& word);
 // Never raises: a word that fails to decode gives false and stays encoded in the caller's text.
 // The caller replaces Length bytes at Position with Text.
 bool DecodeEncodedWord(std::string_view line, T1522DecodedHeader& header) noexcept;
+
+// The same word decoded from the charset it names into the given one, when TextCharsetOf knows
+// it; Charset is then the target's code where it has one, else Other.
+bool DecodeEncodedWordInto(std::string_view line, TTextCharset into,
+                           T1522DecodedHeader& header) noexcept;
+
+// One run of the window's header decoding: in each line of the header block (the lines before the
+// first empty one, every line when there is none) the first encoded word, decoded into the given
+// charset. A word that does not decode stays. True when a line changed; the text is then its lines
+// joined, each followed by CR LF, and otherwise exactly as it was.
+bool DecodeHeaderBlock(std::string& text, TTextCharset into);
+
+// Where the body of a message text begins: after the first empty line, when every line before it
+// is a header field ("Name: value", a name of printable ASCII without ":") or the folded
+// continuation of one. 0 when the text has no such header block.
+std::size_t BodyStart(std::string_view text);
 
 // The Q decoding of an encoded word's text.
 std::string DecodeQText(std::string_view encodedText);

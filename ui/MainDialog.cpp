@@ -1,6 +1,7 @@
 #include "ui/MainDialog.h"
 
 #include "analysis/Repair.h"
+#include "codec/Charsets.h"
 #include "codec/Encodings.h"
 #include "codec/QuotedPrintable.h"
 #include "codec/Translit.h"
@@ -33,12 +34,15 @@ void TMainDialogText::LoadMessage(const TLines& lines, const TOpenSteps& steps,
                                   const TAnalysisDialog& dialog) {
     FRawView = true;
     FText = JoinLines(lines);
+    FHistory.clear();
+    FHistoryBytes = 0;
     bool koiView = true;
     if (steps.AnalyzeOnOpen)
         koiView = AnalyzeLoadedMessage(dialog);
-    if (steps.AutoDecodeRFC1522)
-        DecodeHeaders(true);
+    // The view first, so that the words are decoded into the charset the message is shown in.
     SetView(koiView);
+    if (steps.AutoDecodeRFC1522)
+        DecodeHeaders();
 }
 
 void TMainDialogText::StoreMessage(TLines& lines) const {
@@ -75,58 +79,29 @@ void TMainDialogText::Transliterate() {
     FText = vorn::Transliterate(FText);
 }
 
-bool TMainDialogText::DecodeHeaders(bool onOpen) {
-    TWaitCursor wait;
-    // The decoded bytes enter M unchanged, so the Vorn-R view shows them translated.
-    const bool translate = !onOpen && !FRawView;
-    const std::string_view text = FText;
-    std::string header;
-    bool changed = false;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        std::size_t next = text.size();
-        if (end == std::string_view::npos)
-            end = text.size();
-        else
-            next =
-                end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-        const std::string_view line = text.substr(pos, end - pos);
-        if (line.empty())
-            break; // the end of the header block: nothing below it is decoded
-        T1522DecodedHeader decoded;
-        if (DecodeEncodedWord(line, decoded) && decoded.Position >= 1 &&
-            static_cast<std::size_t>(decoded.Position) <= line.size() + 1) {
-            std::string replaced(line);
-            replaced.replace(static_cast<std::size_t>(decoded.Position - 1),
-                             static_cast<std::size_t>(std::max(decoded.Length, 0)),
-                             translate ? KOI2Win(decoded.Text) : decoded.Text);
-            changed = changed || replaced != line;
-            header += replaced;
-        } else {
-            header += line;
-        }
-        header += "\r\n";
-        pos = next;
-    }
-    if (!changed)
-        return false;
-    // The whole text joined again by the list-of-lines rule; the header block is done already.
-    FText = header + JoinLines(SplitLines(text.substr(pos)));
-    return true;
+bool TMainDialogText::DecodeHeaders() {
+    // E is Windows-1251 text in either view: in the Vorn-R view M takes the word in Vorn-R.
+    return DecodeHeaderBlock(FText, TTextCharset::Windows1251);
 }
 
 void TMainDialogText::DecodeQuotedPrintable() {
     TWaitCursor wait;
-    const std::string decoded = vorn::DecodeQuotedPrintable(Message());
-    FText = FRawView ? decoded : KOI2Win(decoded);
+    std::string message = Message();
+    const std::size_t body = BodyStart(message);
+    const std::string decoded = vorn::DecodeQuotedPrintable(std::string_view(message).substr(body));
+    message.replace(body, std::string::npos, decoded);
+    FText = FRawView ? std::move(message) : KOI2Win(message);
 }
 
-void TMainDialogText::DecodeUTF8() {
+bool TMainDialogText::DecodeUTF8() {
     TWaitCursor wait;
+    const std::string message = Message();
+    if (!HasMultiByteUTF8(message))
+        return false;
     // M := U(M), shown in the Windows-1251 view, where E is M.
-    FText = vorn::DecodeUTF8(Message());
+    FText = vorn::DecodeUTF8(message);
     FRawView = true;
+    return true;
 }
 
 void TMainDialogText::AnalyzeEncoding(const TAnalysisDialog& dialog) {
@@ -155,6 +130,90 @@ bool TMainDialogText::AnalyzeLoadedMessage(const TAnalysisDialog& dialog) {
     default:
         return true;
     }
+}
+
+TToolOutcome TMainDialogText::RunTool(const TTextPlace& place, const std::function<void()>& tool) {
+    TToolStep before{FText, FRawView, place};
+    tool();
+    TToolOutcome outcome;
+    outcome.TextChanged = FText != before.Text;
+    outcome.Undoable = outcome.TextChanged || FRawView != before.RawView;
+    outcome.Place = PlaceAfterTool(before.Text, FText, place);
+    if (!outcome.Undoable)
+        return outcome;
+    FHistoryBytes += before.Text.size();
+    FHistory.push_back(std::move(before));
+    while (FHistory.size() > kUndoSteps || (FHistory.size() > 1 && FHistoryBytes > kUndoBytes)) {
+        FHistoryBytes -= FHistory.front().Text.size();
+        FHistory.pop_front();
+    }
+    return outcome;
+}
+
+TTextPlace TMainDialogText::UndoTool() {
+    if (FHistory.empty())
+        return {};
+    TToolStep step = std::move(FHistory.back());
+    FHistory.pop_back();
+    FHistoryBytes -= step.Text.size();
+    FText = std::move(step.Text);
+    FRawView = step.RawView;
+    return step.Place;
+}
+
+namespace {
+
+// The line and column of an offset, by the list-of-lines rule (CR LF, CR or LF ends a line).
+struct TLineColumn {
+    std::size_t Line = 0;
+    std::size_t Column = 0;
+};
+
+TLineColumn LineColumnOf(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    TLineColumn at;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < offset; ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            if (i + 1 >= offset) // between CR and LF: still on this line
+                break;
+            ++i;
+        }
+        ++at.Line;
+        lineStart = i + 1;
+    }
+    at.Column = offset - lineStart;
+    return at;
+}
+
+std::size_t OffsetOf(std::string_view text, TLineColumn at) {
+    std::size_t lineStart = 0;
+    for (std::size_t line = 0; line < at.Line; ++line) {
+        const std::size_t end = text.find_first_of("\r\n", lineStart);
+        if (end == std::string_view::npos)
+            break; // the last line
+        lineStart =
+            end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+    std::size_t lineEnd = text.find_first_of("\r\n", lineStart);
+    if (lineEnd == std::string_view::npos)
+        lineEnd = text.size();
+    return lineStart + std::min(at.Column, lineEnd - lineStart);
+}
+
+} // namespace
+
+TTextPlace PlaceAfterTool(std::string_view before, std::string_view after,
+                          const TTextPlace& place) {
+    if (before == after)
+        return place;
+    TTextPlace moved;
+    moved.SelStart = moved.SelEnd = OffsetOf(after, LineColumnOf(before, place.SelEnd));
+    moved.FirstVisible = OffsetOf(after, LineColumnOf(before, place.FirstVisible));
+    return moved;
 }
 
 TEditMenuStates EditMenuStates(std::size_t selectionLength, std::size_t clipboardTextLength,

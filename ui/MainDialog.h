@@ -10,6 +10,7 @@
 #include "mime/MessageFile.h"
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,27 @@ struct TOpenSteps {
     bool AutoDecodeRFC1522;
 };
 
+// Where the reader is in E: the selection (the caret where its two ends meet) and the first
+// character of the first line shown. Offsets count characters of E, which are its bytes.
+struct TTextPlace {
+    std::size_t SelStart = 0;
+    std::size_t SelEnd = 0;
+    std::size_t FirstVisible = 0;
+    bool operator==(const TTextPlace&) const = default;
+};
+
+// The place in a text a tool has made of another: all of it when the text is the same; otherwise
+// the caret (at the selection's end) and the first line shown stay at their line and column,
+// each clamped to what the new text has.
+TTextPlace PlaceAfterTool(std::string_view before, std::string_view after, const TTextPlace& place);
+
+// What a text tool did, for the window.
+struct TToolOutcome {
+    bool TextChanged = false; // E is another text
+    bool Undoable = false;    // E or the view changed, and the state before it was kept
+    TTextPlace Place;         // the place to show now
+};
+
 class TMainDialogText {
 public:
     const std::string& Text() const { return FText; }
@@ -64,19 +86,42 @@ public:
     void ConvertTo1251();
     void Transliterate();
 
-    // Decodes the first encoded word of each header line; true when a line changed.
-    bool DecodeHeaders(bool onOpen);
+    // Decodes the first encoded word of each header line, from the charset the word names into
+    // the view's; true when a line changed.
+    bool DecodeHeaders();
+    // Below the header block when the text has one: "=" is no escape in a header.
     void DecodeQuotedPrintable();
-    // Ends in the Windows-1251 view.
-    void DecodeUTF8();
+    // Ends in the Windows-1251 view. False, changing nothing, when M holds no multi-byte UTF-8
+    // sequence at all.
+    bool DecodeUTF8();
     // "&Analyze encoding...": on "Apply" the verdict's repair of M and its view.
     void AnalyzeEncoding(const TAnalysisDialog& dialog);
     // The analysis at opening (E is M, the raw view): the view it chooses, true for Vorn-R.
     bool AnalyzeLoadedMessage(const TAnalysisDialog& dialog);
 
+    // Runs one of the tools above (or any other replacement of the text) so that it can be
+    // undone: when it changes E or the view, the text, the view and the place before it are
+    // kept, the latest steps as far as kUndoSteps and kUndoBytes allow.
+    TToolOutcome RunTool(const TTextPlace& place, const std::function<void()>& tool);
+    bool CanUndo() const { return !FHistory.empty(); }
+    // Back to the text and the view before the last tool kept; the place they had.
+    TTextPlace UndoTool();
+
+    static constexpr std::size_t kUndoSteps = 16;
+    // The texts kept for undo together; the last step is kept whatever its size.
+    static constexpr std::size_t kUndoBytes = std::size_t(64) << 20;
+
 private:
+    struct TToolStep {
+        std::string Text;
+        bool RawView;
+        TTextPlace Place;
+    };
+
     std::string FText;
     bool FRawView = true;
+    std::deque<TToolStep> FHistory;
+    std::size_t FHistoryBytes = 0;
 };
 
 TEditMenuStates EditMenuStates(std::size_t selectionLength, std::size_t clipboardTextLength,

@@ -231,7 +231,7 @@ void TfrmMainDialog::Execute(int id) {
         SetView(false);
         break;
     case IDM_TOOLS_DECODE1522:
-        WithText([&] { FText.DecodeHeaders(false); });
+        WithText([&] { FText.DecodeHeaders(); });
         break;
     case IDM_TOOLS_QPDECODE:
         WithText([&] { FText.DecodeQuotedPrintable(); });

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <type_traits>
 
@@ -166,6 +168,83 @@ TEST(DecodeEncodedWord, OneWordPerCallAsTheCallerReplacesThem) {
     }
     T1522DecodedHeader header;
     EXPECT_FALSE(DecodeEncodedWord(line, header));
+}
+
+TEST(DecodeEncodedWordInto, EachWordFromItsOwnCharset) {
+    struct Case {
+        const char* line;
+        TTextCharset into;
+        const char* text; // null: not decoded
+    };
+    using C = TTextCharset;
+    const Case cases[] = {
+        {"=?koi8-r?Q?=F0=D2?=", C::Windows1251, "\xCF\xF0"},
+        {"=?koi8-r?Q?=F0=D2?=", C::Koi8R, "\xF0\xD2"},
+        {"=?windows-1251?B?z/A=?=", C::Koi8R, "\xF0\xD2"},
+        {"=?UTF-8?Q?=D0=9F=D1=80?=", C::Windows1251, "\xCF\xF0"},
+        {"=?utf-8?B?0J/RgA==?=", C::Koi8R, "\xF0\xD2"},
+        {"=?windows-1251?Q?=CF=F0?=", C::Utf8, "\xD0\x9F\xD1\x80"},
+        {"=?iso-2022-jp?B?GyRC?=", C::Windows1251, nullptr},
+        {"=?utf-8?x?abc?=", C::Windows1251, nullptr},
+        {"=?utf-8?q?=4?=", C::Windows1251, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        T1522DecodedHeader header;
+        ASSERT_EQ(DecodeEncodedWordInto(c.line, c.into, header), c.text != nullptr);
+        if (c.text) {
+            EXPECT_EQ(header.Text, c.text);
+            EXPECT_EQ(header.Position, 1);
+            EXPECT_EQ(header.Length, static_cast<std::int32_t>(std::strlen(c.line)));
+        }
+    }
+}
+
+TEST(DecodeHeaderBlock, OneWordALineIntoTheGivenCharsetAboveTheBody) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected; // empty: unchanged
+    };
+    const Case cases[] = {
+        {"two words: the first",
+         "Subject: =?koi8-r?q?=F0?= =?utf-8?b?0J8=?=\nTo: x\n\n=?koi8-r?q?=F0?=\n",
+         "Subject: \xCF =?utf-8?b?0J8=?=\r\nTo: x\r\n\r\n=?koi8-r?q?=F0?=\r\n"},
+        {"no empty line: every line is a header line",
+         "A: =?utf-8?b?0J8=?=\rB: =?koi8-r?q?=F0?=", "A: \xCF\r\nB: \xCF\r\n"},
+        {"nothing to decode leaves lone line ends", "A: b\rc\n\n=?koi8-r?q?=F0?=", ""},
+        {"an unknown charset stays, the next line is decoded",
+         "A: =?x-unknown?q?a?=\nB: =?koi8-r?q?=F0?=\n", "A: =?x-unknown?q?a?=\r\nB: \xCF\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.text;
+        EXPECT_EQ(DecodeHeaderBlock(text, TTextCharset::Windows1251), !c.expected.empty());
+        EXPECT_EQ(text, c.expected.empty() ? c.text : c.expected);
+    }
+}
+
+TEST(BodyStart, AfterTheEmptyLineOfAHeaderBlock) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"header block", "A: 1\r\nB-c: 2\r\n\r\nbody", 16},
+        {"folded header line", "A: 1\n 2\n\tand 3\n\nbody", 16},
+        {"lone CR line ends", "A: 1\r\rbody", 6},
+        {"a header with nothing after the colon", "X-Empty:\n\n", 10},
+        {"no empty line", "A: 1\r\nB: 2", 0},
+        {"a line that is no header field", "A: 1\r\nplain text\r\n\r\nbody", 0},
+        {"a name with a blank", "Not a: header\n\nbody", 0},
+        {"a colon first", ": x\n\nbody", 0},
+        {"a continuation first", " A: 1\n\nbody", 0},
+        {"an empty line first", "\r\nA: 1\r\n\r\n", 0},
+        {"nothing", "", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BodyStart(c.text), c.expected) << c.name;
 }
 
 TEST(HexDigitValue, DigitsAndLettersInBothCases) {

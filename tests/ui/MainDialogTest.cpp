@@ -2,6 +2,7 @@
 // and the rules that enable the commands, as the user sees them and the host receives them.
 #include "ui/MainDialog.h"
 
+#include "codec/Charsets.h"
 #include "codec/Encodings.h"
 #include "codec/QuotedPrintable.h"
 #include "codec/Translit.h"
@@ -10,6 +11,8 @@
 #include "ui/EditorText.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <random>
 #include <string>
@@ -109,15 +112,16 @@ TEST(MainDialogText, ViewsAndToolsKeepTheMessageBytesUnderAnySequence) {
                 m = raw ? Transliterate(m) : Win2KOI(Transliterate(KOI2Win(m)));
                 break;
             case 5: {
-                w.DecodeHeaders(false);
-                // The decoded bytes go into M as they are, in either view.
+                w.DecodeHeaders();
+                // Each line's first word into M in the charset of M's view.
                 TLines lines = SplitLines(m);
                 bool changed = false;
                 for (auto& line : lines) {
                     if (line.empty())
                         break;
                     T1522DecodedHeader h;
-                    if (DecodeEncodedWord(line, h)) {
+                    if (DecodeEncodedWordInto(
+                            line, raw ? TTextCharset::Windows1251 : TTextCharset::Koi8R, h)) {
                         line.replace(static_cast<std::size_t>(h.Position - 1),
                                      static_cast<std::size_t>(h.Length), h.Text);
                         changed = true;
@@ -127,14 +131,17 @@ TEST(MainDialogText, ViewsAndToolsKeepTheMessageBytesUnderAnySequence) {
                     m = JoinLines(lines);
                 break;
             }
-            case 6:
+            case 6: {
                 w.DecodeQuotedPrintable();
-                m = DecodeQuotedPrintable(m);
+                const std::size_t body = BodyStart(m);
+                m = m.substr(0, body) + DecodeQuotedPrintable(m.substr(body));
                 break;
+            }
             case 7:
-                w.DecodeUTF8();
-                m = DecodeUTF8(m);
-                raw = true;
+                if (w.DecodeUTF8()) {
+                    m = DecodeUTF8(m);
+                    raw = true;
+                }
                 break;
             default: {
                 const std::string typed = w.Text() + "\xC0x";
@@ -318,11 +325,11 @@ TEST(MainDialogText, DecodeHeadersTakesOneWordPerLineAndStopsAtTheBody) {
     ExpectInvariant(w, JoinLines(expected), "at opening");
     EXPECT_EQ(w.Text().substr(9, 6), "\xCF\xF0\xE8\xE2\xE5\xF2") << "shown as Cyrillic";
 
-    EXPECT_TRUE(w.DecodeHeaders(false)); // in the Vorn-R view: the next word of the line
+    EXPECT_TRUE(w.DecodeHeaders()); // in the Vorn-R view: the next word of the line
     expected[0] = "Subject: " + hello + " " + hello;
     ExpectInvariant(w, JoinLines(expected), "second run");
 
-    EXPECT_FALSE(w.DecodeHeaders(false));
+    EXPECT_FALSE(w.DecodeHeaders());
     ExpectInvariant(w, JoinLines(expected), "nothing left above the body");
 }
 
@@ -331,7 +338,7 @@ TEST(MainDialogText, DecodeHeadersWithNothingToDecodeLeavesTheTextAsItWas) {
     const std::string text = "Subject: plain\nX: =?koi8-r?Q?=ZZ?=\r\rbody =?koi8-r?Q?=F0?=";
     TMainDialogText w;
     w.SetText(text);
-    EXPECT_FALSE(w.DecodeHeaders(false));
+    EXPECT_FALSE(w.DecodeHeaders());
     EXPECT_EQ(w.Text(), text);
 }
 
@@ -354,6 +361,197 @@ TEST(MainDialogText, DecodersWorkOnTheMessageBytesInEitherView) {
         EXPECT_EQ(w.Text(), "\xC4\xE0!");
         ExpectInvariant(w, "\xC4\xE0!", "UTF-8");
     }
+}
+
+TEST(MainDialogText, DecodeHeadersShowsEachWordFromItsOwnCharsetInEitherView) {
+    const std::string hello1251 = "\xCF\xF0\xE8\xE2\xE5\xF2"; // "Привет" as the editor shows it
+    struct TCase {
+        const char* Word;
+        std::string Shown; // the decoded header as E shows it, in either view
+    };
+    const TCase cases[] = {
+        {kHelloQ, hello1251},
+        {"=?windows-1251?B?z/Do4uXy?=", hello1251},
+        {"=?UTF-8?B?0J/RgNC40LLQtdGC?=", hello1251},
+        {"=?utf-8*ru?Q?=D0=9F=D1=80=D0=B8=D0=B2=D0=B5=D1=82?=", hello1251},
+        {"=?us-ascii?Q?plain_text?=", "plain text"},
+        // What Windows-1251 lacks becomes "?", as Decode UTF-8 does.
+        {"=?utf-8?B?5pel5pys?=", "??"},
+        {"=?iso-8859-1?Q?caf=E9?=", "caf?"},
+        // A charset we cannot recode stays encoded, as does a damaged word.
+        {"=?iso-2022-jp?B?GyRC?=", "=?iso-2022-jp?B?GyRC?="},
+        {"=?utf-8?B?0J/RgNC40LLQtdG?=", "=?utf-8?B?0J/RgNC40LLQtdG?="},
+    };
+    for (const TCase& c : cases) {
+        for (const bool koiView : {true, false}) {
+            SCOPED_TRACE(std::string(c.Word) + (koiView ? " in the Vorn-R view" : " raw"));
+            const TLines received = {std::string("Subject: ") + c.Word, "", "body"};
+            TMainDialogText w;
+            w.LoadMessage(received, {false, false}, kNeverShown);
+            w.SetView(koiView);
+            w.DecodeHeaders();
+            const std::string shown = "Subject: " + c.Shown + "\r\n\r\nbody\r\n";
+            EXPECT_EQ(w.Text(), shown);
+            ExpectInvariant(w, koiView ? Win2KOI(shown) : shown, "decoded");
+
+            // At opening the words go into the view the message opens in.
+            TMainDialogText opened;
+            opened.LoadMessage(received, {false, true}, kNeverShown);
+            EXPECT_EQ(opened.Text(), shown) << "at opening, in the Vorn-R view";
+        }
+    }
+}
+
+TEST(MainDialogText, DecodeQuotedPrintableLeavesTheHeaderBlockAsItWas) {
+    const std::string header = "Content-Type: text/plain; charset=koi8-r\r\n"
+                               "Subject: a long subject\r\n"
+                               "\twith x=3D1 folded\r\n"
+                               "\r\n";
+    const std::string body = "=F0=D2=C9=D7=C5=D4 x=3D1 soft=\r\nbreak\r\n";
+    const std::string decodedBody = std::string(kHelloKoi) + " x=1 softbreak\r\n";
+    struct TCase {
+        const char* Name;
+        std::string Text, Expected;
+    };
+    const TCase cases[] = {
+        {"header block kept", header + body, header + decodedBody},
+        {"no header block: all of it", body, decodedBody},
+        // Without the empty line the text is no message: all of it is decoded.
+        {"header lines without an empty line", "Subject: x=3D1\r\n" + body,
+         "Subject: x=1\r\n" + decodedBody},
+        {"a first line that is no header field", "Hello there: x=3D1\r\n\r\n" + body,
+         "Hello there: x=1\r\n\r\n" + decodedBody},
+        {"text starting with an empty line", "\r\n" + body, "\r\n" + decodedBody},
+    };
+    for (const TCase& c : cases) {
+        for (const bool koiView : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (koiView ? ", Vorn-R view" : ", raw view"));
+            TMainDialogText w;
+            w.LoadMessage(SplitLines(c.Text), {false, false}, kNeverShown);
+            w.SetView(koiView);
+            w.DecodeQuotedPrintable();
+            ExpectInvariant(w, JoinLines(SplitLines(c.Expected)), "decoded");
+        }
+    }
+}
+
+TEST(MainDialogText, DecodeUTF8WithoutAnyUTF8SequenceChangesNothing) {
+    // Windows-1251 and Vorn-R letters, a lone continuation byte, a cut sequence, an overlong "/".
+    const std::string noUtf8 = kSentence + " \x80 \xD0 \xC0\xAF";
+    for (const bool koiView : {true, false}) {
+        TMainDialogText w;
+        w.LoadMessage(SplitLines(noUtf8), {false, false}, kNeverShown);
+        w.SetView(koiView);
+        const std::string text = w.Text();
+        EXPECT_FALSE(w.DecodeUTF8());
+        EXPECT_EQ(w.Text(), text);
+        EXPECT_EQ(w.RawView(), !koiView);
+    }
+    // One sequence is enough for the whole text to be decoded.
+    TMainDialogText w;
+    w.LoadMessage({"\xD0\x94 \xCF"}, {false, false}, kNeverShown);
+    EXPECT_TRUE(w.DecodeUTF8());
+    EXPECT_EQ(w.Text(), "\xC4 ?\r\n");
+}
+
+TEST(MainDialogText, EveryToolCanBeUndoneStepByStep) {
+    const TLines received = {std::string("Subject: ") + kHelloQ, "", "=F0=D2 \xD0\x94\xD0\xB0",
+                             Win2KOI(kSentence)};
+    TMainDialogText w;
+    w.LoadMessage(received, {false, false}, kNeverShown);
+    EXPECT_FALSE(w.CanUndo());
+    struct TStep {
+        const char* Name;
+        std::function<void()> Tool;
+    };
+    const TStep steps[] = {
+        {"DecodeHeaders", [&] { w.DecodeHeaders(); }},
+        {"DecodeQP", [&] { w.DecodeQuotedPrintable(); }},
+        {"DecodeUTF8", [&] { w.DecodeUTF8(); }},    // from the Vorn-R view to the raw one
+        {"ConvertToVorn", [&] { w.ConvertToVorn(); }}, // the screen stays, the view goes
+        {"ConvertTo1251", [&] { w.ConvertTo1251(); }},
+        {"Transliterate", [&] { w.Transliterate(); }},
+    };
+    struct TState {
+        std::string Text;
+        bool Raw;
+        TTextPlace Place;
+    };
+    std::vector<TState> states;
+    TTextPlace place{3, 5, 1};
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.Name);
+        states.push_back({w.Text(), w.RawView(), place});
+        const TToolOutcome outcome = w.RunTool(place, step.Tool);
+        EXPECT_TRUE(outcome.Undoable);
+        place = outcome.Place;
+    }
+    // A tool that changes nothing leaves no step.
+    EXPECT_FALSE(w.RunTool(place, [&] { w.DecodeHeaders(); }).Undoable);
+    while (!states.empty()) {
+        ASSERT_TRUE(w.CanUndo());
+        const TTextPlace back = w.UndoTool();
+        EXPECT_EQ(w.Text(), states.back().Text) << states.size();
+        EXPECT_EQ(w.RawView(), states.back().Raw) << states.size();
+        EXPECT_EQ(back, states.back().Place) << states.size();
+        states.pop_back();
+    }
+    EXPECT_FALSE(w.CanUndo());
+    ExpectInvariant(w, JoinLines(received), "all undone");
+}
+
+TEST(MainDialogText, UndoKeepsTheLatestSteps) {
+    TMainDialogText w;
+    w.SetText("a");
+    const std::size_t runs = TMainDialogText::kUndoSteps + 3;
+    for (std::size_t i = 0; i < runs; ++i)
+        w.RunTool({}, [&] { w.SetText(w.Text() + "b"); });
+    std::size_t undone = 0;
+    while (w.CanUndo()) {
+        w.UndoTool();
+        ++undone;
+    }
+    EXPECT_EQ(undone, TMainDialogText::kUndoSteps);
+    EXPECT_EQ(w.Text(), "a" + std::string(runs - TMainDialogText::kUndoSteps, 'b'));
+    // A new message starts without steps.
+    w.RunTool({}, [&] { w.SetText("c"); });
+    w.LoadMessage({"new"}, {false, false}, kNeverShown);
+    EXPECT_FALSE(w.CanUndo());
+}
+
+TEST(MainDialogText, ToolsKeepTheCaretAndTheFirstLineShownAtTheirLine) {
+    struct TCase {
+        const char* Name;
+        std::string Before, After;
+        TTextPlace Place, Expected;
+    };
+    const TCase cases[] = {
+        {"same text: all of the place, the selection too",
+         "ab\r\ncd",
+         "ab\r\ncd",
+         {1, 4, 4},
+         {1, 4, 4}},
+        {"same line and column; the selection becomes the caret at its end",
+         "=41=42\r\nxyz\r\nline3",
+         "AB\r\nxyz\r\nline3",
+         {2, 10, 8},
+         {6, 6, 4}},
+        {"the column clamped to a shorter line",
+         "=41=42=43\r\nx",
+         "ABC\r\nx",
+         {7, 7, 0},
+         {3, 3, 0}},
+        {"a line that is gone: the last one", "a\r\nb\r\nc\r\nd", "a b\r\nc", {9, 9, 6}, {5, 5, 5}},
+        // Lone line ends count as the list of lines counts them.
+        {"lone CR and LF", "a\rb\nc", "aa\rbb\ncc", {5, 5, 2}, {7, 7, 3}},
+        {"the caret between CR and LF stays on its line",
+         "ab\r\ncd",
+         "abc\r\ncd",
+         {3, 3, 0},
+         {3, 3, 0}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(PlaceAfterTool(c.Before, c.After, c.Place), c.Expected) << c.Name;
 }
 
 TEST(MainDialogText, CommandRules) {

@@ -49,6 +49,12 @@ void TfrmAnalyzeInfo::OnInit() {
     }
     EnableItem(IDOK, view.ApplyEnabled);
     ui::SetText(Item(IDCANCEL), view.CancelCaption);
+    if (!view.ApplyEnabled) {
+        // Enter presses the default button: without "Apply" it is the one that closes.
+        SendMessageW(Item(IDOK), BM_SETSTYLE, BS_PUSHBUTTON, FALSE);
+        SendMessageW(Handle(), DM_SETDEFID, IDCANCEL, 0);
+        SendMessageW(Item(IDCANCEL), BM_SETSTYLE, BS_DEFPUSHBUTTON, FALSE);
+    }
 }
 
 bool ExecuteAnalyzeInfo(const TAnalysisResult& result) {

@@ -263,6 +263,10 @@ INT_PTR TModalDialog::ShowModal() {
     ShowWindow(FHandle, SW_SHOW);
     SetForegroundWindow(FHandle);
     const auto translate = [this](const MSG& message) {
+        const bool key = message.message == WM_KEYDOWN &&
+                         (message.hwnd == FHandle || IsChild(FHandle, message.hwnd));
+        if (key && OnDialogKey(message))
+            return true;
         return IsDialogMessageW(FHandle, const_cast<MSG*>(&message)) != FALSE;
     };
     return FLoop.Run(translate, nullptr, [&] {

@@ -140,6 +140,9 @@ protected:
     virtual bool OnCommand(int id, int code, HWND control);
     // Any other message; set handled to answer it with the result.
     virtual INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+    // A key pressed in the dialog, before the dialog manager moves the focus with it; true
+    // when taken.
+    virtual bool OnDialogKey(const MSG&) { return false; }
 
     void Close(INT_PTR result);
     // A child dialog (DS_CONTROL | WS_CHILD template) inside this one, such as a page: its

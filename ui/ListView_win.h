@@ -41,6 +41,15 @@ public:
     }
     void DeleteRow(int row) { SendMessageW(FWindow, LVM_DELETEITEM, static_cast<WPARAM>(row), 0); }
     void Clear() { SendMessageW(FWindow, LVM_DELETEALLITEMS, 0, 0); }
+    // The row selected and focused, scrolled into view.
+    void Select(int row) {
+        LVITEMW item = {};
+        item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        item.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageW(FWindow, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(&item));
+        SendMessageW(FWindow, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+    }
     // The first selected row, or -1.
     int Selected() const {
         return static_cast<int>(

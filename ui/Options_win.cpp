@@ -9,6 +9,7 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vorn {
@@ -126,6 +127,32 @@ void TfrmOptions::ShowPage(int index) {
     SendMessageW(FTabs, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
     for (int page = 0; page < FPageCount; ++page)
         ShowWindow(FPages[page], page == index ? SW_SHOW : SW_HIDE);
+}
+
+bool TfrmOptions::OnDialogKey(const MSG& message) {
+    // Ctrl+Tab, Ctrl+PageDown: the next page; with Shift, or Ctrl+PageUp: the one before, round
+    // and round, as in every property sheet.
+    if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0)
+        return false;
+    int step = 0;
+    if (message.wParam == VK_TAB)
+        step = GetKeyState(VK_SHIFT) < 0 ? -1 : 1;
+    else if (message.wParam == VK_NEXT)
+        step = 1;
+    else if (message.wParam == VK_PRIOR)
+        step = -1;
+    if (step == 0)
+        return false;
+    const int current = static_cast<int>(SendMessageW(FTabs, TCM_GETCURSEL, 0, 0));
+    const int next = (current + step + FPageCount) % FPageCount;
+    const HWND focus = GetFocus();
+    ShowPage(next);
+    // A control of the page that went keeps no focus: the new page's first one takes it.
+    if (focus != FTabs) {
+        if (const HWND first = GetNextDlgTabItem(FPages[next], nullptr, FALSE))
+            SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+    }
+    return true;
 }
 
 bool TfrmOptions::OnCommand(int id, int code, HWND control) {
@@ -336,7 +363,17 @@ void TfrmOptions::btnDeleteHeaderClick() {
     const int row = SelectedRow();
     if (row >= 0)
         FList.DeleteRow(row);
+    // The button disables itself with the selection gone: the focus goes to the row that took
+    // its place (the last one when it was last), or to "Add" when the list is empty, so that
+    // the keyboard keeps working.
+    const int rows = FList.Count();
+    HWND focus = Control(IDC_NEW_HEADER);
+    if (rows > 0) {
+        FList.Select(std::min(std::max(row, 0), rows - 1));
+        focus = FList.Handle();
+    }
     UpdateHeaderButtons();
+    SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(focus), TRUE);
 }
 
 void TfrmOptions::ReadFields() {

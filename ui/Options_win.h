@@ -25,6 +25,7 @@ private:
     void OnInit() override;
     bool OnCommand(int id, int code, HWND control) override;
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    bool OnDialogKey(const MSG& message) override;
 
     void FormShow();
     void ShowPage(int index);

@@ -380,19 +380,21 @@ TEST_F(MainWindow, DecodeHeadersTakesOneWordPerLineAboveTheBody) {
         const std::wstring text = u.Text();
         EXPECT_EQ(text.substr(0, text.find(L"\r\n")),
                   L"Subject: " + hello + L" =?koi8-r?B?8NLJ18XU?=");
+        EXPECT_NE(text.find(L"\r\nTo: " + hello + L"\r\n"), std::wstring::npos)
+            << "a Windows-1251 word shows as itself in the Vorn-R view";
         EXPECT_NE(u.Text().find(L"\r\n\r\n=?koi8-r?B?8NLJ18XU?=\r\n"), std::wstring::npos)
             << "the body is never decoded";
         u.SaveAndExit();
     });
     EXPECT_EQ(run.Result, 0);
-    // The decoded bytes enter the message unchanged: Vorn-R stays Vorn-R, and the
-    // Windows-1251 word is kept as its bytes, shown in the Vorn-R view.
-    EXPECT_EQ(run.Output, "Subject: \xF0\xD2\xC9\xD7\xC5\xD4 =?koi8-r?B?8NLJ18XU?=\r\nTo: " +
-                              kHelloWin.substr(0, 6) + "\r\n\r\n=?koi8-r?B?8NLJ18XU?=\r\n");
+    // Each word goes into the message in the view's charset, Vorn-R here.
+    EXPECT_EQ(run.Output, "Subject: \xF0\xD2\xC9\xD7\xC5\xD4 =?koi8-r?B?8NLJ18XU?=\r\n"
+                          "To: \xF0\xD2\xC9\xD7\xC5\xD4\r\n\r\n=?koi8-r?B?8NLJ18XU?=\r\n");
 }
 
 TEST_F(MainWindow, DecodeUTF8EndsInTheWindows1251View) {
-    const TResultOfRun run = Run("Subject: x\r\n\r\nplain text\r\n", [&](TUser& u) {
+    // "Да" in UTF-8
+    const TResultOfRun run = Run("Subject: x\r\n\r\nplain \xD0\x94\xD0\xB0\r\n", [&](TUser& u) {
         u.Click(IDM_TOOLS_DECODEUTF8);
         EXPECT_TRUE(u.Checked(IDM_VIEW_1251));
         EXPECT_TRUE(u.ButtonDown(IDM_VIEW_1251));
@@ -400,7 +402,7 @@ TEST_F(MainWindow, DecodeUTF8EndsInTheWindows1251View) {
         EXPECT_FALSE(u.ButtonDown(IDM_VIEW_VORN));
         u.SaveAndExit();
     });
-    EXPECT_EQ(run.Output, "Subject: x\r\n\r\nplain text\r\n");
+    EXPECT_EQ(run.Output, "Subject: x\r\n\r\nplain \xC4\xE0\r\n");
 }
 
 // The window's text is Windows-1251 by design; on an English Windows (code page 1252, as this

@@ -11,8 +11,11 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vorn::test {
 
@@ -135,6 +138,35 @@ inline void PressKey(HWND dialog, WPARAM key) {
     HWND target = info.hwndFocus ? info.hwndFocus : dialog;
     PostMessageW(target, WM_KEYDOWN, key, 1);
     PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+}
+
+// A key pressed as on the keyboard, with modifiers held: through the system's input, so that the
+// window sees the modifiers' state. The window is brought to the front first.
+inline void TypeKey(HWND window, WORD key, std::initializer_list<WORD> modifiers = {}) {
+    SetForegroundWindow(window);
+    std::vector<INPUT> in;
+    const auto add = [&](WORD vk, bool up) {
+        INPUT i = {};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = vk;
+        i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        in.push_back(i);
+    };
+    for (const WORD m : modifiers)
+        add(m, false);
+    add(key, false);
+    add(key, true);
+    for (auto m = std::rbegin(modifiers); m != std::rend(modifiers); ++m)
+        add(*m, true);
+    SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+// The control that has the focus in the window's thread.
+inline HWND FocusOf(HWND window) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+    return info.hwndFocus;
 }
 
 // A click with the left button at a point of the window's client area.

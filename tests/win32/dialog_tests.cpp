@@ -793,18 +793,103 @@ TEST_F(PluginDialogs, OptionsHeaderButtonsFollowTheBoxAndTheSelection) {
         EXPECT_TRUE(Enabled(options, IDC_EDIT_HEADER));
         EXPECT_TRUE(Enabled(options, IDC_DELETE_HEADER));
         Click(options, IDC_DELETE_HEADER);
-        Click(options, IDC_DELETE_HEADER); // nothing is selected after a row goes
         EXPECT_EQ(RowCount(options), 1);
+        // The row that took the deleted one's place is selected, so the buttons stay on.
+        EXPECT_TRUE(Enabled(options, IDC_EDIT_HEADER));
+        EXPECT_TRUE(Enabled(options, IDC_DELETE_HEADER));
+        Click(options, IDC_DELETE_HEADER);
+        EXPECT_EQ(RowCount(options), 0);
         EXPECT_TRUE(Enabled(options, IDC_NEW_HEADER));
         EXPECT_FALSE(Enabled(options, IDC_EDIT_HEADER));
         EXPECT_FALSE(Enabled(options, IDC_DELETE_HEADER));
-        SelectRow(options, 0);
-        Click(options, IDC_DELETE_HEADER);
-        EXPECT_EQ(RowCount(options), 0);
         Click(options, IDOK);
     });
     EXPECT_EQ(StoredDword("Custom headers", L"Count"), 0u);
     EXPECT_EQ(StoredDword("Custom headers", L"Disabled"), 0u);
+    EXPECT_EQ(Finish(0), 0);
+}
+
+int SelectedRow(HWND options) {
+    return static_cast<int>(SendMessageW(Control(options, IDC_HEADER_LIST), LVM_GETNEXTITEM,
+                                         static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+TEST_F(PluginDialogs, OptionsKeyboardKeepsWorkingAfterDelete) {
+    enum class TWay { Escape, Enter };
+    for (const TWay way : {TWay::Escape, TWay::Enter}) {
+        SCOPED_TRACE(way == TWay::Escape ? "Esc" : "Enter");
+        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+        SeedHeaders(0);
+        SetString("Custom headers", L"Header2", L"X-Third");
+        SetString("Custom headers", L"Value2", L"three");
+        SetDword("Custom headers", L"Count", 3);
+        StartPlugin();
+        RunOptions(Config, [&](DWORD, HWND options) {
+            ClickTab(Control(options, IDC_OPTIONS_PAGES), 2);
+            const HWND list = Control(options, IDC_HEADER_LIST);
+            const HWND remove = Control(options, IDC_DELETE_HEADER);
+            // By mouse: the next row takes the selection and the list the focus.
+            SelectRow(options, 1);
+            Click(options, IDC_DELETE_HEADER);
+            EXPECT_EQ(RowCount(options), 2);
+            EXPECT_EQ(SelectedRow(options), 1);
+            EXPECT_EQ(RowText(options, 1, 0), L"X-Third");
+            EXPECT_EQ(FocusOf(options), list);
+            // By keyboard, on the last row: the row before it.
+            SendMessageW(options, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(remove), TRUE);
+            TypeKey(options, VK_SPACE);
+            ASSERT_TRUE(WaitUntil([&] { return RowCount(options) == 1; }));
+            EXPECT_EQ(SelectedRow(options), 0);
+            EXPECT_EQ(FocusOf(options), list);
+            // The last one: "Add" takes the focus, and Tab moves it on.
+            SendMessageW(options, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(remove), TRUE);
+            TypeKey(options, VK_SPACE);
+            ASSERT_TRUE(WaitUntil([&] { return RowCount(options) == 0; }));
+            EXPECT_EQ(FocusOf(options), Control(options, IDC_NEW_HEADER));
+            TypeKey(options, VK_TAB);
+            ASSERT_TRUE(
+                WaitUntil([&] { return FocusOf(options) != Control(options, IDC_NEW_HEADER); }));
+            const HWND focus = FocusOf(options);
+            EXPECT_TRUE(focus && IsWindowEnabled(focus) && IsWindowVisible(focus));
+            SendMessageW(options, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(list), TRUE);
+            TypeKey(options, way == TWay::Escape ? VK_ESCAPE : VK_RETURN);
+            EXPECT_TRUE(WaitGone(options));
+        });
+        // Esc cancels every edit, Enter keeps them.
+        EXPECT_EQ(StoredDword("Custom headers", L"Count"), way == TWay::Escape ? 3u : 0u);
+        EXPECT_EQ(Finish(0), 0);
+    }
+}
+
+TEST_F(PluginDialogs, OptionsCtrlTabAndCtrlPageKeysChangePages) {
+    SeedHeaders(0);
+    StartPlugin();
+    RunOptions(Config, [](DWORD, HWND options) {
+        const HWND tabs = Control(options, IDC_OPTIONS_PAGES);
+        struct TStep {
+            WORD Key;
+            std::initializer_list<WORD> Modifiers;
+            int Page;
+        };
+        const TStep steps[] = {
+            {VK_TAB, {VK_CONTROL}, 1},           {VK_TAB, {VK_CONTROL}, 2},
+            {VK_TAB, {VK_CONTROL}, 0}, // round to the first
+            {VK_TAB, {VK_CONTROL, VK_SHIFT}, 2}, {VK_PRIOR, {VK_CONTROL}, 1},
+            {VK_NEXT, {VK_CONTROL}, 2},          {VK_NEXT, {VK_CONTROL}, 0},
+        };
+        for (const TStep& step : steps) {
+            SCOPED_TRACE(step.Page);
+            TypeKey(options, step.Key, step.Modifiers);
+            ASSERT_TRUE(
+                WaitUntil([&] { return SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == step.Page; }));
+            // The focus is on a control that can be seen: the new page's, or the tabs.
+            const HWND focus = FocusOf(options);
+            ASSERT_NE(focus, nullptr);
+            EXPECT_TRUE(IsWindowVisible(focus));
+        }
+        TypeKey(options, VK_ESCAPE);
+        EXPECT_TRUE(WaitGone(options));
+    });
     EXPECT_EQ(Finish(0), 0);
 }
 

@@ -72,8 +72,14 @@ const TAnalyzeCase kAnalyzeCases[] = {
     {"Cancel", {{5, 5, 5, 85}, 3}, {L"5%", L"5%", L"5%", L"85%"}, 3, TWayOut::Cancel, false},
     {"Escape", {{2.5, 97.5, 0, 0}, 1}, {L"2%", L"98%", L"0%", L"0%"}, 1, TWayOut::Escape, false},
     {"close box", {{60, 30, 5, 5}, 0}, {L"60%", L"30%", L"5%", L"5%"}, 0, TWayOut::CloseBox, false},
-    // No letter pairs: nothing marked, and only Close, Esc or the close box lead out.
+    // No letter pairs: nothing marked, and only Close (Enter too), Esc or the close box lead out.
     {"no verdict", {{0, 0, 0, 0}, 4}, {L"0%", L"0%", L"0%", L"0%"}, -1, TWayOut::Cancel, false},
+    {"no verdict, Enter closes",
+     {{0, 0, 0, 0}, 4},
+     {L"0%", L"0%", L"0%", L"0%"},
+     -1,
+     TWayOut::Enter,
+     false},
     // The largest bar is not marked: the marking follows the verdict alone.
     {"largest share without verdict",
      {{55, 45, 0, 0}, 4},
@@ -111,12 +117,13 @@ TEST(AnalyzeInfo, ShowsTheSharesAndTheVerdict) {
                    const bool verdict = c.Marked >= 0;
                    EXPECT_EQ(Enabled(dialog, IDOK), verdict);
                    EXPECT_EQ(ItemText(dialog, IDCANCEL), verdict ? L"Cancel" : L"Close");
-                   if (!verdict) {
-                       // Enter cannot press the disabled "Apply".
-                       PressKey(dialog, VK_RETURN);
-                       Sleep(200);
-                       EXPECT_TRUE(IsWindowVisible(dialog));
-                   }
+                   // The focus is on the default button, the one Enter presses.
+                   const int defaultButton = verdict ? IDOK : IDCANCEL;
+                   EXPECT_EQ(FocusOf(dialog), Control(dialog, defaultButton));
+                   EXPECT_EQ(LOWORD(SendMessageW(dialog, DM_GETDEFID, 0, 0)), defaultButton);
+                   EXPECT_EQ(SendMessageW(Control(dialog, defaultButton), WM_GETDLGCODE, 0, 0) &
+                                 DLGC_DEFPUSHBUTTON,
+                             DLGC_DEFPUSHBUTTON);
                    switch (c.Way) {
                    case TWayOut::Apply:
                        Click(dialog, IDOK);

@@ -44,11 +44,17 @@ std::optional<TFileVersion> FileVersionOf(const std::wstring& path) {
     return TFileVersion{info->dwFileVersionMS, info->dwFileVersionLS};
 }
 
-std::optional<TFileVersion> OwnModuleFileVersion() {
+HMODULE OwnModule() {
     HMODULE module = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&kModuleAnchor), &module))
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&kModuleAnchor), &module);
+    return module;
+}
+
+std::optional<TFileVersion> OwnModuleFileVersion() {
+    const HMODULE module = OwnModule();
+    if (!module)
         return std::nullopt;
     const std::wstring path = ModuleFileName(module);
     if (path.empty())

@@ -11,6 +11,9 @@
 
 namespace vorn::platform {
 
+// The module that holds this code: Vorn.dll in the host, the executable in a test.
+HMODULE OwnModule();
+
 // The module's full path, however long; empty on failure. The buffer starts at
 // initialCapacity characters and doubles until the path fits.
 std::wstring ModuleFileName(HMODULE module, std::size_t initialCapacity = MAX_PATH);

@@ -1,6 +1,7 @@
-#include "plugin/PluginInit.h"
+#include "plugin/PluginInit_win.h"
 
-#include "plugin/WinUtils.h"
+#include "platform/ModuleInfo_win.h"
+#include "plugin/WinUtils_win.h"
 #include "settings/PluginDef.h"
 
 namespace vorn {
@@ -16,8 +17,8 @@ void PluginStartup() {
     auto* settings = new TSystemSettings("Oru", "Vorn Plug-in", "2.0");
     delete SystemSettings;
     SystemSettings = settings;
-    AppIcon = static_cast<HICON>(
-        LoadImageA(PluginModule(), "MAINICON", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+    AppIcon = static_cast<HICON>(LoadImageA(platform::OwnModule(), "MAINICON", IMAGE_ICON, 0, 0,
+                                            LR_DEFAULTSIZE | LR_SHARED));
 }
 
 void PluginShutdown() {

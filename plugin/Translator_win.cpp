@@ -1,7 +1,8 @@
 #include "plugin/Translator_win.h"
 
 #include "mime/MessageFile.h"
-#include "plugin/PluginInit.h"
+#include "plugin/PluginInit_win.h"
+#include "plugin/Vcsstub.h"
 #include "plugin/ems_win.h"
 #include "settings/PluginDef.h"
 #include "ui/Dialog_win.h"
@@ -34,6 +35,11 @@ template <typename TBody> auto TellingWindowFailure(const char* command, TBody b
     }
 }
 
+// The owner window, the icon and the revision texts, for the windows about to open.
+void HandValuesToWindows() {
+    ui::SetShellValues({OwnerWindow(), ApplicationIcon(), VcsIds()});
+}
+
 // The plug-in's settings, which the windows show and edit.
 TSystemSettings& LoadedSettings() {
     if (!SystemSettings)
@@ -45,6 +51,7 @@ TSystemSettings& LoadedSettings() {
 
 void ShowMessageCharsetDialog(char*& propertyText, std::int32_t& flag) {
     AttachToHost();
+    HandValuesToWindows();
     TellingWindowFailure("The message's charset dialog could not be opened.", [&] {
         TfrmProp dialog;
         // Without settings (no ems_plugin_init) the charset defaults to Vorn-R.
@@ -59,6 +66,7 @@ void ShowMessageCharsetDialog(char*& propertyText, std::int32_t& flag) {
 
 void ConfigurePlugin() {
     AttachToHost();
+    HandValuesToWindows();
     TSystemSettings& settings = LoadedSettings();
     TellingWindowFailure("The Options dialog could not be opened.",
                          [&] { ShowOptionsDialog(settings); });
@@ -67,6 +75,7 @@ void ConfigurePlugin() {
 bool TranslateInteractive(const std::string& inputPath, const std::string& outputPath) {
     TLines lines = ReadMessageFile(inputPath);
     AttachToHost();
+    HandValuesToWindows();
     TSystemSettings& settings = LoadedSettings();
     if (!TellingWindowFailure("The translator window could not be opened.",
                               [&] { return ExecuteMainDialog(lines, settings); }))
@@ -77,6 +86,7 @@ bool TranslateInteractive(const std::string& inputPath, const std::string& outpu
 
 void RunStandalone(HWND window) {
     SetOwnerWindow(window);
+    HandValuesToWindows();
     TLines lines;
     TSystemSettings& settings = LoadedSettings();
     TellingWindowFailure("The translator window could not be opened.",

@@ -1,9 +1,9 @@
 // The main module: the ten EMS entry points and the DLL's load and unload.
+#include "platform/ModuleInfo_win.h"
 #include "plugin/ModuleStartup.h"
-#include "plugin/PluginInit.h"
+#include "plugin/PluginInit_win.h"
 #include "plugin/Translator.h"
 #include "plugin/Translator_win.h"
-#include "plugin/WinUtils.h"
 #include "plugin/ems_win.h"
 #include "settings/PluginDef.h"
 #include "ui/Dialog_win.h"
@@ -59,8 +59,8 @@ bool IsTranslatorId(std::int32_t id) {
 }
 
 HICON LoadResourceIcon(const char* name) {
-    auto icon =
-        static_cast<HICON>(LoadImageA(vorn::PluginModule(), name, IMAGE_ICON, 0, 0, LR_SHARED));
+    auto icon = static_cast<HICON>(
+        LoadImageA(vorn::platform::OwnModule(), name, IMAGE_ICON, 0, 0, LR_SHARED));
     if (!icon)
         throw std::runtime_error(std::string("Cannot load icon ") + name);
     return icon;

@@ -1,4 +1,4 @@
-#include "plugin/WinUtils.h"
+#include "plugin/WinUtils_win.h"
 
 #include <cstring>
 
@@ -23,14 +23,6 @@ HWND FindHostWindow() {
     HWND found = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), MatchHostWindow, reinterpret_cast<LPARAM>(&found));
     return found;
-}
-
-HMODULE PluginModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&PluginModule), &module);
-    return module;
 }
 
 } // namespace vorn

@@ -1,11 +1,11 @@
 #include "ui/About_win.h"
 
 #include "platform/CursorUtils.h"
-#include "plugin/Vcsstub.h"
 #include "settings/VersionInfo.h"
 #include "ui/About.h"
 #include "ui/Controls_win.h"
 #include "ui/DialogIds.h"
+#include "ui/Dialog_win.h"
 
 #include <richedit.h>
 
@@ -129,8 +129,8 @@ INT_PTR TfrmAbout::OnMessage(UINT message, WPARAM, LPARAM lParam, bool& handled)
     if (IsVcsInfoGesture((press.Keys & MK_SHIFT) != 0, (press.Keys & MK_CONTROL) != 0, press.Alt,
                          press.DoubleClick)) {
         ui::TActivationScope scope;
-        MessageBoxW(Handle(), ui::ToWide(VcsInfoText(VcsIds())).c_str(), L"VCS Info",
-                    MB_OK | MB_ICONINFORMATION);
+        MessageBoxW(Handle(), ui::ToWide(VcsInfoText(ui::ShellValues().Revisions)).c_str(),
+                    L"VCS Info", MB_OK | MB_ICONINFORMATION);
     }
     return TRUE;
 }

@@ -1,7 +1,7 @@
 #include "ui/Controls_win.h"
 
+#include "platform/ModuleInfo_win.h"
 #include "platform/OwnedHandles_win.h"
-#include "plugin/WinUtils.h"
 #include "ui/DialogIds.h"
 #include "ui/Dialog_win.h"
 #include "ui/WindowProc_win.h"
@@ -242,7 +242,7 @@ LRESULT TFixImageState::Message(HWND window, UINT message, WPARAM wParam, LPARAM
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         const std::string name = create->lpszName ? FromWide(create->lpszName) : std::string();
         Icon = static_cast<HICON>(
-            LoadImageA(PluginModule(), name.c_str(), IMAGE_ICON, 32, 32, LR_SHARED));
+            LoadImageA(platform::OwnModule(), name.c_str(), IMAGE_ICON, 32, 32, LR_SHARED));
         if (Icon) {
             ICONINFO info = {};
             BITMAP bitmap = {};
@@ -395,7 +395,7 @@ void RegisterOwnControls() {
         WNDCLASSW wc = {};
         wc.style = own.Style;
         wc.lpfnWndProc = own.Proc;
-        wc.hInstance = PluginModule();
+        wc.hInstance = platform::OwnModule();
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
         wc.lpszClassName = own.Name;
         RegisterClassW(&wc);
@@ -404,7 +404,7 @@ void RegisterOwnControls() {
 
 void UnregisterOwnControls() {
     for (const TOwnClass& own : kOwnClasses)
-        UnregisterClassW(own.Name, PluginModule());
+        UnregisterClassW(own.Name, platform::OwnModule());
 }
 
 } // namespace vorn::ui

@@ -1,9 +1,8 @@
 #include "ui/Dialog_win.h"
 
 #include "platform/CursorUtils.h"
+#include "platform/ModuleInfo_win.h"
 #include "platform/OwnedHandles_win.h"
-#include "plugin/PluginInit.h"
-#include "plugin/WinUtils.h"
 #include "ui/Controls_win.h"
 #include "ui/DialogIds.h"
 #include "ui/EditorText.h"
@@ -26,16 +25,18 @@ bool ClassesRegistered = false;
 // Our running modal dialogs, innermost last: a dialog opened from a dialog belongs to it.
 std::vector<HWND> ModalDialogs;
 
+TShellValues Shell;
+
 HANDLE VisualStylesContext() {
     if (!VisualStylesTried) {
         VisualStylesTried = true;
-        wchar_t path[MAX_PATH] = {};
-        const HMODULE module = PluginModule();
-        if (GetModuleFileNameW(module, path, MAX_PATH) > 0) {
+        const HMODULE module = platform::OwnModule();
+        const std::wstring path = platform::ModuleFileName(module);
+        if (!path.empty()) {
             ACTCTXW context = {};
             context.cbSize = sizeof context;
             context.dwFlags = ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
-            context.lpSource = path;
+            context.lpSource = path.c_str();
             context.hModule = module;
             context.lpResourceName = MAKEINTRESOURCEW(IDR_VORN_MANIFEST);
             VisualStyles = CreateActCtxW(&context);
@@ -80,8 +81,16 @@ void ShutdownDialogLayer() {
     VisualStylesTried = false;
 }
 
+void SetShellValues(TShellValues values) {
+    Shell = std::move(values);
+}
+
+const TShellValues& ShellValues() {
+    return Shell;
+}
+
 HWND NewWindowOwner() {
-    return ModalDialogs.empty() ? OwnerWindow() : ModalDialogs.back();
+    return ModalDialogs.empty() ? Shell.Owner : ModalDialogs.back();
 }
 
 TOwnerScope::TOwnerScope(HWND window) {
@@ -247,7 +256,7 @@ INT_PTR TModalDialog::ShowModal() {
     {
         TFailureScope failures;
         TActivationScope scope;
-        CreateDialogParamW(PluginModule(), MAKEINTRESOURCEW(FTemplateId), owner,
+        CreateDialogParamW(platform::OwnModule(), MAKEINTRESOURCEW(FTemplateId), owner,
                            DialogThunk<TModalDialog, &TModalDialog::DialogMessage>,
                            reinterpret_cast<LPARAM>(this));
         if (failures.Failed() && FHandle) {
@@ -297,9 +306,9 @@ void TModalDialog::Close(INT_PTR result) {
 }
 
 HWND TModalDialog::CreateChildPage(int templateId) {
-    const HWND page = CreateDialogParamW(PluginModule(), MAKEINTRESOURCEW(templateId), FHandle,
-                                         DialogThunk<TModalDialog, &TModalDialog::PageMessage>,
-                                         reinterpret_cast<LPARAM>(this));
+    const HWND page = CreateDialogParamW(
+        platform::OwnModule(), MAKEINTRESOURCEW(templateId), FHandle,
+        DialogThunk<TModalDialog, &TModalDialog::PageMessage>, reinterpret_cast<LPARAM>(this));
     if (!page)
         throw std::runtime_error("Cannot create dialog page " + std::to_string(templateId));
     // A page on a page control takes the control's themed background, its controls too. The

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorn::ui {
 
@@ -32,8 +33,18 @@ void EnsureControlClasses();
 // Module unload: our classes and the context go with the module.
 void ShutdownDialogLayer();
 
+// What the plug-in's shell hands the windows before it opens one: the host's window that owns
+// ours, the application icon and the modules' revision texts.
+struct TShellValues {
+    HWND Owner = nullptr; // null when the host's window was not found
+    HICON ApplicationIcon = nullptr;
+    std::vector<std::string> Revisions; // in registration order
+};
+void SetShellValues(TShellValues values);
+const TShellValues& ShellValues();
+
 // The window that owns a new window of ours: the innermost running modal dialog of ours,
-// else the owner window from AttachToHost (null when the host was not found).
+// else the shell's owner window.
 HWND NewWindowOwner();
 
 // Makes a window of ours that runs its own modal loop the owner of the dialogs opened while it

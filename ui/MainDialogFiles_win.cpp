@@ -1,5 +1,5 @@
+#include "platform/ModuleInfo_win.h"
 #include "platform/OwnedHandles_win.h"
-#include "plugin/WinUtils.h"
 #include "ui/Dialog_win.h"
 #include "ui/MainDialogForm_win.h"
 #include "ui/MainDialogRes.h"
@@ -36,16 +36,7 @@ std::wstring PageAddress(const char* configured) {
                           address.rfind(L"\\\\", 0) == 0;
     if (absolute)
         return address;
-    std::wstring module(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n =
-            GetModuleFileNameW(PluginModule(), module.data(), static_cast<DWORD>(module.size()));
-        if (n < module.size()) {
-            module.resize(n);
-            break;
-        }
-        module.resize(module.size() * 2);
-    }
+    std::wstring module = platform::ModuleFileName(platform::OwnModule());
     module.erase(module.find_last_of(L"\\/") + 1);
     std::replace(address.begin(), address.end(), L'/', L'\\');
     return module + address;

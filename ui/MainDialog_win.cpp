@@ -1,11 +1,11 @@
 #include "ui/MainDialog_win.h"
 
 #include "platform/CursorUtils.h"
+#include "platform/ModuleInfo_win.h"
 #include "platform/OwnedHandles_win.h"
-#include "plugin/PluginInit.h"
-#include "plugin/WinUtils.h"
 #include "ui/AnalyzeInfo_win.h"
 #include "ui/Controls_win.h"
+#include "ui/Dialog_win.h"
 #include "ui/MainDialogCommands.h"
 #include "ui/MainDialogForm_win.h"
 #include "ui/MainDialogRes.h"
@@ -54,7 +54,7 @@ std::unique_ptr<TfrmMainDialog> gMainDialog;
 } // namespace
 
 TfrmMainDialog::TfrmMainDialog() {
-    const HINSTANCE instance = PluginModule();
+    const HINSTANCE instance = platform::OwnModule();
     ui::EnsureControlClasses();
     ui::TActivationScope scope;
     WNDCLASSEXW wc = {};
@@ -66,7 +66,7 @@ TfrmMainDialog::TfrmMainDialog() {
         wc.hInstance = instance;
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.hIcon = ApplicationIcon();
+        wc.hIcon = ui::ShellValues().ApplicationIcon;
         wc.lpszClassName = kWindowClass;
         if (!RegisterClassExW(&wc))
             ui::ThrowWindowFailure("Cannot register the translator window's class");
@@ -123,11 +123,11 @@ void TfrmMainDialog::Release() {
     FPictures.Reset();
     FFont.Reset();
     FBackBrush.Reset();
-    UnregisterClassW(kWindowClass, PluginModule());
+    UnregisterClassW(kWindowClass, platform::OwnModule());
 }
 
 void TfrmMainDialog::CreateToolbar() {
-    const HINSTANCE instance = PluginModule();
+    const HINSTANCE instance = platform::OwnModule();
     ui::TActivationScope scope;
     Dock = std::make_unique<ui::TToolDock>(FHandle, instance, IDC_MAINDIALOG_TOOLBAR,
                                            TBSTYLE_FLAT | TBSTYLE_TOOLTIPS, [this] { Relayout(); });
@@ -165,9 +165,9 @@ void TfrmMainDialog::CreateEditor(bool wrap) {
         style |= WS_HSCROLL | ES_AUTOHSCROLL;
     ui::TActivationScope scope;
     // On failure the editor in place keeps the user's text.
-    const HWND editor =
-        CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", nullptr, style, 0, 0, 10, 10, FHandle,
-                        reinterpret_cast<HMENU>(IDC_MAINDIALOG_EDITOR), PluginModule(), nullptr);
+    const HWND editor = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", nullptr, style, 0, 0, 10, 10,
+                                        FHandle, reinterpret_cast<HMENU>(IDC_MAINDIALOG_EDITOR),
+                                        platform::OwnModule(), nullptr);
     if (!editor)
         throw std::runtime_error("Cannot create the editor");
     memEditor = editor;

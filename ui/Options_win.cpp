@@ -1,6 +1,6 @@
 #include "ui/Options_win.h"
 
-#include "plugin/WinUtils.h"
+#include "platform/ModuleInfo_win.h"
 #include "settings/PluginDef.h"
 #include "ui/DialogIds.h"
 #include "ui/HeaderEditor_win.h"
@@ -90,13 +90,13 @@ void TfrmOptions::OnInit() {
 
         FTips = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                Handle(), nullptr, PluginModule(), nullptr);
+                                Handle(), nullptr, platform::OwnModule(), nullptr);
         const int buttons[] = {IDC_NEW_HEADER, IDC_EDIT_HEADER, IDC_DELETE_HEADER};
         const int icons[] = {IDI_HEADER_NEW, IDI_HEADER_EDIT, IDI_HEADER_DELETE};
         const char* const hints[] = {kNewHint, kEditHint, kDeleteHint};
         for (int n = 0; n < 3; ++n) {
             FHeaderIcons[n] = static_cast<HICON>(LoadImageW(
-                PluginModule(), MAKEINTRESOURCEW(icons[n]), IMAGE_ICON, 16, 16, LR_SHARED));
+                platform::OwnModule(), MAKEINTRESOURCEW(icons[n]), IMAGE_ICON, 16, 16, LR_SHARED));
             SendMessageW(Control(buttons[n]), BM_SETIMAGE, IMAGE_ICON,
                          reinterpret_cast<LPARAM>(FHeaderIcons[n]));
             AddHint(Control(buttons[n]), hints[n]);

@@ -37,8 +37,8 @@ expect "includes that point down" 0 "every layer points down"
 tree 'codec/A.cpp:#include "ui/Dialog.h"'
 expect "codec including ui" 1 "codec/A.cpp -> ui/Dialog.h"
 
-tree 'ui/Dialog_win.cpp:#include "plugin/WinUtils.h"'
-expect "ui including plugin" 1 "ui/Dialog_win.cpp -> plugin/WinUtils.h"
+tree 'ui/Dialog_win.cpp:#include "plugin/WinUtils_win.h"'
+expect "ui including plugin" 1 "ui/Dialog_win.cpp -> plugin/WinUtils_win.h"
 
 tree 'analysis/S.cpp:#include "mime/CursorUtils.h"'
 expect "one folder of a layer including the other" 1 "analysis/S.cpp -> mime/CursorUtils.h"
@@ -49,12 +49,12 @@ expect "windows.h in a header without _win" 1 "platform/Module.h includes <windo
 tree 'plugin/Shell.h:#include "platform/Module_win.h"'
 expect "a _win header in a header without _win" 1 "plugin/Shell.h includes <windows.h>"
 
-tree 'ui/Dialog_win.cpp:#include "plugin/WinUtils.h"' \
-  'tools/include-allowlist.txt:ui/Dialog_win.cpp -> plugin/WinUtils.h  # moves with the shell'
+tree 'ui/Dialog_win.cpp:#include "plugin/WinUtils_win.h"' \
+  'tools/include-allowlist.txt:ui/Dialog_win.cpp -> plugin/WinUtils_win.h  # moves with the shell'
 expect "an allowed include" 0 "1 allowed"
 
 tree 'ui/Dialog_win.cpp:#include "ui/Dialog.h"' \
-  'tools/include-allowlist.txt:ui/Dialog_win.cpp -> plugin/WinUtils.h  # moved already'
+  'tools/include-allowlist.txt:ui/Dialog_win.cpp -> plugin/WinUtils_win.h  # moved already'
 expect "an allow-list line that is no longer needed" 1 "no longer needed"
 
 tree 'codec/A.cpp:#include "ui/Dialog.h"'

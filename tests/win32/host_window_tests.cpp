@@ -1,5 +1,5 @@
 // FindHostWindow against real windows of the calling thread and of another thread.
-#include "plugin/WinUtils.h"
+#include "plugin/WinUtils_win.h"
 
 #include <gtest/gtest.h>
 

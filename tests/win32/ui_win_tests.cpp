@@ -26,10 +26,14 @@ namespace {
 
 using namespace vorn::test;
 
-// The modules' start-up, as in the DLL: the revision texts the About box shows.
+// The modules' start-up, as in the DLL, and the revision texts handed to the windows, as the
+// plug-in's shell hands them: the About box shows them.
 class TModules : public testing::Environment {
 public:
-    void SetUp() override { vorn::StartModules(); }
+    void SetUp() override {
+        vorn::StartModules();
+        vorn::ui::SetShellValues({nullptr, nullptr, vorn::VcsIds()});
+    }
     void TearDown() override { vorn::StopModules(); }
 };
 

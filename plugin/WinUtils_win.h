@@ -10,7 +10,4 @@ constexpr char kHostWindowClass[] = "TesselMainWindow";
 // The calling thread's top-level window of the host's main-window class, or null.
 HWND FindHostWindow();
 
-// The module that holds this code (Vorn.dll in the host, the executable in a test).
-HMODULE PluginModule();
-
 } // namespace vorn

@@ -15,9 +15,8 @@ deps:
 format:
 	tools/check-format.sh
 
-# Report-only until the includes that still run up have moved.
 includes:
-	tools/check-includes.sh --report-only
+	tools/check-includes.sh
 
 native:
 	cmake --preset native >/dev/null

@@ -66,7 +66,7 @@ void RecodeStream(TByteSource& input, TByteSink& output, const TCodeTable& table
                   TLineEnds lineEnds, std::size_t blockSize) {
     if (blockSize == 0)
         throw std::invalid_argument("Block size 0");
-    const auto block = std::make_unique<char[]>(blockSize);
+    const auto block = std::make_unique_for_overwrite<char[]>(blockSize);
     if (lineEnds == TLineEnds::Keep) {
         while (const std::size_t n = input.Read(block.get(), blockSize)) {
             RecodeBuffer(block.get(), block.get(), n, table);
@@ -74,7 +74,7 @@ void RecodeStream(TByteSource& input, TByteSink& output, const TCodeTable& table
         }
         return;
     }
-    const auto normalized = std::make_unique<char[]>(2 * blockSize);
+    const auto normalized = std::make_unique_for_overwrite<char[]>(2 * blockSize);
     TCrLfNormalizer lines;
     // The code tables keep CR and LF, so converting first and finding line ends after is the
     // same as the other way round.
@@ -86,8 +86,8 @@ void RecodeStream(TByteSource& input, TByteSink& output, const TCodeTable& table
 }
 
 TLineReader::TLineReader(TByteSource& source, std::size_t blockSize, std::size_t lineCap)
-    : FSource(source), FBlock(std::make_unique<char[]>(blockSize)), FBlockSize(blockSize),
-      FCap(lineCap) {
+    : FSource(source), FBlock(std::make_unique_for_overwrite<char[]>(blockSize)),
+      FBlockSize(blockSize), FCap(lineCap) {
     if (blockSize == 0 || lineCap == 0)
         throw std::invalid_argument("Block size 0");
 }

@@ -12,79 +12,63 @@ namespace vorn {
 
 namespace {
 
-// Start-up order; the revision texts are generated in the same order (plugin/CMakeLists.txt).
-enum TModule {
-    kVcsstub,
-    kUTF8,
-    kCursorUtils,
-    kEncodings,
-    kStatAnalyzer,
-    kAnalyzeInfo,
-    kParseUtils,
-    kMimeParse,
-    krfc1522Headers,
-    kTranslit,
-    kRegSupp,
-    kPluginDef,
-    kProperties,
-    kHeaderEditor,
-    kOptions,
-    kVersionInfo,
-    kAbout,
-    kems_win,
-    kWinUtils,
-    kPluginInit,
-    kTranslator,
-    kMainDialog,
-    kMainModule,
-    kModuleCount
+struct TModule {
+    TTables Tables; // built by its start-up step
+};
+
+constexpr TModule kModules[] = {
+#define VORN_MODULE(name, file, tables) {TTables::tables},
+#include "plugin/ModuleList.inc"
+#undef VORN_MODULE
 };
 
 constexpr const char* kRevisionTexts[] = {
 #include "VcsRevisions.inc"
 };
-static_assert(std::size(kRevisionTexts) == kModuleCount,
+static_assert(std::size(kRevisionTexts) == std::size(kModules),
               "one revision text per module, in start-up order");
 
-void Register(TModule module) {
-    RegisterVcsId(kRevisionTexts[module]);
+// Tables made from others need those first.
+constexpr TTables WithSources(TTables tables) {
+    return Includes(tables, TTables::Reading) ? tables | TTables::Code : tables;
+}
+
+void BuildModuleTables(TTables tables) {
+    switch (tables) {
+    case TTables::Code:
+        BuildCodeTables();
+        break;
+    case TTables::Reading:
+        BuildReadingTables(); // reads the code tables, so Encodings comes before
+        break;
+    case TTables::Translit:
+        BuildTranslitTable();
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace
 
 void StartModules() {
-    Register(kVcsstub);
-    Register(kUTF8);
-    Register(kCursorUtils);
-    Register(kEncodings);
-    BuildCodeTables();
-    Register(kStatAnalyzer);
-    BuildReadingTables(); // reads the code tables, so it comes after Encodings
-    Register(kAnalyzeInfo);
-    Register(kParseUtils);
-    Register(kMimeParse);
-    Register(krfc1522Headers);
-    Register(kTranslit);
-    BuildTranslitTable();
-    Register(kRegSupp);
-    Register(kPluginDef);
-    Register(kProperties);
-    Register(kHeaderEditor);
-    Register(kOptions);
-    Register(kVersionInfo);
-    Register(kAbout);
-    Register(kems_win);
-    Register(kWinUtils);
-    Register(kPluginInit);
-    Register(kTranslator);
-    Register(kMainDialog);
-    Register(kMainModule);
+    for (std::size_t i = 0; i < std::size(kModules); ++i) {
+        RegisterVcsId(kRevisionTexts[i]);
+        BuildModuleTables(kModules[i].Tables);
+    }
 }
 
 void StopModules() {
     // Only VersionInfo keeps state beyond its tables; the tables are plain data.
     ClearVersionText();
     FreeVcsIds();
+}
+
+void BuildTables(TTables tables) {
+    tables = WithSources(tables);
+    for (const TModule& module : kModules)
+        if (module.Tables != TTables::None && Includes(tables, module.Tables))
+            BuildModuleTables(module.Tables);
 }
 
 } // namespace vorn

@@ -7,6 +7,7 @@
 
 #include "analysis/StatAnalyzer.h"
 #include "codec/Encodings.h"
+#include "plugin/ModuleStartup.h"
 #include "tests/bench/CyrillicText.h"
 
 namespace vorn {
@@ -31,8 +32,7 @@ BENCHMARK(BM_DigramScoreAtTheCorrectorsLimit);
 } // namespace vorn
 
 int main(int argc, char** argv) {
-    vorn::BuildCodeTables();
-    vorn::BuildReadingTables();
+    vorn::BuildTables();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -15,6 +15,7 @@
 #include "codec/Encodings.h"
 #include "platform/ModuleInfo_mem.h"
 #include "platform/Registry_mem.h"
+#include "plugin/ModuleStartup.h"
 #include "plugin/Translator.h"
 #include "settings/PluginDef.h"
 #include "tests/bench/CyrillicText.h"
@@ -144,8 +145,7 @@ void LoadSettings() {
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    vorn::BuildCodeTables();
-    vorn::BuildReadingTables();
+    vorn::BuildTables();
     vorn::LoadSettings();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -23,6 +23,7 @@
 #include "codec/QuotedPrintable.h"
 #include "codec/Translit.h"
 #include "codec/UTF8.h"
+#include "plugin/ModuleStartup.h"
 #include "tests/bench/CyrillicText.h"
 
 namespace vorn {
@@ -285,9 +286,7 @@ BENCHMARK(BM_Into<DecodeQuotedPrintable, TKind::QuotedPrintable>)
 } // namespace vorn
 
 int main(int argc, char** argv) {
-    vorn::BuildCodeTables();
-    vorn::BuildTranslitTable();
-    vorn::BuildReadingTables();
+    vorn::BuildTables();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -2,6 +2,7 @@
 //   translate_file 2|3|4 INPUT OUTPUT
 #include "analysis/StatAnalyzer.h"
 #include "codec/Encodings.h"
+#include "plugin/ModuleStartup.h"
 #include "plugin/Translator.h"
 #include "settings/PluginDef.h"
 
@@ -16,8 +17,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        vorn::BuildCodeTables();
-        vorn::BuildReadingTables();
+        vorn::BuildTables();
         const std::string id = argv[1];
         if (id == "3") {
             vorn::TranslateKOI2Win(argv[2], argv[3]);

@@ -3,6 +3,7 @@
 // 0 with no verdict; a verdict names a reading that beats every other by more than half again.
 #include "analysis/StatAnalyzer.h"
 #include "codec/Encodings.h"
+#include "plugin/ModuleStartup.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <cmath>
@@ -12,8 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool tables = [] {
-        vorn::BuildCodeTables();
-        vorn::BuildReadingTables();
+        vorn::BuildTables();
         return true;
     }();
     static_cast<void>(tables);

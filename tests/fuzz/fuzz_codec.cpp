@@ -3,6 +3,7 @@
 // every other byte, gives one to four characters a letter, and works on any split of the text.
 #include "codec/Encodings.h"
 #include "codec/Translit.h"
+#include "plugin/ModuleStartup.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
@@ -18,8 +19,7 @@ bool IsRussianLetter(unsigned char b) {
 
 void Setup() {
     static const bool done = [] {
-        vorn::BuildCodeTables();
-        vorn::BuildTranslitTable();
+        vorn::BuildTables();
         return true;
     }();
     static_cast<void>(done);

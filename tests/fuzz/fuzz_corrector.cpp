@@ -8,6 +8,7 @@
 #include "analysis/StatAnalyzer.h"
 #include "codec/Encodings.h"
 #include "mime/MimeParse.h"
+#include "plugin/ModuleStartup.h"
 #include "plugin/Translator.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/support/MemoryStreams.h"
@@ -49,8 +50,7 @@ std::string Corrected(std::string_view message, const char* property,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool tables = [] {
-        vorn::BuildCodeTables();
-        vorn::BuildReadingTables();
+        vorn::BuildTables();
         return true;
     }();
     static_cast<void>(tables);

@@ -7,6 +7,7 @@
 #include "codec/QuotedPrintable.h"
 #include "codec/Translit.h"
 #include "codec/UTF8.h"
+#include "plugin/ModuleStartup.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
@@ -41,8 +42,7 @@ std::string Outcome(TOperation operation, std::string_view text) {
 
 const std::vector<vorn::TFastPath>& Paths() {
     static const std::vector<vorn::TFastPath> paths = [] {
-        vorn::BuildCodeTables();
-        vorn::BuildTranslitTable();
+        vorn::BuildTables();
         return vorn::AvailableFastPaths();
     }();
     return paths;

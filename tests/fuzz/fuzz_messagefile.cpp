@@ -4,6 +4,7 @@
 #include "codec/Encodings.h"
 #include "mime/MessageFile.h"
 #include "mime/MessageStream.h"
+#include "plugin/ModuleStartup.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/support/MemoryStreams.h"
 
@@ -26,7 +27,7 @@ const std::string& Folder() {
     static const std::string folder = [] {
         VORN_FUZZ_CHECK(mkdtemp(FolderName) != nullptr);
         std::atexit([] { std::filesystem::remove_all(FolderName); });
-        vorn::BuildCodeTables();
+        vorn::BuildTables();
         return std::string(FolderName);
     }();
     return folder;

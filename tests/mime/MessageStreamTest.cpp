@@ -58,10 +58,7 @@ void PrintTo(const TBoundaryCase& c, std::ostream* os) {
     *os << c.Name;
 }
 
-class RecodeStreamTest : public testing::TestWithParam<TBoundaryCase> {
-protected:
-    static void SetUpTestSuite() { BuildCodeTables(); }
-};
+class RecodeStreamTest : public testing::TestWithParam<TBoundaryCase> {};
 
 TEST_P(RecodeStreamTest, CrLfOutputIsTheListOfLinesOutputAtEveryBlockSize) {
     const std::string& input = GetParam().Input;
@@ -108,7 +105,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecodeStreamTest, testing::ValuesIn(kBoundaryCas
                          [](const auto& row) { return std::string(row.param.Name); });
 
 TEST(RecodeStreamRandomTest, MatchesTheListOfLinesOnTextDenseInLineEnds) {
-    BuildCodeTables();
     std::mt19937 random(7);
     // Mostly line-end bytes, so that runs of CR and LF meet every boundary position.
     const char alphabet[] = {'\r', '\n', '\r', '\n', 'a', '\xC1', '\0'};

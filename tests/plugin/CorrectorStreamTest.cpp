@@ -15,10 +15,6 @@ using namespace std::string_literals;
 
 class CorrectorStreamTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        BuildCodeTables();
-        BuildReadingTables();
-    }
     void SetUp() override {
         platform::modinfo::SetFileVersion(platform::TFileVersion{0x00020000u, 46u});
         ClearVersionText();

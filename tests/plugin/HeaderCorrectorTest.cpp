@@ -52,11 +52,6 @@ TLines Latin1Message(const std::string& body) {
 
 class HeaderCorrectorTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        BuildCodeTables();
-        BuildReadingTables();
-    }
-
     void SetUp() override {
         memreg::Reset();
         // Version 2.0.0.46, as the DLL's resource carries it.

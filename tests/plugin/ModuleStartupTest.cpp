@@ -1,5 +1,6 @@
 #include "plugin/ModuleStartup.h"
 
+#include "analysis/StatAnalyzer.h"
 #include "codec/Encodings.h"
 #include "codec/Translit.h"
 #include "plugin/Vcsstub.h"
@@ -43,6 +44,25 @@ TEST(ModuleStartupTest, BuildsItsTablesAndStopFreesTheTexts) {
     EXPECT_EQ(Transliterate("\xD9\xF3\xEA\xE0 1"), "Shchuka 1"); // "Щука 1"
     StopModules();
     EXPECT_TRUE(VcsIds().empty());
+}
+
+// A command builds only the tables it reads, and with the reading tables the code tables they are
+// made from; it registers no revision text.
+TEST(ModuleStartupTest, BuildTablesBuildsWhatIsAskedAndWhatThatIsMadeFrom) {
+    Win2KOITable = {};
+    KOI2WinTable = {};
+    TranslitTable = {};
+    ReadingTables = {};
+    BuildTables(TTables::Reading);
+    EXPECT_TRUE(VcsIds().empty());
+    EXPECT_EQ(KOI2Win("\xF0\xD2\xC9\xD7\xC5\xD4"), "\xCF\xF0\xE8\xE2\xE5\xF2");
+    const std::string_view privet = "\xCF\xF0\xE8\xE2\xE5\xF2"; // "Привет" in Windows-1251
+    EXPECT_GT(DigramScore(privet, 1), DigramScore(privet, 0));
+    EXPECT_TRUE(TranslitTable[0xD9].empty()) << "the transliteration table was not asked for";
+
+    BuildTables(TTables::Translit);
+    EXPECT_EQ(Transliterate("\xD9\xF3\xEA\xE0 1"), "Shchuka 1");
+    BuildTables(); // all of them, for the tests after this one
 }
 
 } // namespace

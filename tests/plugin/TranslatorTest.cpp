@@ -44,8 +44,6 @@ const TTranslatorCase kTranslatorCases[] = {
 
 class TranslatorFiles : public testing::Test {
 protected:
-    static void SetUpTestSuite() { BuildCodeTables(); }
-
     void SetUp() override {
         FDir = std::filesystem::temp_directory_path() /
                (std::string("vorn-translator-") +

@@ -9,6 +9,7 @@
 #include "DialogDriver.h"
 #include "PluginExports.h"
 #include "codec/Encodings.h"
+#include "plugin/ModuleStartup.h"
 #include "plugin/ems_win.h"
 #include "ui/DialogIds.h"
 #include "ui/MainDialogRes.h"
@@ -348,7 +349,7 @@ int main(int argc, char** argv) {
 
     // The host's main window, hidden, so that the plug-in's windows belong to it.
     CreateHostWindow();
-    vorn::BuildCodeTables();
+    vorn::BuildTables();
     TPlugin plugin = LoadPlugin(argv[1]);
     if (!plugin.Module) {
         std::fprintf(stderr, "dialog_shots: cannot load %s\n", argv[1]);

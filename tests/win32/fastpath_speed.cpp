@@ -14,6 +14,7 @@
 #include "codec/QuotedPrintable.h"
 #include "codec/Translit.h"
 #include "codec/UTF8.h"
+#include "plugin/ModuleStartup.h"
 #include "tests/bench/CyrillicText.h"
 
 namespace vorn {
@@ -70,9 +71,7 @@ template <class TRun> double Speed(std::size_t bytes, TRun run) {
 }
 
 int Main() {
-    BuildCodeTables();
-    BuildTranslitTable();
-    BuildReadingTables();
+    BuildTables();
     const std::string win = bench::CyrillicText(kSize);
     const std::string koi = Win2KOI(win);
     const std::string utf8 = Utf8Of(win).substr(0, kSize);

@@ -10,6 +10,7 @@
 #include "codec/FastPath.h"
 #include "codec/QuotedPrintable.h"
 #include "codec/UTF8.h"
+#include "plugin/ModuleStartup.h"
 
 extern "C" void VornCallWithStackOffset(void (*call)(void*), void* argument, unsigned offset);
 
@@ -57,7 +58,7 @@ std::string QuotedPrintable(std::string_view text) {
 }
 
 TEST(FastPathStack, EveryPathAtEveryStackOffset) {
-    BuildCodeTables();
+    BuildTables();
     std::string bytes;
     for (int i = 0; i < 1000; ++i)
         bytes += static_cast<char>(i * 7);

@@ -3,6 +3,7 @@
 // buttons, the editor, the system's file dialogs; then what the host received is checked.
 #include "PluginExports.h"
 #include "codec/Encodings.h"
+#include "plugin/ModuleStartup.h"
 #include "plugin/ems_win.h"
 #include "ui/MainDialogRes.h"
 
@@ -195,7 +196,7 @@ struct TUser {
 class MainWindow : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        vorn::BuildCodeTables(); // the oracle's conversion: the same tables as the plug-in's
+        vorn::BuildTables(); // the oracle's conversion: the same tables as the plug-in's
         Host = vorn::test::CreateHostWindow();
         const vorn::test::TPluginExports plugin = vorn::test::LoadPlugin(kDllPath);
         Module = plugin.Module;

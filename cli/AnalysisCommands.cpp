@@ -144,14 +144,20 @@ void AddAnalyzeCommand(CLI::App& app, TCommandLine& line) {
                      "one JSON object per FILE and line: file, shares, verdict (0 to 3, 4 for "
                      "none), label");
     AddFiles(command, line.Run, false);
-    command.callback([json, &line] { line.Operation = AnalyzeOperation(*json); });
+    command.callback([json, &line] {
+        line.Operation = AnalyzeOperation(*json);
+        line.Tables = TTables::Reading;
+    });
 }
 
 void AddRepairCommand(CLI::App& app, TCommandLine& line) {
     CLI::App& command = AddCommand(
         app, "repair", "Undo the conversion too many that the analyser finds, as \"Apply\" does");
     AddFiles(command, line.Run, true);
-    command.callback([&line] { line.Operation = RepairOperation(); });
+    command.callback([&line] {
+        line.Operation = RepairOperation();
+        line.Tables = TTables::Reading;
+    });
 }
 
 } // namespace vorn::cli

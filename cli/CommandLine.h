@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "plugin/ModuleStartup.h"
 
 namespace CLI {
 class App;
@@ -15,10 +16,12 @@ class Option;
 
 namespace vorn::cli {
 
-// What the parsed command line asks for: the inputs, and the operation to run on each.
+// What the parsed command line asks for: the inputs, the operation to run on each, and the
+// tables it reads (only those are built: a process per message should not pay for the rest).
 struct TCommandLine {
     TRunOptions Run;
     TOperation Operation;
+    TTables Tables = TTables::Code;
 };
 
 // A command line that parses but asks for what cannot be done: status 2.

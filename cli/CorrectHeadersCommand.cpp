@@ -108,6 +108,7 @@ void AddCorrectHeadersCommand(CLI::App& app, TCommandLine& line) {
         options.Analyze = !parsed->NoAnalyze;
         options.KOI8Default = parsed->DefaultCharset == "koi8-r";
         line.Operation = CorrectHeadersOperation(options);
+        line.Tables = TTables::Reading;
     });
 }
 

@@ -169,6 +169,8 @@ void AddTextToolCommands(CLI::App& app, TCommandLine& line) {
             options->Tool = tool;
             options->From = CharsetOf(*translitFrom);
             line.Operation = TextToolOperation(*options);
+            if (tool == TTextTool::Translit)
+                line.Tables = TTables::Code | TTables::Translit;
         };
     };
 

@@ -69,6 +69,7 @@ int Run(int argc, char** argv) {
         if (!line.Operation)
             throw TUsageError("a COMMAND is required; 'vorn --help' lists them");
         CheckInputs(line.Run);
+        BuildTables(line.Tables);
     } catch (const CLI::ParseError& e) {
         if (app.exit(e) != 0)
             return kExitUsage;
@@ -93,8 +94,7 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     vorn::cli::UseOwnVersion();
-    vorn::StartModules();
-    const int status = vorn::cli::Run(argc, argv);
-    vorn::StopModules();
-    return status;
+    // The tables the command reads are built once it is known; nothing else of the modules'
+    // start-up (the revision texts) serves the command.
+    return vorn::cli::Run(argc, argv);
 }

@@ -31,7 +31,7 @@ for f in "$setup" "$zip" "$deb"; do
   cmp "$f" "$work/again/$(basename "$f")" || fail "$(basename "$f") differs between two runs"
 done
 
-step "the Debian package holds the command, its man page and documentation only"
+step "the Debian package holds the command, its man page, documentation and lintian override only"
 expected_deb="./usr/
 ./usr/bin/
 ./usr/bin/vorn
@@ -41,6 +41,9 @@ expected_deb="./usr/
 ./usr/share/doc/vorn/changelog.gz
 ./usr/share/doc/vorn/copyright
 ./usr/share/doc/vorn/vorn.md
+./usr/share/lintian/
+./usr/share/lintian/overrides/
+./usr/share/lintian/overrides/vorn
 ./usr/share/man/
 ./usr/share/man/man1/
 ./usr/share/man/man1/vorn.1.gz"
@@ -50,9 +53,13 @@ $listing"
 awk '$2 != "root/root" {exit 1}' <<<"$listing" || fail "files not owned by root in the .deb"
 [ "$(dpkg-deb -f "$deb" Package Version Architecture | tr '\n' ' ')" = \
   "Package: vorn Version: $version Architecture: amd64 " ] || fail "control: $(dpkg-deb -f "$deb")"
-depends=$(dpkg-deb -f "$deb" Depends)
-[[ $depends == *libc6* && $depends == *libstdc++6* ]] || fail "Depends not computed: $depends"
 dpkg-deb -x "$deb" "$work/deb"
+# The command is linked statically (it starts once per message): no shared library, no Depends.
+if readelf -d "$work/deb/usr/bin/vorn" | grep -q NEEDED; then
+  fail "the packaged vorn needs shared libraries: $(readelf -d "$work/deb/usr/bin/vorn" | grep NEEDED)"
+fi
+depends=$(dpkg-deb -f "$deb" Depends)
+[ -z "$depends" ] || fail "Depends of the statically linked command: $depends"
 got=$("$work/deb/usr/bin/vorn" --version) || fail "the packaged vorn does not run"
 [ "$got" = "vorn (Vorn Plug-in) 2.0.46" ] || fail "packaged vorn --version: $got"
 zcat "$work/deb/usr/share/man/man1/vorn.1.gz" | cmp - cli/vorn.1 || fail "man page differs"

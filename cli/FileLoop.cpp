@@ -47,24 +47,34 @@ public:
     // Syncs every waiting file, then puts each in its original's place: a file that fails
     // either step keeps its original.
     void Flush() {
-        for (TPending& pending : FPending)
-            Step(pending, &platform::TInPlaceFile::Sync);
-        for (TPending& pending : FPending)
-            Step(pending, &platform::TInPlaceFile::Replace);
+        std::vector<platform::TInPlaceFile*> files;
+        for (const TPending& pending : FPending)
+            files.push_back(pending.File.get());
+        std::vector<std::string> errors;
+        platform::TInPlaceFile::SideBySide(files, &platform::TInPlaceFile::Sync, errors);
+        for (std::size_t i = 0; i < FPending.size(); ++i) {
+            if (errors[i].empty())
+                Replace(FPending[i]);
+            else
+                Fail(FPending[i].Name, errors[i]);
+        }
+        // The originals were only read: closing them loses nothing, whatever it answers.
+        platform::TInPlaceFile::SideBySide(files, &platform::TInPlaceFile::Close, errors);
         FPending.clear();
     }
 
 private:
-    void Step(TPending& pending, void (platform::TInPlaceFile::*step)()) {
-        if (!pending.File)
-            return;
+    void Replace(const TPending& pending) {
         try {
-            (pending.File.get()->*step)();
+            pending.File->Replace();
         } catch (const std::exception& e) {
-            Report(pending.Name, e.what());
-            FFailed = true;
-            pending.File.reset();
+            Fail(pending.Name, e.what());
         }
+    }
+
+    void Fail(const std::string& name, const std::string& message) {
+        Report(name, message);
+        FFailed = true;
     }
 
     bool& FFailed;

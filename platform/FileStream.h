@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vorn::platform {
 
@@ -121,16 +122,22 @@ public:
 
     TByteSource& Source();
     void Write(const char* data, std::size_t size) override;
-    // Finish, Sync and Replace.
+    // Finish, Sync, Replace and Close.
     void Commit() override;
-    // The steps of Commit, for several files at once: Finish each, then Sync each, then Replace
-    // each, so that the waits for the disk overlap. Finish closes the original and sends the
-    // replacement's data on its way to the disk; Sync returns once it is there; Replace checks
-    // that the original did not change and puts the replacement in its place. Each raises
-    // std::runtime_error when it fails, and the original then stays.
+    // The steps of Commit, for several files at once: Finish each, Sync them side by side, then
+    // Replace each, then Close them side by side, so that the waits for the disk overlap.
+    // Finish sends the replacement's data on its way to the disk; Sync returns once it is there;
+    // Replace checks that the original did not change and puts the replacement in its place;
+    // Close lets the original go (freeing a replaced file's space takes the file system a
+    // while). Each raises std::runtime_error when it fails, and the original then stays.
     void Finish();
     void Sync();
     void Replace();
+    void Close();
+    // step on each file, side by side where the system allows; errors[i] is the message of a
+    // failed step on files[i], else empty.
+    static void SideBySide(const std::vector<TInPlaceFile*>& files, void (TInPlaceFile::*step)(),
+                           std::vector<std::string>& errors);
 
 private:
     struct TImpl;

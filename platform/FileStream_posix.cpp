@@ -1,5 +1,6 @@
 #include "platform/FileStream.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -7,6 +8,8 @@
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -572,14 +575,12 @@ void TInPlaceFile::Commit() {
     Finish();
     Sync();
     Replace();
+    Close();
 }
 
 void TInPlaceFile::Finish() {
     if (FImpl->TempFd < 0 && FImpl->TempSlot < 0)
         FImpl->Begin(); // an empty result still replaces the file
-    if (FImpl->SourceFd >= 0)
-        ::close(FImpl->SourceFd);
-    FImpl->SourceFd = -1;
 #ifdef __linux__
     // Advisory: a write that fails shows again in the fsync of Sync.
     static_cast<void>(::sync_file_range(FImpl->TempFd, 0, 0, SYNC_FILE_RANGE_WRITE));
@@ -598,6 +599,41 @@ void TInPlaceFile::Sync() {
     }
     if (::close(fd) != 0)
         RaiseFileError("Cannot write file", FImpl->Path, errno);
+}
+
+void TInPlaceFile::Close() {
+    if (FImpl->SourceFd >= 0)
+        ::close(FImpl->SourceFd);
+    FImpl->SourceFd = -1;
+}
+
+void TInPlaceFile::SideBySide(const std::vector<TInPlaceFile*>& files, void (TInPlaceFile::*step)(),
+                              std::vector<std::string>& errors) {
+    errors.assign(files.size(), std::string());
+    // fsync waits for a journal commit and a flush of the disk's cache, and the last close of a
+    // replaced file frees its blocks: made at the same time, they share the waits.
+    constexpr std::size_t kWorkers = 16;
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < files.size();) {
+            try {
+                (files[i]->*step)();
+            } catch (const std::exception& e) {
+                errors[i] = e.what();
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t w = 1; w < std::min(files.size(), kWorkers); ++w) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // fewer threads, the same work
+        }
+    }
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
 }
 
 void TInPlaceFile::Replace() {

@@ -305,6 +305,7 @@ void TInPlaceFile::Commit() {
     Finish();
     Sync();
     Replace();
+    Close();
 }
 
 void TInPlaceFile::Finish() {
@@ -317,6 +318,21 @@ void TInPlaceFile::Finish() {
 }
 
 void TInPlaceFile::Sync() {}
+
+// The original is closed by Finish: Windows replaces no file that is open.
+void TInPlaceFile::Close() {}
+
+void TInPlaceFile::SideBySide(const std::vector<TInPlaceFile*>& files, void (TInPlaceFile::*step)(),
+                              std::vector<std::string>& errors) {
+    errors.assign(files.size(), std::string());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        try {
+            (files[i]->*step)();
+        } catch (const std::exception& e) {
+            errors[i] = e.what();
+        }
+    }
+}
 
 void TInPlaceFile::Replace() {
     if (!FImpl->Finished)

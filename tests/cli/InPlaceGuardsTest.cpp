@@ -323,5 +323,28 @@ TEST(InPlaceGuards, AnOutputThatIsItsOwnInputIsRefused) {
     }
 }
 
+TEST(InPlaceGuards, AFolderIsRepairedWhereNeededAndTheRestNotTouched) {
+    // More files than are synced together, so that several groups are written.
+    TScratchDir dir;
+    const std::string koi = Win2KOI(kSentenceWin);
+    std::vector<std::string> args = {"repair", "-i"};
+    std::vector<ino_t> inodes;
+    for (int i = 0; i < 150; ++i) {
+        const std::string path =
+            dir.Write("m" + std::to_string(1000 + i), i % 3 == 0 ? Win2KOI(koi) : koi);
+        args.push_back(path);
+        inodes.push_back(StatOf(path).st_ino);
+    }
+    const TVornRun run = RunVorn(args);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    for (int i = 0; i < 150; ++i) {
+        const std::string& path = args[static_cast<std::size_t>(i) + 2];
+        EXPECT_EQ(ReadFile(path), koi) << path;
+        // A message that needed nothing keeps its inode: it was not replaced.
+        EXPECT_EQ(StatOf(path).st_ino == inodes[static_cast<std::size_t>(i)], i % 3 != 0) << path;
+    }
+    EXPECT_EQ(ListDir(dir.Path()).size(), 150u);
+}
+
 } // namespace
 } // namespace vorn::test

@@ -33,6 +33,15 @@ public:
     // Runs the operation on one file; a result that differs from the file waits in the batch.
     TOutcome Run(const std::string& path, const TOperation& operation) {
         auto file = std::make_unique<platform::TInPlaceFile>(path);
+        // A file named again reads what the first rewrite made of it.
+        for (const TPending& pending : FPending) {
+            if (file->IsSameFileAs(*pending.File)) {
+                file.reset();
+                Flush();
+                file = std::make_unique<platform::TInPlaceFile>(path);
+                break;
+            }
+        }
         const TOutcome outcome = operation({path, file->Source(), true, true}, *file);
         // Any other outcome keeps the file: what was written is dropped with its writer.
         if (outcome == TOutcome::Written) {

@@ -134,6 +134,8 @@ public:
     void Sync();
     void Replace();
     void Close();
+    // Whether both were opened on one and the same file (named twice, or by two links).
+    bool IsSameFileAs(const TInPlaceFile& other) const;
     // step on each file, side by side where the system allows; errors[i] is the message of a
     // failed step on files[i], else empty.
     static void SideBySide(const std::vector<TInPlaceFile*>& files, void (TInPlaceFile::*step)(),

@@ -581,10 +581,7 @@ void TInPlaceFile::Commit() {
 void TInPlaceFile::Finish() {
     if (FImpl->TempFd < 0 && FImpl->TempSlot < 0)
         FImpl->Begin(); // an empty result still replaces the file
-#ifdef __linux__
-    // Advisory: a write that fails shows again in the fsync of Sync.
-    static_cast<void>(::sync_file_range(FImpl->TempFd, 0, 0, SYNC_FILE_RANGE_WRITE));
-#endif
+    // The rest of the data goes to the disk in Sync, where several files share the wait.
 }
 
 void TInPlaceFile::Sync() {
@@ -605,6 +602,11 @@ void TInPlaceFile::Close() {
     if (FImpl->SourceFd >= 0)
         ::close(FImpl->SourceFd);
     FImpl->SourceFd = -1;
+}
+
+bool TInPlaceFile::IsSameFileAs(const TInPlaceFile& other) const {
+    return FImpl->Original.st_dev == other.FImpl->Original.st_dev &&
+           FImpl->Original.st_ino == other.FImpl->Original.st_ino;
 }
 
 void TInPlaceFile::SideBySide(const std::vector<TInPlaceFile*>& files, void (TInPlaceFile::*step)(),

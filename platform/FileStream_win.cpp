@@ -322,6 +322,13 @@ void TInPlaceFile::Sync() {}
 // The original is closed by Finish: Windows replaces no file that is open.
 void TInPlaceFile::Close() {}
 
+bool TInPlaceFile::IsSameFileAs(const TInPlaceFile& other) const {
+    const BY_HANDLE_FILE_INFORMATION& a = FImpl->Original;
+    const BY_HANDLE_FILE_INFORMATION& b = other.FImpl->Original;
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
 void TInPlaceFile::SideBySide(const std::vector<TInPlaceFile*>& files, void (TInPlaceFile::*step)(),
                               std::vector<std::string>& errors) {
     errors.assign(files.size(), std::string());

@@ -346,5 +346,23 @@ TEST(InPlaceGuards, AFolderIsRepairedWhereNeededAndTheRestNotTouched) {
     EXPECT_EQ(ListDir(dir.Path()).size(), 150u);
 }
 
+TEST(InPlaceGuards, AFileNamedTwiceIsRewrittenTwice) {
+    TScratchDir dir;
+    const std::string path = dir.Write("message.eml", kMessage);
+    // The second rewrite reads the result of the first.
+    const TVornRun twice = RunVorn({"convert", "--to", "windows-1251", "-i", path, path});
+    EXPECT_EQ(twice.Status, 0) << twice.Err;
+    EXPECT_EQ(ReadFile(path), KOI2Win(kConverted));
+    // A second name (a hard link) keeps the file it named, which the rename of the first
+    // name left to it alone: it is rewritten on its own.
+    const std::string other = dir.Write("other.eml", kMessage);
+    const std::string link = dir.Path() + "/link.eml";
+    ASSERT_EQ(::link(other.c_str(), link.c_str()), 0);
+    const TVornRun linked = RunVorn({"convert", "--to", "windows-1251", "-i", other, link});
+    EXPECT_EQ(linked.Status, 0) << linked.Err;
+    EXPECT_EQ(ReadFile(other), kConverted);
+    EXPECT_EQ(ReadFile(link), kConverted);
+}
+
 } // namespace
 } // namespace vorn::test

@@ -55,6 +55,22 @@ void WriteAll(int fd, const char* data, std::size_t size, const std::string& pat
     }
 }
 
+// WriteAll for a file that is synced at its end: what is there starts on its way to the disk
+// while the rest is made, so that the final fsync has little left to wait for.
+void WriteBehind(int fd, const char* data, std::size_t size, off_t& written, off_t& flushed,
+                 const std::string& path) {
+    WriteAll(fd, data, size, path);
+    written += static_cast<off_t>(size);
+#ifdef __linux__
+    constexpr off_t kWriteBehind = off_t{8} << 20;
+    if (written - flushed >= kWriteBehind) {
+        // Advisory: a write that fails shows again in the fsync.
+        static_cast<void>(::sync_file_range(fd, flushed, written - flushed, SYNC_FILE_RANGE_WRITE));
+        flushed = written;
+    }
+#endif
+}
+
 } // namespace
 
 struct TFileSource::TImpl {
@@ -138,19 +154,7 @@ TAtomicFileWriter::~TAtomicFileWriter() = default;
 void TAtomicFileWriter::Write(const char* data, std::size_t size) {
     if (FImpl->Fd < 0)
         throw std::logic_error("Write to a closed file");
-    WriteAll(FImpl->Fd, data, size, FTargetPath);
-    FImpl->Written += static_cast<off_t>(size);
-#ifdef __linux__
-    // Start writing back what is there while the rest is made, so that the final fsync has
-    // little left to wait for.
-    constexpr off_t kWriteBehind = off_t{8} << 20;
-    if (FImpl->Written - FImpl->Flushed >= kWriteBehind) {
-        // Advisory: a write that fails shows again in the fsync of Commit.
-        static_cast<void>(::sync_file_range(
-            FImpl->Fd, FImpl->Flushed, FImpl->Written - FImpl->Flushed, SYNC_FILE_RANGE_WRITE));
-        FImpl->Flushed = FImpl->Written;
-    }
-#endif
+    WriteBehind(FImpl->Fd, data, size, FImpl->Written, FImpl->Flushed, FTargetPath);
 }
 
 void TAtomicFileWriter::Commit() {
@@ -522,10 +526,7 @@ struct TInPlaceFile::TImpl {
     }
 
     void Begin() {
-        const std::size_t slash = Path.rfind('/');
-        const std::string folder =
-            slash == std::string::npos ? "." : (slash == 0 ? "/" : Path.substr(0, slash));
-        std::string name = folder + "/.~vorn-XXXXXX";
+        std::string name = FolderOf(Path) + "/.~vorn-XXXXXX";
         {
             TSignalsHeld held;
             TempFd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -559,16 +560,7 @@ void TInPlaceFile::Write(const char* data, std::size_t size) {
             throw std::logic_error("Write to a finished file");
         FImpl->Begin();
     }
-    WriteAll(FImpl->TempFd, data, size, FImpl->Path);
-    FImpl->Written += static_cast<off_t>(size);
-#ifdef __linux__
-    constexpr off_t kWriteBehind = off_t{8} << 20;
-    if (FImpl->Written - FImpl->Flushed >= kWriteBehind) {
-        static_cast<void>(::sync_file_range(
-            FImpl->TempFd, FImpl->Flushed, FImpl->Written - FImpl->Flushed, SYNC_FILE_RANGE_WRITE));
-        FImpl->Flushed = FImpl->Written;
-    }
-#endif
+    WriteBehind(FImpl->TempFd, data, size, FImpl->Written, FImpl->Flushed, FImpl->Path);
 }
 
 void TInPlaceFile::Commit() {

@@ -7,7 +7,9 @@
 # - the cost per byte of SetMessageCharset and of CorrectHeaders at 10 KiB, 1 MiB and 32 MiB (each
 #   must stay linear: at 32 MiB at most 4 times its cost per byte at 1 MiB, or the script fails);
 # - `vorn convert` on 256 MiB against iconv (tools/bench-vorn.sh: at least 5 times as fast, under
-#   64 MiB, or the script fails).
+#   64 MiB, or the script fails);
+# - `vorn repair -i` over a folder of 20,000 messages against `vorn analyze` over it
+#   (tools/bench-repair-folder.sh, reported).
 # The script also fails when AnalyzeText takes more than twice the pair-sum loop; the other targets
 # depend on the machine and are reported, not enforced.
 # VORN_BENCH_DIR picks another build directory; VORN_BENCH_REPETITIONS the repetitions (medians).
@@ -181,3 +183,4 @@ if failed:
 PY
 
 tools/bench-vorn.sh "$dir/vorn"
+tools/bench-repair-folder.sh "$dir/vorn"

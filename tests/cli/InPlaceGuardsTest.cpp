@@ -74,8 +74,10 @@ TEST(InPlaceGuards, RootKeepsOwnerGroupModeAclAndAttributes) {
     for (const mode_t mode : kModes) {
         const std::string path = dir.Write("mail.eml", kMessage);
         ASSERT_EQ(chown(path.c_str(), kOwner, kGroup), 0);
-        ASSERT_TRUE(Shell("setfacl -m u:" + std::to_string(kOtherUser) + ":r '" + path + "'"));
-        ASSERT_TRUE(Shell("setfattr -n user.vorn-test -v kept '" + path + "'"));
+        if (!Shell("setfacl -m u:" + std::to_string(kOtherUser) + ":r '" + path + "'") ||
+            !Shell("setfattr -n user.vorn-test -v kept '" + path + "'"))
+            GTEST_SKIP() << "the temporary folder keeps no ACL or user attribute (or setfacl "
+                            "and setfattr are missing: tools/install-deps.sh)";
         ASSERT_EQ(chmod(path.c_str(), mode), 0);
         const struct stat before = StatOf(path);
         const std::string acl = Attribute(path, "system.posix_acl_access");
@@ -105,14 +107,21 @@ TEST(InPlaceGuards, AnotherOwnersFileLosesItsSetIdBits) {
     const TCase kCases[] = {{04755, 0755}, {02755, 0755}, {06777, 0777}, {0644, 0644}};
     TScratchDir dir;
     ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    TVornSetup setup;
+    setup.User = kOtherUser;
+    setup.Group = kOtherUser;
+    // The build or the temporary folder may lie where only root can go (under /root).
+    const TVornRun probe = RunVornWith({"analyze", dir.Write("probe", kMessage)}, setup);
+    if (probe.Status != 0)
+        GTEST_SKIP() << "another user cannot run the built command on the test's folder: "
+                     << probe.Err;
     for (const TCase& c : kCases) {
         const std::string path = dir.Write("tool", kMessage);
         ASSERT_EQ(chown(path.c_str(), kOwner, kOwner), 0);
-        ASSERT_TRUE(Shell("setfattr -n user.vorn-test -v kept '" + path + "'"));
+        if (!Shell("setfattr -n user.vorn-test -v kept '" + path + "'"))
+            GTEST_SKIP() << "the temporary folder keeps no user attribute (or setfattr is "
+                            "missing: tools/install-deps.sh)";
         ASSERT_EQ(chmod(path.c_str(), c.Mode), 0);
-        TVornSetup setup;
-        setup.User = kOtherUser;
-        setup.Group = kOtherUser;
         const TVornRun run = RunVornWith({"convert", "--to", "windows-1251", "-i", path}, setup);
         EXPECT_EQ(run.Status, 0) << run.Err;
         const struct stat after = StatOf(path);

@@ -18,8 +18,8 @@ constexpr bool kNoCreate = false;
 const std::string kDefaultFontName = "Courier";
 constexpr std::int32_t kDefaultFontSize = 10;
 constexpr std::int32_t kCyrillicCharset = 204;
-// A damaged "Count" must not stall the host at start-up reading values that are not there;
-// far more headers than any message carries.
+// A damaged "Count" must not stall the host at start-up reading values that are not there:
+// past this many entries only those that are there are read, up to the first one missing.
 constexpr std::int32_t kMaxCustomHeaders = 1000;
 
 } // namespace
@@ -91,10 +91,12 @@ void TSystemSettings::Load() {
     CustomHeaders->Clear();
     NoCustomHeaders = s.ReadBool(kCustomHeaders, "No", true, kNoCreate, root);
     if (!NoCustomHeaders) {
-        const std::int32_t count =
-            std::min(s.ReadInteger(kCustomHeaders, "Count", 0, kNoCreate, root), kMaxCustomHeaders);
+        const std::int32_t count = s.ReadInteger(kCustomHeaders, "Count", 0, kNoCreate, root);
         for (std::int32_t n = 0; n < count; ++n) {
             const std::string index = std::to_string(n);
+            if (n >= kMaxCustomHeaders && !s.ValueExists(kCustomHeaders, "Header" + index, root) &&
+                !s.ValueExists(kCustomHeaders, "Value" + index, root))
+                break;
             std::string header =
                 s.ReadString(kCustomHeaders, "Header" + index, "", kNoCreate, root);
             std::string value = s.ReadString(kCustomHeaders, "Value" + index, "", kNoCreate, root);

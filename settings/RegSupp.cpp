@@ -131,4 +131,11 @@ void TRegistryStorage::WriteBool(const std::string& section, const std::string& 
                      });
 }
 
+bool TRegistryStorage::ValueExists(const std::string& section, const std::string& name,
+                                   std::uint8_t root) {
+    return ReadValue<bool>(
+        *this, section, name, false, false, root, [](platform::TRegistry&) { return true; },
+        [](platform::TRegistry&, const bool&) {});
+}
+
 } // namespace vorn

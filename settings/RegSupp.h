@@ -42,6 +42,8 @@ public:
                   bool create, std::uint8_t root);
     void WriteBool(const std::string& section, const std::string& name, bool value,
                    std::uint8_t root);
+    // Whether the section holds the value, of any type; a failure answers false.
+    bool ValueExists(const std::string& section, const std::string& name, std::uint8_t root);
 
     std::unique_ptr<platform::TRegistry> Registry;
     // "\Software\<company>\<product>\<version>\": absolute from the root, ready for a section.

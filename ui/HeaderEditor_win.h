@@ -1,6 +1,7 @@
 // The "Custom header" dialog: edits one custom header's name and value.
 #pragma once
 
+#include "platform/OwnedHandles_win.h"
 #include "ui/Dialog_win.h"
 
 #include <string>
@@ -21,6 +22,8 @@ public:
 private:
     void OnInit() override;
     bool OnCommand(int id, int code, HWND control) override;
+
+    TOwnedFont FFont;
 };
 
 } // namespace vorn

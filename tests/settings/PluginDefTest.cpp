@@ -232,6 +232,49 @@ TEST_F(PluginDefTest, HugeCountIsBoundedInsteadOfStallingTheHost) {
     EXPECT_EQ(settings->CustomHeaders->Items(999), (TCustomHeaderDef{"", ""}));
 }
 
+struct TLargeCountCase {
+    const char* What;
+    std::uint32_t Count; // "Count" as stored
+    int Stored;          // entries 0 to Stored - 1 are there, and no other
+    int Loaded;
+};
+
+TEST_F(PluginDefTest, EntriesPastTheGuardAreLoadedWhileTheyAreThere) {
+    const TLargeCountCase cases[] = {
+        {"1,200 counted, 1,200 there", 1200, 1200, 1200},
+        {"1,200 counted, 1,100 there: empty up to the guard, then the first missing ends", 1200,
+         1100, 1100},
+        {"1,200 counted, 500 there: empty entries up to the guard", 1200, 500, 1000},
+        {"a damaged count with 1,001 there", 0x7FFFFFFF, 1001, 1001},
+        {"1,000 counted, 1,200 there: the count rules", 1000, 1200, 1000},
+    };
+    for (const TLargeCountCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        memreg::Reset();
+        std::vector<TStoredValue> stored = {{"Custom headers", "No", RegDword(0)},
+                                            {"Custom headers", "Count", RegDword(c.Count)}};
+        for (int n = 0; n < c.Stored; ++n) {
+            stored.push_back(
+                {"Custom headers", "Header" + std::to_string(n), RegSz("X-" + std::to_string(n))});
+            stored.push_back(
+                {"Custom headers", "Value" + std::to_string(n), RegSz(std::to_string(n))});
+        }
+        Seed(stored);
+        auto settings = NewSettings();
+        ASSERT_EQ(settings->CustomHeaders->Count(), c.Loaded);
+        const int last = c.Loaded - 1;
+        EXPECT_EQ(settings->CustomHeaders->Items(last),
+                  last < c.Stored
+                      ? (TCustomHeaderDef{"X-" + std::to_string(last), std::to_string(last)})
+                      : (TCustomHeaderDef{"", ""}));
+        // Saved again, no entry that was there is lost.
+        settings->Save();
+        EXPECT_EQ(Stored("Custom headers", "Count"),
+                  RegDword(static_cast<std::uint32_t>(c.Loaded)));
+        EXPECT_EQ(NewSettings()->CustomHeaders->Count(), c.Loaded);
+    }
+}
+
 TEST_F(PluginDefTest, SaveWritesEverySettingWithItsTypeUnderTheFullPath) {
     auto settings = NewSettings();
     settings->NoCustomHeaders = false;

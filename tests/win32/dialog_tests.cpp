@@ -624,6 +624,27 @@ TEST_F(PluginDialogs, OptionsOkStoresEveryHeaderRowAsLongAsItIs) {
     EXPECT_EQ(Finish(0), 0);
 }
 
+TEST_F(PluginDialogs, OptionsShowAndKeepEveryEntryPastTheGuardOnTheCount) {
+    constexpr int kEntries = 1200;
+    SetDword("Custom headers", L"No", 0);
+    SetDword("Custom headers", L"Count", kEntries);
+    for (int n = 0; n < kEntries; ++n) {
+        SetString("Custom headers", (L"Header" + std::to_wstring(n)).c_str(),
+                  L"X-" + std::to_wstring(n));
+        SetString("Custom headers", (L"Value" + std::to_wstring(n)).c_str(), std::to_wstring(n));
+    }
+    StartPlugin();
+    RunOptions(Config, [&](DWORD, HWND options) {
+        EXPECT_EQ(RowCount(options), kEntries);
+        EXPECT_EQ(RowText(options, kEntries - 1, 0), L"X-1199");
+        Click(options, IDOK);
+    });
+    EXPECT_EQ(StoredDword("Custom headers", L"Count"), static_cast<DWORD>(kEntries));
+    EXPECT_EQ(StoredString("Custom headers", L"Header1199"), L"X-1199");
+    EXPECT_EQ(StoredString("Custom headers", L"Value1199"), L"1199");
+    EXPECT_EQ(Finish(0), 0);
+}
+
 TEST_F(PluginDialogs, OptionsCancelAfterEditingHeadersChangesNothing) {
     SeedHeaders(0);
     StartPlugin();
@@ -941,6 +962,35 @@ TEST_F(PluginDialogs, CyrillicHeaderValueReachesTheRegistryAndTheMessage) {
         Free(outRec.MimeType);
     }
     std::filesystem::remove_all(dir);
+    EXPECT_EQ(Finish(0), 0);
+}
+
+TEST_F(PluginDialogs, HeaderEditorShowsItsFieldsInMsSansSerifTenPixelsHigh) {
+    SeedHeaders(0);
+    StartPlugin();
+    RunOptions(Config, [](DWORD thread, HWND options) {
+        ClickTab(Control(options, IDC_OPTIONS_PAGES), 2);
+        PostClick(options, IDC_NEW_HEADER);
+        HWND editor = WaitForWindow(thread, kEditorCaption, options);
+        if (!editor)
+            return;
+        HDC screen = GetDC(nullptr);
+        const int pixels = MulDiv(10, GetDeviceCaps(screen, LOGPIXELSY), 96);
+        ReleaseDC(nullptr, screen);
+        for (const int id :
+             {IDC_HEADER_LABEL, IDC_HEADER_EDIT, IDC_VALUE_LABEL, IDC_VALUE_EDIT, IDOK, IDCANCEL}) {
+            SCOPED_TRACE(id);
+            const auto font =
+                reinterpret_cast<HFONT>(SendMessageW(Control(editor, id), WM_GETFONT, 0, 0));
+            LOGFONTW log{};
+            ASSERT_NE(GetObjectW(font, sizeof log, &log), 0);
+            EXPECT_STREQ(log.lfFaceName, L"MS Sans Serif");
+            EXPECT_EQ(log.lfHeight, -pixels);
+        }
+        Click(editor, IDCANCEL);
+        EXPECT_TRUE(WaitGone(editor));
+        Click(options, IDCANCEL);
+    });
     EXPECT_EQ(Finish(0), 0);
 }
 

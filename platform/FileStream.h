@@ -6,10 +6,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace vorn::platform {
+
+// A file the system refused to open, read or write: what() says what was tried, on which file
+// and the system's message; SystemError is its error number (errno, or GetLastError on
+// Windows).
+class EFileError : public std::runtime_error {
+public:
+    EFileError(const std::string& what, int systemError)
+        : std::runtime_error(what), SystemError(systemError) {}
+    int SystemError;
+};
 
 class TByteSource {
 public:
@@ -85,6 +96,10 @@ class TAtomicFileWriter final : public TByteSink {
 public:
     // Raises std::runtime_error "Cannot create file ..." when the temporary file cannot be made.
     explicit TAtomicFileWriter(const std::string& targetPath);
+#ifdef _WIN32
+    // A name in wide characters, as the system's file dialogs give it.
+    explicit TAtomicFileWriter(const std::wstring& targetPath);
+#endif
     ~TAtomicFileWriter() override;
     TAtomicFileWriter(const TAtomicFileWriter&) = delete;
     TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
@@ -95,6 +110,10 @@ public:
 
 private:
     struct TImpl;
+#ifdef _WIN32
+    void Open();
+#endif
+
     std::unique_ptr<TImpl> FImpl;
     std::string FTargetPath;
 };

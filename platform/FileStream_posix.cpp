@@ -22,7 +22,7 @@ namespace vorn::platform {
 namespace {
 
 [[noreturn]] void RaiseFileError(const char* what, const std::string& path, int err) {
-    throw std::runtime_error(std::string(what) + " \"" + path + "\": " + std::strerror(err));
+    throw EFileError(std::string(what) + " \"" + path + "\": " + std::strerror(err), err);
 }
 
 std::string FolderOf(const std::string& path) {

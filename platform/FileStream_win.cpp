@@ -10,9 +10,22 @@ namespace vorn::platform {
 
 namespace {
 
+// The system's text for the error, in the process's code page, as a file name is given.
+std::string SystemText(DWORD err) {
+    char* text = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, err, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = text ? text : "Windows error " + std::to_string(err);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.pop_back();
+    return message;
+}
+
 [[noreturn]] void RaiseFileError(const char* what, const std::string& path, DWORD err) {
-    throw std::runtime_error(std::string(what) + " \"" + path + "\": Windows error " +
-                             std::to_string(err));
+    throw EFileError(std::string(what) + " \"" + path + "\": " + SystemText(err),
+                     static_cast<int>(err));
 }
 
 // Paths come from the host in the system's ANSI code page.
@@ -27,6 +40,16 @@ std::wstring WidePath(const std::string& path) {
     if (MultiByteToWideChar(CP_ACP, 0, path.data(), size, wide.data(), needed) != needed)
         RaiseFileError("Cannot convert path", path, GetLastError());
     return wide;
+}
+
+// A wide path in the process's code page, for messages only.
+std::string NarrowPath(const std::wstring& path) {
+    const int size = static_cast<int>(path.size());
+    const int needed =
+        WideCharToMultiByte(CP_ACP, 0, path.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(needed > 0 ? needed : 0), '\0');
+    WideCharToMultiByte(CP_ACP, 0, path.data(), size, narrow.data(), needed, nullptr, nullptr);
+    return narrow;
 }
 
 // The folder part with its separator ("C:\mail\", "C:", or empty for a bare name).
@@ -123,6 +146,16 @@ struct TAtomicFileWriter::TImpl {
 TAtomicFileWriter::TAtomicFileWriter(const std::string& targetPath)
     : FImpl(std::make_unique<TImpl>()), FTargetPath(targetPath) {
     FImpl->TargetPath = WidePath(targetPath);
+    Open();
+}
+
+TAtomicFileWriter::TAtomicFileWriter(const std::wstring& targetPath)
+    : FImpl(std::make_unique<TImpl>()), FTargetPath(NarrowPath(targetPath)) {
+    FImpl->TargetPath = targetPath;
+    Open();
+}
+
+void TAtomicFileWriter::Open() {
     const std::wstring folder = FolderPrefix(FImpl->TargetPath);
     static unsigned counter = 0;
     // A name taken by another writer (or a crashed one) is passed over.
@@ -138,9 +171,9 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& targetPath)
         }
         const DWORD err = GetLastError();
         if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS)
-            RaiseFileError("Cannot create file", targetPath, err);
+            RaiseFileError("Cannot create file", FTargetPath, err);
     }
-    RaiseFileError("Cannot create file", targetPath, ERROR_FILE_EXISTS);
+    RaiseFileError("Cannot create file", FTargetPath, ERROR_FILE_EXISTS);
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() = default;

@@ -1,3 +1,5 @@
+#include "mime/MessageFile.h"
+#include "platform/FileStream.h"
 #include "platform/ModuleInfo_win.h"
 #include "platform/OwnedHandles_win.h"
 #include "ui/Dialog_win.h"
@@ -61,19 +63,6 @@ std::string ReadFileBytes(const std::wstring& path) {
     return bytes;
 }
 
-std::string AnsiPath(const std::wstring& path) {
-    BOOL lossy = FALSE;
-    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, nullptr, 0,
-                                      nullptr, &lossy);
-    std::string narrow(static_cast<std::size_t>(std::max(n, 1)), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, narrow.data(), n, nullptr,
-                        &lossy);
-    if (lossy)
-        throw EFileError(L"Cannot create file", path, ERROR_INVALID_NAME);
-    narrow.resize(std::strlen(narrow.c_str()));
-    return narrow;
-}
-
 } // namespace
 
 void TfrmMainDialog::LoadFromFile() {
@@ -120,7 +109,14 @@ void TfrmMainDialog::SaveToFile() {
         return;
     PullText();
     // The text on the screen, line by line with CR LF, in either view.
-    WriteMessageFile(AnsiPath(path), SplitLines(FText.Text()));
+    const std::string text = JoinLines(SplitLines(FText.Text()));
+    try {
+        platform::TAtomicFileWriter file{std::wstring(path)};
+        file.Write(text.data(), text.size());
+        file.Commit();
+    } catch (const platform::EFileError& e) {
+        throw EFileError(L"Cannot save file", path, static_cast<DWORD>(e.SystemError));
+    }
 }
 
 std::wstring TfrmMainDialog::PageOf(int command) {

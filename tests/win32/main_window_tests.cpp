@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -347,6 +348,38 @@ TEST_F(MainWindow, SwitchingViewsAndSavingGivesBackEveryByteReceived) {
     }
 }
 
+void PutOnClipboard(const std::wstring& text) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    const SIZE_T size = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    std::memcpy(GlobalLock(block), text.c_str(), size);
+    GlobalUnlock(block);
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+}
+
+TEST_F(MainWindow, TheSymbolForNulTypedOrPastedIsNoNulByte) {
+    const std::string message("Subject: x\r\n\r\na\0b\r\n", 19);
+    const TResultOfRun run = Run(message, [&](TUser& u) {
+        PutOnClipboard(L"\u2400");
+        SendMessageW(u.Editor(), EM_SETSEL, 0, 0);
+        PostMessageW(u.Editor(), WM_PASTE, 0, 0);
+        u.Flush();
+        const int end = GetWindowTextLengthW(u.Editor());
+        SendMessageW(u.Editor(), EM_SETSEL, end, end);
+        PostMessageW(u.Editor(), WM_CHAR, 0x2400, 1);
+        u.Flush();
+        const std::wstring shown = u.Text();
+        EXPECT_EQ(shown.front(), L'\u2400');
+        EXPECT_EQ(shown.back(), L'\u2400');
+        u.SaveAndExit();
+    });
+    EXPECT_EQ(run.Result, 0);
+    // Both are characters Windows-1251 lacks; the message's own NUL goes back as it came.
+    EXPECT_EQ(run.Output, "?" + message + "?\r\n");
+}
+
 TEST_F(MainWindow, ConvertToVornThenSaveHandsBackTheMessageInVornR) {
     const std::string message = "Subject: hi\r\n\r\n" + kHelloWin + "\r\n";
     const TResultOfRun run = Run(message, [&](TUser& u) {
@@ -487,6 +520,86 @@ TEST_F(MainWindow, FileThatCannotBeOpenedShowsTheSystemsErrorAndKeepsTheText) {
         u.SaveAndExit();
     });
     CloseHandle(lock);
+    EXPECT_EQ(run.Output, "Subject: x\r\n\r\nkept\r\n");
+}
+
+// The system's text for an error, as the window's error box gives it.
+std::wstring SystemText(DWORD error) {
+    wchar_t* text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = text ? text : L"";
+    LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r'))
+        message.pop_back();
+    return message;
+}
+
+TEST_F(MainWindow, SaveToFileTakesAnyNameTheSystemsDialogGives) {
+    // Neither Windows-1251 nor the Western code page has these letters.
+    const auto file = FDir / L"\u65E5\u672C \u03BB.txt";
+    const TResultOfRun run = Run("Subject: x\r\n\r\n" + kHelloKoi + "\r\n", [&](TUser& u) {
+        PostMessageW(u.Window, WM_COMMAND, IDM_FILE_SAVETO, 0);
+        PickFile(u.Window, file.wstring());
+        ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(file); }));
+        EXPECT_EQ(FindTopWindow(L"#32770", kCaption), nullptr) << "no error";
+        u.SaveAndExit();
+    });
+    // The text on the screen, in the Windows-1251 bytes of the view.
+    EXPECT_EQ(ReadBytes(file), "Subject: x\r\n\r\n" + kHelloWin + "\r\n");
+    EXPECT_EQ(run.Result, 0);
+}
+
+TEST_F(MainWindow, FileThatCannotBeSavedShowsTheSystemsErrorAndKeepsTheWindow) {
+    const auto file = FDir / "locked.txt";
+    WriteBytes(file, "locked\r\n");
+    // Opened here with no sharing: the window cannot replace it.
+    HANDLE lock =
+        CreateFileW(file.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    std::wstring message;
+    const TResultOfRun run = Run("Subject: x\r\n\r\nkept\r\n", [&](TUser& u) {
+        PostMessageW(u.Window, WM_COMMAND, IDM_FILE_SAVETO, 0);
+        HWND dialog = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            dialog = GetLastActivePopup(u.Window);
+            return dialog && dialog != u.Window && IsWindowVisible(dialog);
+        }));
+        HWND name = FindChild(dialog, L"Edit", 0x47C);
+        if (!name)
+            name = FindChild(dialog, L"Edit", 0x480);
+        if (!name)
+            name = FindChild(dialog, L"Edit");
+        ASSERT_NE(name, nullptr);
+        SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file.wstring().c_str()));
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        // The dialog asks before it overwrites: yes.
+        HWND ask = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            ask = GetLastActivePopup(dialog);
+            return ask && ask != dialog && IsWindowVisible(ask);
+        }));
+        PostMessageW(ask, WM_COMMAND, IDYES, 0);
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (box = FindTopWindow(L"#32770", kCaption)); }));
+        const HWND text = FindChild(box, L"Static", 0xFFFF);
+        message = text ? WindowText(text) : L"";
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+        EXPECT_TRUE(IsWindowVisible(u.Window)) << "the window stays open";
+        u.SaveAndExit();
+    });
+    CloseHandle(lock);
+    const std::wstring start = L"Cannot save file \"" + file.wstring() + L"\". ";
+    ASSERT_EQ(message.substr(0, start.size()), start)
+        << std::string(message.begin(), message.end());
+    const std::wstring reason = message.substr(start.size());
+    EXPECT_TRUE(reason == SystemText(ERROR_SHARING_VIOLATION) ||
+                reason == SystemText(ERROR_ACCESS_DENIED))
+        << std::string(reason.begin(), reason.end());
+    EXPECT_EQ(ReadBytes(file), "locked\r\n") << "the file is left as it was";
     EXPECT_EQ(run.Output, "Subject: x\r\n\r\nkept\r\n");
 }
 

@@ -64,6 +64,8 @@ void TfrmAbout::OnInit() {
     FormCreate();
 }
 
+// The box is centred at its full height before it collapses (the dialog layer has centred it
+// at the template's size): it opens the credits downwards into a centred box.
 void TfrmAbout::FormCreate() {
     RECT box;
     GetWindowRect(Handle(), &box);
@@ -78,7 +80,6 @@ void TfrmAbout::FormCreate() {
     SetCreditsShown(false);
     ui::SetText(Item(IDC_ABOUT_VERSION), ui::GetText(Item(IDC_ABOUT_VERSION)) + GetVersionText());
     ui::FitLabel(Item(IDC_ABOUT_VERSION));
-    // The base centres the box on the screen after this, at its collapsed height.
 }
 
 void TfrmAbout::SetCreditsShown(bool shown) {

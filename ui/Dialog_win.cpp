@@ -352,8 +352,9 @@ INT_PTR TModalDialog::PageMessage(HWND page, UINT message, WPARAM wParam, LPARAM
 INT_PTR TModalDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
-        OnInit();
+        // At the template's size: a dialog that then changes its size keeps that place.
         CentreOnScreen(FHandle);
+        OnInit();
         return TRUE;
     case WM_SETCURSOR:
         if (ShowWaitCursor()) {

@@ -145,7 +145,8 @@ public:
     HWND Item(int id) const { return GetDlgItem(FHandle, id); }
 
 protected:
-    // After the controls exist and before the dialog is centred and shown.
+    // After the controls exist and the dialog is centred at its template's size, before it is
+    // shown.
     virtual void OnInit() {}
     // A command from a control or a menu; true when handled. IDOK and IDCANCEL close by default.
     virtual bool OnCommand(int id, int code, HWND control);

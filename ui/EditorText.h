@@ -9,8 +9,10 @@
 namespace vorn {
 
 // An edit control ends its text at a NUL, which would lose every byte after it: a NUL byte is
-// shown as the visible symbol for NUL and becomes a NUL byte again.
-inline constexpr char16_t kNulStandIn = 0x2400;
+// shown as the first character of the private-use area and becomes a NUL byte again. Not the
+// symbol for NUL (U+2400): a user can type or paste that one, and it must not turn into a NUL
+// byte; it is a character Windows-1251 lacks, as any other.
+inline constexpr char16_t kNulStandIn = 0xE000;
 // The byte 98, which Windows-1251 leaves unassigned, travels as the control character U+0098.
 inline constexpr char16_t kByte98Char = 0x0098;
 

@@ -31,7 +31,7 @@ TEST(EditorText, ShowsWindows1251Characters) {
     const TCase cases[] = {
         {'A', u'A'},         {'\t', u'\t'},  {'\r', u'\r'},       {0x7F, 0x7F}, {0xC0, u'А'},
         {0xFF, u'я'},        {0xA8, u'Ё'},   {0xB8, u'ё'},        {0xB9, u'№'}, {0x88, u'€'},
-        {0x80, u'Ђ'},        {0xA0, 0x00A0}, {0x00, kNulStandIn}, // shown as the symbol for NUL
+        {0x80, u'Ђ'},        {0xA0, 0x00A0}, {0x00, kNulStandIn}, // shown as the stand-in for NUL
         {0x98, kByte98Char},                                      // unassigned in Windows-1251
     };
     for (const TCase& c : cases)
@@ -44,6 +44,14 @@ TEST(EditorText, TypedCharactersOutsideTheCodePageBecomeQuestionMarks) {
     const std::u16string typed = u"Да\u4E2D\u00C0\uFFFD!";
     EXPECT_EQ(BytesFromEditorText(typed), "\xC4\xE0???"
                                           "!");
+}
+
+TEST(EditorText, OnlyTheEditorsOwnStandInBecomesANul) {
+    // The symbol for NUL, typed or pasted, is a character Windows-1251 lacks, not a NUL byte.
+    EXPECT_EQ(BytesFromEditorText(u"a\u2400b"), "a?b");
+    EXPECT_EQ(BytesFromEditorText(EditorTextFromBytes(std::string("a\0b", 3)) + u"\u2400"),
+              std::string("a\0b?", 4));
+    EXPECT_EQ(EditorTextFromBytes(std::string(1, '\0')).find(u'\u2400'), std::u16string::npos);
 }
 
 } // namespace

@@ -207,6 +207,27 @@ TEST(About, StartsCollapsedAndOpensTheCreditsOnce) {
     }
 }
 
+TEST(About, IsCentredAtItsFullHeightAndOpensTheCreditsInPlace) {
+    AsUser([] { vorn::ShowAboutBox(); },
+           [&](DWORD thread) {
+               HWND box = WaitForWindow(thread, kAboutCaption);
+               if (!box)
+                   return;
+               RECT collapsed{};
+               GetWindowRect(box, &collapsed);
+               Click(box, IDC_ABOUT_CREDITS_BUTTON);
+               RECT full{};
+               GetWindowRect(box, &full);
+               EXPECT_EQ(full.top, collapsed.top) << "the box grows downwards";
+               EXPECT_EQ(full.left, collapsed.left);
+               EXPECT_EQ(full.left, (GetSystemMetrics(SM_CXSCREEN) - (full.right - full.left)) / 2);
+               EXPECT_EQ(full.top, (GetSystemMetrics(SM_CYSCREEN) - (full.bottom - full.top)) / 2)
+                   << "centred at the height it has with the credits";
+               PressKey(box, VK_ESCAPE);
+               EXPECT_TRUE(WaitGone(box));
+           });
+}
+
 // Holds the keys for the box's thread, presses on its logo, and says whether "VCS Info" came.
 bool GestureShowsVcsInfo(DWORD thread, HWND box, bool shift, bool ctrl, bool alt, bool twice,
                          std::wstring* shown) {

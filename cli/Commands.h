@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/FileLoop.h"
+#include "codec/Charsets.h"
 #include "settings/PluginDef.h"
 
 namespace vorn::cli {
@@ -48,17 +49,13 @@ TOperation CorrectHeadersOperation(const TCorrectHeadersOptions& options);
 // holds a line break (which would end the header and begin another).
 bool ParseCustomHeader(std::string_view text, TCustomHeaderDef& header);
 
-// The window's text tools on a whole text.
+// The window's text tools, and decode-headers, which decodes as mail readers do.
 enum class TTextTool { DecodeHeaders, DecodeQP, DecodeUTF8, Translit };
 struct TTextToolOptions {
     TTextTool Tool = TTextTool::DecodeQP;
-    bool AllWords = false;                 // decode-headers: every encoded word, not one per line
     TCharset From = TCharset::Windows1251; // translit: the text's charset
+    TTextCharset To = TTextCharset::Utf8;  // decode-headers: the decoded words' charset
 };
 TOperation TextToolOperation(const TTextToolOptions& options);
-
-// The quoted-printable decoder, which knows only CR LF as a line end, on a text whose lines may
-// end in LF: every line decodes as it would with CR LF and keeps its own line end.
-std::string DecodeQPKeepingLineEnds(std::string_view text);
 
 } // namespace vorn::cli

@@ -154,10 +154,15 @@ bool HasEquals(const unsigned char* p) {
     return ((word - kEveryByte) & ~word & (kEveryByte << 7)) != 0;
 }
 
+// A step that a part of the text left unfinished: its bytes are held for the next part.
+constexpr std::size_t kUnfinished = static_cast<std::size_t>(-1);
+
 // One step of the machine's walk from in[i] in the plain state, with its two common walks taken
 // whole: eight plain bytes, or an "=" with two hex digits. Anything else from an "=" goes through
-// the machine byte by byte until it is back in the plain state. Returns the new position.
-std::size_t DecodeQPStep(const unsigned char* in, std::size_t n, std::size_t i, char*& out) {
+// the machine byte by byte until it is back in the plain state. Returns the new position, or
+// kUnfinished when the text is a part (whole false) that ends before the machine is back.
+std::size_t DecodeQPStep(const unsigned char* in, std::size_t n, std::size_t i, char*& out,
+                         bool whole) {
     if (i + 8 <= n && !HasEquals(in + i)) {
         std::memcpy(out, in + i, 8);
         out += 8;
@@ -175,36 +180,72 @@ std::size_t DecodeQPStep(const unsigned char* in, std::size_t n, std::size_t i, 
             return i + 3;
         }
     }
+    char* const before = out;
     TQPMachine machine;
     do
         machine.Step(static_cast<char>(in[i++]), out);
     while (i < n && !machine.InPlainState());
+    if (!whole && !machine.InPlainState()) {
+        out = before;
+        return kUnfinished;
+    }
     return i;
 }
 
-// The machine's result, sixteen bytes at once where the processor has the vectors.
-std::size_t DecodeQuotedPrintableInto(std::string_view text, char* out) {
+// The machine's result, sixteen bytes at once where the processor has the vectors. With whole
+// false the text is a part of a longer one: the decoding stops before a last escape or soft line
+// break it leaves unfinished, and taken says how many bytes were decoded.
+std::size_t DecodeQuotedPrintableInto(std::string_view text, char* out, bool whole,
+                                      std::size_t& taken) {
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     char* const start = out;
     std::size_t i = 0;
+    bool unfinished = false;
+    const auto step = [&] {
+        const std::size_t next = DecodeQPStep(in, n, i, out, whole);
+        unfinished = next == kUnfinished;
+        if (!unfinished)
+            i = next;
+    };
 #if VORN_HAVE_X86_PATHS
     // A block reads two bytes past its sixteen and writes at most sixteen, never ahead of what it
     // has read.
-    while (i + 18 <= n) {
+    while (i + 18 <= n && !unfinished) {
         std::size_t written = 0;
         if (const std::size_t used = DecodeQPBlock(in + i, out, written)) {
             i += used;
             out += written;
             continue;
         }
-        for (const std::size_t end = i + 16; i < end && i < n;)
-            i = DecodeQPStep(in, n, i, out);
+        // (the step moves i and sets unfinished)
+        const std::size_t end = i + 16;
+        while (i < end && i < n && !unfinished)
+            step();
     }
 #endif
-    while (i < n)
-        i = DecodeQPStep(in, n, i, out);
+    while (i < n && !unfinished)
+        step();
+    taken = i;
     return static_cast<std::size_t>(out - start);
+}
+
+// The decoding of a part of a longer text, up to its last point in the plain state (taken).
+std::size_t DecodeQuotedPrintablePart(std::string_view text, char* out, std::size_t& taken) {
+    if (ActiveFastPath() != TFastPath::Scalar)
+        return DecodeQuotedPrintableInto(text, out, false, taken);
+    TQPMachine machine;
+    char* end = out;
+    char* plainEnd = out;
+    taken = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        machine.Step(text[i], end);
+        if (machine.InPlainState()) {
+            taken = i + 1;
+            plainEnd = end;
+        }
+    }
+    return static_cast<std::size_t>(plainEnd - out);
 }
 
 } // namespace
@@ -233,14 +274,35 @@ std::string DecodeQuotedPrintable(std::string_view text) {
 void DecodeQuotedPrintable(std::string_view text, std::string& out) {
     // Nothing decodes into more bytes than it has.
     FillText(out, text.size(), [&](char* data, std::size_t) {
-        if (ActiveFastPath() != TFastPath::Scalar)
-            return DecodeQuotedPrintableInto(text, data);
+        if (ActiveFastPath() != TFastPath::Scalar) {
+            std::size_t taken = 0;
+            return DecodeQuotedPrintableInto(text, data, true, taken);
+        }
         char* end = data;
         TQPMachine machine;
         for (const char c : text)
             machine.Step(c, end);
         return static_cast<std::size_t>(end - data);
     });
+}
+
+void TQuotedPrintableStream::Write(std::string_view text, std::string& out) {
+    FHeld.append(text);
+    const std::size_t start = out.size();
+    out.resize(start + FHeld.size());
+    std::size_t taken = 0;
+    const std::size_t written = DecodeQuotedPrintablePart(FHeld, out.data() + start, taken);
+    out.resize(start + written);
+    FHeld.erase(0, taken);
+    // What is held is an escape or soft line break not yet complete: "=", "=" and a digit, or
+    // "=" and blanks, of which only the last tells what the next byte does.
+    if (FHeld.size() > 3)
+        FHeld = std::string("= ") + FHeld.back();
+}
+
+void TQuotedPrintableStream::Finish(std::string& out) {
+    out += DecodeQuotedPrintable(FHeld);
+    FHeld.clear();
 }
 
 } // namespace vorn

@@ -26,4 +26,16 @@ std::string DecodeQuotedPrintable(std::string_view text);
 // The same into out (which must not hold text), reusing its room.
 void DecodeQuotedPrintable(std::string_view text, std::string& out);
 
+// Quoted-printable text decoded piece by piece as it comes, exactly as DecodeQuotedPrintable
+// decodes the whole: what the pieces so far decode to is written at once, but for the bytes of
+// an escape or soft line break that the next piece completes.
+class TQuotedPrintableStream {
+public:
+    void Write(std::string_view text, std::string& out);
+    void Finish(std::string& out);
+
+private:
+    std::string FHeld;
+};
+
 } // namespace vorn

@@ -195,4 +195,255 @@ std::string DecodeQText(std::string_view encodedText) {
     return out;
 }
 
+// ---- Header fields as mail readers decode them
+
+namespace {
+
+// A word's charset, as RecodeCharset takes it. A word in another charset whose bytes are all
+// printable ASCII reads as us-ascii, as mail readers take it (RFC 2047's own examples name
+// iso-8859-2 for "_b"), but for the charsets whose ASCII bytes mean something else.
+std::optional<TTextCharset> WordCharset(std::string_view name, std::string_view bytes) {
+    if (const auto known = TextCharsetOf(name))
+        return known;
+    const std::string lower = LowerCaseAscii(name.substr(0, name.find('*')));
+    for (const std::string_view other : {"utf-7", "utf-16", "utf-32", "ucs-2", "ucs-4", "hz"})
+        if (lower.compare(0, other.size(), other) == 0)
+            return std::nullopt;
+    for (const char c : bytes)
+        if (c < ' ' || c > '~')
+            return std::nullopt;
+    return TTextCharset::UsAscii;
+}
+
+int HexValue(char c) {
+    const char lower = static_cast<char>(c | 0x20);
+    return c >= '0' && c <= '9' ? c - '0' : lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+// Q as mail readers take it: "_" is a space, "=" and two hex digits a byte, any other "=" itself.
+std::string DecodeLenientQ(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '=' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+            HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) << 4 | HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += c == '_' ? ' ' : c;
+        }
+    }
+    return out;
+}
+
+bool IsWordByte(char c) {
+    return c > ' ' && c <= '~' && c != '?';
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The encoded word that begins at text[at] ("=?" is there), decoded into out (whose bytes are
+// not to be used when it fails); end is where it
+// ends. Each part stops at the first byte that cannot be in it, so that the attempts from every
+// "=?" of a text read each byte a bounded number of times.
+bool DecodeWordAt(std::string_view text, std::size_t at, TTextCharset to, std::string& out,
+                  std::size_t& end) {
+    std::size_t i = at + 2;
+    const std::size_t charsetStart = i;
+    while (i < text.size() && IsWordByte(text[i]))
+        ++i;
+    if (i == charsetStart || i + 2 >= text.size() || text[i] != '?' || text[i + 2] != '?')
+        return false;
+    const std::string_view charsetName = text.substr(charsetStart, i - charsetStart);
+    const char encoding = text[i + 1];
+    i += 3;
+    const std::size_t textStart = i;
+    while (i < text.size() && IsWordByte(text[i]))
+        ++i;
+    if (i + 1 >= text.size() || text[i] != '?' || text[i + 1] != '=')
+        return false;
+    const std::string_view encoded = text.substr(textStart, i - textStart);
+    std::string bytes;
+    if (encoding == 'q' || encoding == 'Q') {
+        bytes = DecodeLenientQ(encoded);
+    } else if (encoding == 'b' || encoding == 'B') {
+        // Missing padding is put back, as mail readers do.
+        if (encoded.size() % 4 == 1)
+            return false;
+        std::string padded(encoded);
+        padded.append((4 - padded.size() % 4) % 4, '=');
+        try {
+            bytes = DecodeBase64(padded);
+        } catch (const std::exception&) {
+            return false;
+        }
+    } else {
+        return false;
+    }
+    // A line break in a decoded word would end the field and begin another.
+    if (bytes.find_first_of("\r\n") != std::string::npos)
+        return false;
+    const std::optional<TTextCharset> charset = WordCharset(charsetName, bytes);
+    if (!charset)
+        return false;
+    out += RecodeCharset(bytes, *charset, to);
+    end = i + 2;
+    return true;
+}
+
+bool IsFieldNameByte(char c) {
+    return c > ' ' && c <= '~' && c != ':';
+}
+
+} // namespace
+
+bool DecodeHeaderField(std::string_view field, TTextCharset to, std::string& result) {
+    std::size_t valueEnd = field.size();
+    if (valueEnd > 0 && field[valueEnd - 1] == '\n')
+        --valueEnd;
+    if (valueEnd > 0 && field[valueEnd - 1] == '\r' && valueEnd < field.size())
+        --valueEnd;
+    const std::size_t colon = field.find(':');
+    if (colon == 0 || colon >= valueEnd)
+        return false;
+    for (std::size_t i = 0; i < colon; ++i)
+        if (!IsFieldNameByte(field[i]))
+            return false;
+    // Unfolded: the line breaks go, the blanks after them stay.
+    std::string value;
+    value.reserve(valueEnd - colon);
+    for (std::size_t i = colon + 1; i < valueEnd; ++i) {
+        if (field[i] == '\n')
+            continue;
+        if (field[i] == '\r' && i + 1 < valueEnd && field[i + 1] == '\n')
+            continue;
+        value += field[i];
+    }
+    std::string decoded;
+    decoded.reserve(value.size());
+    std::string word;
+    bool any = false;
+    std::size_t pos = 0;
+    std::size_t lastWordEnd = std::string::npos;
+    for (;;) {
+        const std::size_t at = value.find("=?", pos);
+        if (at == std::string::npos) {
+            decoded.append(value, pos);
+            break;
+        }
+        const std::string_view between = std::string_view(value).substr(pos, at - pos);
+        std::size_t end = 0;
+        word.clear();
+        if (DecodeWordAt(value, at, to, word, end)) {
+            // Only blanks between two decoded words: they go.
+            if (lastWordEnd != pos || !std::all_of(between.begin(), between.end(), IsBlank))
+                decoded += between;
+            decoded += word;
+            any = true;
+            pos = lastWordEnd = end;
+            continue;
+        }
+        decoded += between;
+        decoded += "=?";
+        pos = at + 2;
+    }
+    if (!any)
+        return false;
+    result.assign(field.substr(0, colon + 1));
+    result += decoded;
+    result += field.substr(valueEnd);
+    return true;
+}
+
+void THeaderBlockDecoder::Write(std::string_view bytes, std::string& out) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (FState == TState::Body) {
+            out.append(bytes.substr(i));
+            return;
+        }
+        const std::size_t lf = bytes.find('\n', i);
+        const std::size_t take = lf == std::string_view::npos ? bytes.size() : lf + 1;
+        if (FState == TState::LongLine) {
+            out.append(bytes.substr(i, take - i));
+            i = take;
+            if (lf != std::string_view::npos)
+                FState = TState::LongField;
+            continue;
+        }
+        if (FState == TState::LongField && FLine.empty()) {
+            // A line that goes on a field too long to be held passes as it came.
+            if (IsBlank(bytes[i])) {
+                FState = TState::LongLine;
+                continue;
+            }
+            FState = TState::Fields;
+        }
+        FLine.append(bytes.substr(i, take - i));
+        i = take;
+        if (lf != std::string_view::npos)
+            TakeLine(out);
+        else if (FField.size() + FLine.size() > kFieldLimit)
+            PassLong(out, false);
+    }
+}
+
+void THeaderBlockDecoder::TakeLine(std::string& out) {
+    if (FLine == "\n" || FLine == "\r\n") {
+        EndField(out);
+        out += FLine;
+        FLine.clear();
+        FState = TState::Body;
+        return;
+    }
+    if (!(IsBlank(FLine.front()) && !FField.empty()))
+        EndField(out);
+    if (FField.size() + FLine.size() > kFieldLimit) {
+        PassLong(out, true);
+        return;
+    }
+    FField += FLine;
+    FLine.clear();
+}
+
+void THeaderBlockDecoder::PassLong(std::string& out, bool lineDone) {
+    if (!(IsBlank(FLine.front()) && !FField.empty()))
+        EndField(out);
+    out += FField;
+    out += FLine;
+    FField.clear();
+    FLine.clear();
+    ++FLongFields;
+    FState = lineDone ? TState::LongField : TState::LongLine;
+}
+
+void THeaderBlockDecoder::EndField(std::string& out) {
+    if (FField.empty())
+        return;
+    std::string decoded;
+    if (DecodeHeaderField(FField, FTo, decoded)) {
+        out += decoded;
+        FChanged = true;
+    } else {
+        out += FField;
+    }
+    FField.clear();
+}
+
+void THeaderBlockDecoder::Finish(std::string& out) {
+    if (FState == TState::Fields || FState == TState::LongField) {
+        if (!FLine.empty()) {
+            if (!(IsBlank(FLine.front()) && !FField.empty()))
+                EndField(out);
+            FField += FLine;
+            FLine.clear();
+        }
+        EndField(out);
+    }
+    FState = TState::Body;
+}
+
 } // namespace vorn

@@ -56,4 +56,45 @@ std::size_t BodyStart(std::string_view text);
 // The Q decoding of an encoded word's text.
 std::string DecodeQText(std::string_view encodedText);
 
+// One header field decoded as mail readers show it (RFC 2047): unfolded, every encoded word in
+// Q or B and in a charset TextCharsetOf knows (or any charset, for a word of printable ASCII)
+// written in `to`, and the blanks between two adjacent decoded words
+// dropped. A word is found wherever "=?" begins one, also after an "=?" that begins none and
+// with no blank before or after it. field is the field as it came (name, colon, value, folds
+// and line end); result receives it decoded on one line, ended as the field was. False, with
+// result untouched, when no word decodes or the text is no header field. A word that is not
+// understood stays as it is, and so does one whose text holds a line break, which would end
+// the field and begin another. A character the output charset lacks becomes "?".
+bool DecodeHeaderField(std::string_view field, TTextCharset to, std::string& result);
+
+// A message's header block decoded field by field as its bytes come, and everything from the
+// empty line after it passed on as it is. A field is held until it ends, up to kFieldLimit
+// bytes: a longer one passes as it came (LongFields counts them).
+class THeaderBlockDecoder {
+public:
+    static constexpr std::size_t kFieldLimit = std::size_t{1} << 20;
+
+    explicit THeaderBlockDecoder(TTextCharset to) : FTo(to) {}
+    // The next bytes of the message; appends to out what is decided.
+    void Write(std::string_view bytes, std::string& out);
+    // The end of the message: appends the rest.
+    void Finish(std::string& out);
+    // Whether a word was decoded.
+    bool Changed() const { return FChanged; }
+    std::size_t LongFields() const { return FLongFields; }
+
+private:
+    enum class TState { Fields, LongLine, LongField, Body };
+    void TakeLine(std::string& out);
+    void PassLong(std::string& out, bool lineDone);
+    void EndField(std::string& out);
+
+    TTextCharset FTo;
+    TState FState = TState::Fields;
+    std::string FField; // the field so far, in whole lines
+    std::string FLine;  // the line being read
+    bool FChanged = false;
+    std::size_t FLongFields = 0;
+};
+
 } // namespace vorn

@@ -1,5 +1,5 @@
-// decode-headers, decode-qp, decode-utf8 and translit: the window's text tools on a whole text,
-// on Unix files with LF line ends as on CR LF ones.
+// decode-headers (RFC 2047 as mail readers decode it), and decode-qp, decode-utf8 and translit,
+// the window's text tools, on Unix files with LF line ends as on CR LF ones.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,23 +38,20 @@ TEST(TextTools, EachToolGivesWhatTheWindowWouldShow) {
          "ab\r\ncA\n\r\n\rde"},
         // an escape cut off by the line end loses the CR the decoder sees, not the LF
         {"quoted-printable, escape cut by an LF", {"decode-qp"}, "x=4\ny\n", "x\ny\n"},
-        // each word from its own charset into the text's: "Пр" in Windows-1251
-        {"headers, LF: the first word of each header line",
+        // every word, the blank between two words dropped, in utf-8 unless --to says otherwise
+        {"headers, LF",
          {"decode-headers"},
          kTwoWords + "\nTo: =?windows-1251?Q?=CF?=\n\n=?koi8-r?Q?=F0?=\n",
-         "Subject: \xCF\xF0 =?KOI8-R?b?8NI=?=\nTo: \xCF\n\n=?koi8-r?Q?=F0?=\n"},
-        {"headers, CR LF, --all",
-         {"decode-headers", "--all"},
+         "Subject: " + kPrivetUtf8.substr(0, 4) + kPrivetUtf8.substr(0, 4) +
+             "\nTo: " + kPrivetUtf8.substr(0, 2) + "\n\n=?koi8-r?Q?=F0?=\n"},
+        {"headers, CR LF, --to koi8-r, --all still taken",
+         {"decode-headers", "--to", "KOI8-R", "--all"},
          kTwoWords + "\r\n\r\nbody\r\n",
-         "Subject: \xCF\xF0 \xCF\xF0\r\n\r\nbody\r\n"},
-        {"headers: a utf-8 word",
-         {"decode-headers"},
-         "Subject: =?utf-8?Q?=D0=9F?=\n",
-         "Subject: \xCF\n"},
-        {"headers: a word in a charset it does not know stays",
-         {"decode-headers"},
-         "Subject: =?iso-2022-jp?B?GyRC?=\n",
-         "Subject: =?iso-2022-jp?B?GyRC?=\n"},
+         "Subject: \xF0\xD2\xF0\xD2\r\n\r\nbody\r\n"},
+        {"headers: a utf-8 word into windows-1251, a folded field unfolded",
+         {"decode-headers", "--to", "windows-1251"},
+         "Subject: =?utf-8?B?0J/RgNC40LLQtdGC?=\n =?koi8-r?Q?_=CD=C9=D2?=\n",
+         "Subject: " + kPrivetWin + " \xEC\xE8\xF0\n"},
         {"headers: nothing to decode leaves every byte",
          {"decode-headers"},
          "a\rb\n\x00z"s,
@@ -97,6 +94,10 @@ TEST(TextTools, LargeTextsComeOutAsTheWholeTextWould) {
         qp += "=41=C1=3D" + std::string(static_cast<std::size_t>(i % 5), ' ') + "=\r\n=42=\r\n";
         win += "\xD9\xD3\xCA\xC0 " + std::string(static_cast<std::size_t>(i % 3), 'x');
     }
+    // no line end at all: the decoder's state goes from block to block
+    std::string qpLine;
+    while (qpLine.size() < (std::size_t{3} << 20))
+        qpLine += "=41=C1 =\t =3D=";
     const struct {
         const char* Name;
         std::vector<std::string> Args;
@@ -105,6 +106,7 @@ TEST(TextTools, LargeTextsComeOutAsTheWholeTextWould) {
     } kCases[] = {
         {"decode-utf8", {"decode-utf8"}, utf8, DecodeUTF8(utf8)},
         {"decode-qp", {"decode-qp"}, qp, DecodeQuotedPrintable(qp)},
+        {"decode-qp, one line", {"decode-qp"}, qpLine, DecodeQuotedPrintable(qpLine)},
         {"translit", {"translit"}, win, Transliterate(win)},
         {"translit --from koi8-r",
          {"translit", "--from", "koi8-r"},
@@ -117,6 +119,15 @@ TEST(TextTools, LargeTextsComeOutAsTheWholeTextWould) {
         EXPECT_TRUE(run.Out == c.Output)
             << c.Name << ": " << run.Out.size() << " bytes, expected " << c.Output.size();
     }
+}
+
+TEST(TextTools, AHeaderFieldTooLongToHoldPassesAsItCameWithAWarning) {
+    const std::string field = "Subject: =?utf-8?q?a?=" + std::string(1 << 20, 'x') + "\n";
+    const std::string rest = "To: =?utf-8?q?b?=\n\nbody\n";
+    const TVornRun run = RunVorn({"decode-headers"}, field + rest);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_TRUE(run.Out == field + "To: b\n\nbody\n") << run.Out.size();
+    EXPECT_EQ(run.Err, "vorn: -: warning: a header field of more than 1 MiB is left as it came\n");
 }
 
 TEST(TextTools, InPlaceKeepsAFileThatNeedsNoDecoding) {

@@ -2,8 +2,12 @@
 // first byte picks the subcommand and its options, the second how many bytes a read returns (so
 // that every block boundary is met); the rest is the input. Where a property holds for every
 // input, it is checked: convert there and back is the identity, --crlf leaves only CR LF line
-// ends, UTF-8 output is valid, decode-qp never grows its input, and repair turns the verdict's
-// reading into the plain one (the repaired text's scores are the original's, moved).
+// ends, UTF-8 output is valid, decode-qp gives what decoding it line by line gives, the text
+// tools give the same in blocks as whole, and repair turns the verdict's reading into the plain
+// one (the repaired text's scores are the original's, moved).
+// Built a second time as fuzz_vorn_long (VORN_FUZZ_LONG), where a third byte makes the input its
+// text repeated to 16 KiB up to 2 MiB, past the command's read block and the header decoder's
+// field limit, with reads of up to a megabyte: the paths that only long inputs reach.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +17,7 @@
 #include "analysis/StatAnalyzer.h"
 #include "cli/Commands.h"
 #include "codec/Encodings.h"
+#include "codec/QuotedPrintable.h"
 #include "plugin/ModuleStartup.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/support/MemoryStreams.h"
@@ -55,6 +60,28 @@ bool ValidUtf8(std::string_view text) {
 
 void NoReport(const std::string&, const std::string&) {}
 
+// The decode-qp a text must give: each line decoded by itself as if it ended in CR LF, with the
+// line end it had.
+std::string DecodeQPByLines(std::string_view text) {
+    std::string result;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t lf = text.find('\n', start);
+        if (lf == std::string_view::npos) {
+            result += DecodeQuotedPrintable(text.substr(start));
+            break;
+        }
+        const bool crlf = lf > start && text[lf - 1] == '\r';
+        std::string decoded = DecodeQuotedPrintable(
+            std::string(text.substr(start, lf - start - (crlf ? 1 : 0))) + "\r\n");
+        if (!crlf && decoded.size() >= 2 && decoded.compare(decoded.size() - 2, 2, "\r\n") == 0)
+            decoded.erase(decoded.size() - 2, 1);
+        result += decoded;
+        start = lf + 1;
+    }
+    return result;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -66,8 +93,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2)
         return 0;
     const std::uint8_t choice = data[0];
+#ifdef VORN_FUZZ_LONG
+    if (size < 4)
+        return 0;
+    const std::size_t maxRead = 1 + std::size_t{data[1]} * 4096;
+    const std::string text(reinterpret_cast<const char*>(data) + 3, size - 3);
+    std::string input;
+    const std::size_t length = std::size_t{16384} << (data[2] % 8);
+    while (input.size() < length)
+        input += text;
+#else
     const std::size_t maxRead = 1 + data[1];
     const std::string input(reinterpret_cast<const char*>(data) + 2, size - 2);
+#endif
     const bool flag = choice & 0x80;
 
     switch (choice % 8) {
@@ -124,18 +162,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     case 6: {
-        const std::string decoded = Run(
-            TextToolOperation({TTextTool::DecodeQP, false, TCharset::Windows1251}), input, maxRead);
-        VORN_FUZZ_CHECK(decoded.size() <= input.size());
+        const std::string decoded = Run(TextToolOperation({TTextTool::DecodeQP}), input, maxRead);
+        VORN_FUZZ_CHECK(decoded == DecodeQPByLines(input));
         break;
     }
     default: {
         const TTextTool tools[] = {TTextTool::DecodeHeaders, TTextTool::DecodeUTF8,
                                    TTextTool::Translit};
+        const TTextCharset charsets[] = {TTextCharset::Utf8, TTextCharset::Koi8R,
+                                         TTextCharset::Windows1251};
         const TTextTool tool = tools[(choice >> 3) % 3];
-        Run(TextToolOperation(
-                {tool, flag, (choice & 0x40) ? TCharset::KOI8R : TCharset::Windows1251}),
-            input, maxRead);
+        const TTextToolOptions options = {tool,
+                                          (choice & 0x40) ? TCharset::KOI8R : TCharset::Windows1251,
+                                          charsets[(choice >> 5) % 3]};
+        const TOperation operation = TextToolOperation(options);
+        VORN_FUZZ_CHECK(Run(operation, input, maxRead) == Run(operation, input, SIZE_MAX));
         break;
     }
     }

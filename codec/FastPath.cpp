@@ -16,7 +16,7 @@ bool CpuHas(TFastPath path) {
     // The runtime reads the processor's features in a constructor, which may not have run yet when
     // another constructor gets here; reading them again costs nothing.
     __builtin_cpu_init();
-    // Both checks include the operating system's support for the wider registers.
+    // Each check includes the operating system's support for the wider registers.
     switch (path) {
     case TFastPath::Scalar:
         return true;
@@ -24,6 +24,9 @@ bool CpuHas(TFastPath path) {
         return __builtin_cpu_supports("ssse3");
     case TFastPath::AVX2:
         return __builtin_cpu_supports("avx2");
+    case TFastPath::AVX512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
     }
     return false;
 }
@@ -34,6 +37,8 @@ bool CpuHas(TFastPath path) {
 #endif
 
 TFastPath BestPath() {
+    if (CpuHas(TFastPath::AVX512))
+        return TFastPath::AVX512;
     if (CpuHas(TFastPath::AVX2))
         return TFastPath::AVX2;
     if (CpuHas(TFastPath::SSSE3))
@@ -41,7 +46,8 @@ TFastPath BestPath() {
     return TFastPath::Scalar;
 }
 
-constexpr TFastPath kAllPaths[] = {TFastPath::Scalar, TFastPath::SSSE3, TFastPath::AVX2};
+constexpr TFastPath kAllPaths[] = {TFastPath::Scalar, TFastPath::SSSE3, TFastPath::AVX2,
+                                   TFastPath::AVX512};
 
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -79,6 +85,8 @@ const char* FastPathName(TFastPath path) {
         return "SSSE3";
     case TFastPath::AVX2:
         return "AVX2";
+    case TFastPath::AVX512:
+        return "AVX512";
     }
     return "?";
 }

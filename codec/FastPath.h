@@ -12,6 +12,7 @@ enum class TFastPath : std::uint8_t {
     Scalar, // the portable loop, also the reference the others are tested against
     SSSE3,  // 16-byte shuffles
     AVX2,   // 32-byte shuffles
+    AVX512, // 64-byte registers with byte permutes across all 64 (BW, VBMI, VBMI2)
 };
 
 const char* FastPathName(TFastPath path);

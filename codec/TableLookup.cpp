@@ -191,6 +191,80 @@ std::size_t LookupAVX2(const std::uint8_t* in, std::uint8_t* out, std::size_t n,
     return i;
 }
 
+// ---- 64 bytes at a time: vpermi2b looks a byte up in 128 bytes of table in one instruction ----
+
+#define VORN_AVX512 "avx512f,avx512bw,avx512vbmi"
+
+// The table's four quarters; each half is two of them, indexed by the low seven bits.
+struct TQuarters512 {
+    __m512i Q[4];
+};
+
+template <bool Identity, bool Stream>
+VORN_TARGET_INLINE(VORN_AVX512)
+void Lookup64(const std::uint8_t* in, std::uint8_t* out, const TQuarters512& t) {
+    const __m512i x = _mm512_loadu_si512(in);
+    const __mmask64 high = _mm512_movepi8_mask(x);
+    const __m512i upper = _mm512_permutex2var_epi8(t.Q[2], x, t.Q[3]);
+    const __m512i lower = Identity ? x : _mm512_permutex2var_epi8(t.Q[0], x, t.Q[1]);
+    const __m512i y = _mm512_mask_mov_epi8(lower, high, upper);
+    if constexpr (Stream)
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(out), y);
+    else
+        _mm512_storeu_si512(out, y);
+}
+
+// Fewer than 64 bytes through masked loads and stores, which touch nothing beyond them.
+template <bool Identity>
+VORN_TARGET_INLINE(VORN_AVX512)
+void LookupFew(const std::uint8_t* in, std::uint8_t* out, std::size_t count,
+               const TQuarters512& t) {
+    const __mmask64 bytes = _cvtu64_mask64(~std::uint64_t{0} >> (64 - count));
+    const __m512i x = _mm512_maskz_loadu_epi8(bytes, in);
+    const __mmask64 high = _mm512_movepi8_mask(x);
+    const __m512i upper = _mm512_permutex2var_epi8(t.Q[2], x, t.Q[3]);
+    const __m512i lower = Identity ? x : _mm512_permutex2var_epi8(t.Q[0], x, t.Q[1]);
+    _mm512_mask_storeu_epi8(out, bytes, _mm512_mask_mov_epi8(lower, high, upper));
+}
+
+template <bool Identity>
+VORN_TARGET_INLINE(VORN_AVX512)
+std::size_t LookupAllAVX512(const std::uint8_t* in, std::uint8_t* out, std::size_t n,
+                            const TQuarters512& t) {
+    std::size_t i = 0;
+    if (n >= kStreamMinimum) {
+        const auto misaligned = reinterpret_cast<std::uintptr_t>(out) % 64;
+        if (misaligned != 0) {
+            i = 64 - misaligned;
+            LookupFew<Identity>(in, out, i, t);
+        }
+        for (; i + 64 <= n; i += 64) {
+            _mm_prefetch(reinterpret_cast<const char*>(in + i + kPrefetchAhead), _MM_HINT_T0);
+            Lookup64<Identity, true>(in + i, out + i, t);
+        }
+        _mm_sfence();
+    }
+    for (; i + 128 <= n; i += 128) {
+        Lookup64<Identity, false>(in + i, out + i, t);
+        Lookup64<Identity, false>(in + i + 64, out + i + 64, t);
+    }
+    for (; i + 64 <= n; i += 64)
+        Lookup64<Identity, false>(in + i, out + i, t);
+    if (i < n)
+        LookupFew<Identity>(in + i, out + i, n - i, t);
+    return n;
+}
+
+VORN_TARGET(VORN_AVX512)
+std::size_t LookupAVX512(const std::uint8_t* in, std::uint8_t* out, std::size_t n,
+                         const std::uint8_t* table) {
+    TQuarters512 t;
+    for (int q = 0; q < 4; ++q)
+        t.Q[q] = _mm512_loadu_si512(table + 64 * q);
+    return IsIdentityBelow128(table) ? LookupAllAVX512<true>(in, out, n, t)
+                                     : LookupAllAVX512<false>(in, out, n, t);
+}
+
 #endif
 
 } // namespace
@@ -208,6 +282,9 @@ void LookupBytesWith(TFastPath path, const std::uint8_t* in, std::uint8_t* out, 
             break;
         case TFastPath::AVX2:
             done = LookupAVX2(in, out, n, table);
+            break;
+        case TFastPath::AVX512:
+            done = LookupAVX512(in, out, n, table);
             break;
 #else
         default:

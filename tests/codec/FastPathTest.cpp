@@ -212,6 +212,13 @@ TEST_P(AgainstScalar, ConvertsBuffersLargerThanTheCaches) {
     RecodeBuffer(in.data(), out.data() + kOutAt, kLength, KOI2WinTable);
     const auto wrong = std::mismatch(out.begin(), out.end(), expected.begin());
     EXPECT_TRUE(wrong.first == out.end()) << "first wrong byte " << (wrong.first - out.begin());
+    // In place from the same address: a byte converted once must not be converted again.
+    std::string inPlace(kLength + 64, static_cast<char>(kGuard));
+    inPlace.replace(kOutAt, kLength, in);
+    RecodeBuffer(inPlace.data() + kOutAt, inPlace.data() + kOutAt, kLength, KOI2WinTable);
+    const auto wrongInPlace = std::mismatch(inPlace.begin(), inPlace.end(), expected.begin());
+    EXPECT_TRUE(wrongInPlace.first == inPlace.end())
+        << "in place, first wrong byte " << (wrongInPlace.first - inPlace.begin());
 }
 
 // A processor without vectors has nothing to compare.

@@ -87,6 +87,47 @@ VORN_TARGET("ssse3") bool DecodeBase64Block(const unsigned char* in, char* out) 
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(groups, order));
     return true;
 }
+
+// For the 64-byte blocks: where each of the 48 output bytes comes from in the 16 groups' 32-bit
+// values (three bytes each, most significant first).
+constexpr std::array<std::uint8_t, 64> MakeGroupOrder() {
+    std::array<std::uint8_t, 64> order{};
+    for (std::size_t j = 0; j < 48; ++j)
+        order[j] = static_cast<std::uint8_t>(4 * (j / 3) + 2 - j % 3);
+    return order;
+}
+constexpr std::array<std::uint8_t, 64> kGroupOrder = MakeGroupOrder();
+
+char* DecodeGroupAt(std::string_view text, std::size_t at, char* out);
+
+// Sixty-four bytes at a time from text[0]: one vpermi2b looks every byte up in the first half of
+// the digit table (a byte from 80 up, or one the table marks, leaves its top bit set), then the
+// same multiplies as above and one vpermb pack the 48 bytes. A block that is not all plain
+// digits goes group by group. Returns the bytes used, a multiple of 64; moves out on.
+VORN_TARGET("avx512f,avx512bw,avx512vbmi")
+std::size_t DecodeBase64Blocks512(std::string_view text, char*& out) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const __m512i low = _mm512_loadu_si512(kBase64Digits.data());
+    const __m512i high = _mm512_loadu_si512(kBase64Digits.data() + 64);
+    const __m512i order = _mm512_loadu_si512(kGroupOrder.data());
+    const __mmask64 outputBytes = _cvtu64_mask64((std::uint64_t{1} << 48) - 1);
+    std::size_t i = 0;
+    for (; i + 64 <= text.size(); i += 64) {
+        const __m512i x = _mm512_loadu_si512(in + i);
+        const __m512i values = _mm512_permutex2var_epi8(low, x, high);
+        if (_mm512_movepi8_mask(_mm512_or_si512(values, x)) != 0) {
+            for (std::size_t g = 0; g < 64; g += 4)
+                out = DecodeGroupAt(text, i + g, out);
+            continue;
+        }
+        const __m512i pairs = _mm512_maddubs_epi16(values, _mm512_set1_epi32(0x01400140));
+        const __m512i groups = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
+        _mm512_mask_storeu_epi8(out, outputBytes,
+                                _mm512_maskz_permutexvar_epi8(outputBytes, order, groups));
+        out += 48;
+    }
+    return i;
+}
 #endif
 
 // The group of four at text[at] into out; returns the end of what it wrote. A group with "=" or a
@@ -108,6 +149,8 @@ std::size_t DecodeBase64Into(std::string_view text, char* out) {
     char* const start = out;
     std::size_t i = 0;
 #if VORN_HAVE_X86_PATHS
+    if (ActiveFastPath() == TFastPath::AVX512)
+        i = DecodeBase64Blocks512(text, out);
     // The block writes sixteen bytes for twelve: while eight more input bytes follow, their six
     // output bytes and more lie ahead in the result.
     while (i + 24 <= text.size()) {

@@ -26,7 +26,8 @@ bool CpuHas(TFastPath path) {
         return __builtin_cpu_supports("avx2");
     case TFastPath::AVX512:
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
+               __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+               __builtin_cpu_supports("popcnt");
     }
     return false;
 }

@@ -100,6 +100,56 @@ std::size_t DecodeQPBlock(const unsigned char* in, char* out, std::size_t& writt
     return 16 + static_cast<std::size_t>((digits >> 16 & 1) + (digits >> 17 & 1));
 }
 
+#define VORN_AVX512 "avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt"
+
+// Where each byte of x is a hex digit, and its value there.
+VORN_TARGET_INLINE(VORN_AVX512) __m512i HexValues512(__m512i x, __mmask64& isHex) {
+    const __m512i digit = _mm512_sub_epi8(x, _mm512_set1_epi8('0'));
+    const __m512i letter =
+        _mm512_sub_epi8(_mm512_or_si512(x, _mm512_set1_epi8(0x20)), _mm512_set1_epi8('a'));
+    const __mmask64 isDigit = _mm512_cmple_epu8_mask(digit, _mm512_set1_epi8(9));
+    const __mmask64 isLetter = _mm512_cmple_epu8_mask(letter, _mm512_set1_epi8(5));
+    isHex = _kor_mask64(isDigit, isLetter);
+    return _mm512_mask_mov_epi8(_mm512_add_epi8(letter, _mm512_set1_epi8(10)), isDigit, digit);
+}
+
+// The 16-byte block's rules on 64 bytes, the kept bytes moved together by vpcompressb (into a
+// register: compressing straight to memory is slow on some processors). in has 66 bytes readable,
+// out room for 64.
+VORN_TARGET(VORN_AVX512)
+std::size_t DecodeQPBlock512(const unsigned char* in, char* out, std::size_t& written) {
+    const __m512i x = _mm512_loadu_si512(in);
+    const __mmask64 equals = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('='));
+    if (equals == 0) {
+        _mm512_storeu_si512(out, x);
+        written = 64;
+        return 64;
+    }
+    const __m512i firstBytes = _mm512_loadu_si512(in + 1);
+    const __m512i secondBytes = _mm512_loadu_si512(in + 2);
+    __mmask64 firstIsHex;
+    __mmask64 secondIsHex;
+    const __m512i first = HexValues512(firstBytes, firstIsHex);
+    const __m512i second = HexValues512(secondBytes, secondIsHex);
+    const __mmask64 softBreak = equals &
+                                _mm512_cmpeq_epi8_mask(firstBytes, _mm512_set1_epi8('\r')) &
+                                _mm512_cmpeq_epi8_mask(secondBytes, _mm512_set1_epi8('\n'));
+    const __mmask64 understood = (firstIsHex & secondIsHex) | softBreak;
+    if ((equals & ~understood) != 0)
+        return 0;
+    // Masked before the shift, so that no lane spills into the next.
+    const __m512i nibble = _mm512_set1_epi8(0x0F);
+    const __m512i decoded = _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(first, nibble), 4),
+                                            _mm512_and_si512(second, nibble));
+    const __m512i bytes = _mm512_mask_mov_epi8(x, equals, decoded);
+    const std::uint64_t escapes = equals;
+    const std::uint64_t keep = ~(escapes << 1 | escapes << 2 | softBreak);
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, bytes));
+    written = static_cast<std::size_t>(__builtin_popcountll(keep));
+    // The digits of an escape at byte 62 or 63 lie beyond the block.
+    return 64 + static_cast<std::size_t>((escapes >> 63) * 2 | ((escapes >> 62) & 1));
+}
+
 #endif
 
 // The quoted-printable decoder's state machine, one byte at a time.
@@ -209,6 +259,19 @@ std::size_t DecodeQuotedPrintableInto(std::string_view text, char* out, bool who
             i = next;
     };
 #if VORN_HAVE_X86_PATHS
+    if (ActiveFastPath() == TFastPath::AVX512) {
+        while (i + 66 <= n && !unfinished) {
+            std::size_t written = 0;
+            if (const std::size_t used = DecodeQPBlock512(in + i, out, written)) {
+                i += used;
+                out += written;
+                continue;
+            }
+            const std::size_t end = i + 64;
+            while (i < end && i < n && !unfinished)
+                step();
+        }
+    }
     // A block reads two bytes past its sixteen and writes at most sixteen, never ahead of what it
     // has read.
     while (i + 18 <= n && !unfinished) {

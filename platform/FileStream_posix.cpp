@@ -515,6 +515,8 @@ struct TInPlaceFile::TImpl {
                 RaiseFileError("Cannot open file", Path, errno);
             if (!S_ISREG(Original.st_mode))
                 RaiseNotRegular(Path, Original.st_mode);
+            // Reads wait for data again, on a file system that would honour O_NONBLOCK.
+            static_cast<void>(::fcntl(SourceFd, F_SETFL, 0));
             if (LockSlot >= 0 || !StartsAsMbox(SourceFd))
                 return;
             // An mbox: lock it, then open it again, as a delivery may have replaced it.

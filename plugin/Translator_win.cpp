@@ -84,6 +84,11 @@ bool TranslateInteractive(const std::string& inputPath, const std::string& outpu
     return true;
 }
 
+void ReleaseWindows() {
+    DestroyMainDialog();
+    ui::ShutdownDialogLayer();
+}
+
 void RunStandalone(HWND window) {
     SetOwnerWindow(window);
     HandValuesToWindows();

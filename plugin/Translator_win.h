@@ -19,6 +19,11 @@ void ConfigurePlugin();
 // output file then holds the edited message. Nothing is written otherwise.
 bool TranslateInteractive(const std::string& inputPath, const std::string& outputPath);
 
+// The windows kept between calls and our window classes go: at
+// ems_plugin_finish and when the last window of non_plugin_entry's own session closes. Never at
+// the module's unload, where the loader lock is held.
+void ReleaseWindows();
+
 // non_plugin_entry: the window on an empty text, owned by the given window; what the user
 // saves goes nowhere.
 void RunStandalone(HWND window);

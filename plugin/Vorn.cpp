@@ -6,8 +6,6 @@
 #include "plugin/Translator_win.h"
 #include "plugin/ems_win.h"
 #include "settings/PluginDef.h"
-#include "ui/Dialog_win.h"
-#include "ui/MainDialog_win.h"
 
 #include <windows.h>
 
@@ -214,6 +212,7 @@ TResult __stdcall ems_queued_properties(TValue, TTranslatorRec* translator, std:
 TResult __stdcall ems_plugin_finish(TValue) {
     return Guarded([] {
         vorn::PluginShutdown();
+        vorn::ReleaseWindows();
         return kDone;
     });
 }
@@ -228,29 +227,30 @@ void __stdcall non_plugin_entry(HWND window, TValue, TValue, TValue) {
         const bool ownSettings = vorn::SystemSettings == nullptr;
         if (ownSettings)
             vorn::PluginStartup();
-        // Settings made here go again however the run ends, so that the next call makes its own.
-        struct TOwnSettings {
+        // A session of its own (no ems_plugin_init, so no ems_plugin_finish will follow) ends
+        // with its window however the run ends: the next call makes its own settings and window.
+        struct TOwnSession {
             bool Own;
-            ~TOwnSettings() {
-                if (Own)
-                    vorn::PluginShutdown();
+            ~TOwnSession() {
+                if (!Own)
+                    return;
+                vorn::PluginShutdown();
+                vorn::ReleaseWindows();
             }
-        } settings{ownSettings};
+        } session{ownSettings};
         vorn::RunStandalone(window);
     } catch (...) {
     }
 }
 
-BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     try {
         if (reason == DLL_PROCESS_ATTACH) {
             DisableThreadLibraryCalls(instance);
             vorn::StartModules();
         } else if (reason == DLL_PROCESS_DETACH) {
-            // At FreeLibrary the window goes with the code; at process exit it is gone already.
-            if (!reserved)
-                vorn::DestroyMainDialog();
-            vorn::ui::ShutdownDialogLayer();
+            // No window is destroyed and no activation context released here, under the loader
+            // lock: ems_plugin_finish did what needs doing (ReleaseWindows).
             vorn::StopModules();
             vorn::ReleasePluginHeap();
         }

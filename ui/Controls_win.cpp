@@ -392,13 +392,14 @@ bool TColorButton::Pick(HWND owner) {
 
 void RegisterOwnControls() {
     for (const TOwnClass& own : kOwnClasses) {
-        WNDCLASSW wc = {};
+        WNDCLASSEXW wc = {};
+        wc.cbSize = sizeof wc;
         wc.style = own.Style;
         wc.lpfnWndProc = own.Proc;
         wc.hInstance = platform::OwnModule();
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
         wc.lpszClassName = own.Name;
-        RegisterClassW(&wc);
+        RegisterModuleClass(wc);
     }
 }
 

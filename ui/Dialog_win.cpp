@@ -71,14 +71,19 @@ void EnsureControlClasses() {
     ClassesRegistered = true;
 }
 
+bool RegisterModuleClass(const WNDCLASSEXW& wc) {
+    // Fails while windows of the class exist, which are ours.
+    UnregisterClassW(wc.lpszClassName, wc.hInstance);
+    return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
 void ShutdownDialogLayer() {
     if (ClassesRegistered)
         UnregisterOwnControls();
     ClassesRegistered = false;
-    if (VisualStyles != INVALID_HANDLE_VALUE)
-        ReleaseActCtx(VisualStyles);
-    VisualStyles = INVALID_HANDLE_VALUE;
-    VisualStylesTried = false;
+    // The visual-styles context stays for the module's life: a context released here and made
+    // anew for the next session left that session's dialogs deaf to some keys under Wine, and it
+    // cannot be released at the unload, under the loader lock. The system frees it at exit.
 }
 
 void SetShellValues(TShellValues values) {

@@ -30,8 +30,15 @@ private:
 
 // Registers the common controls of version 6 and our own controls, once, inside the context.
 void EnsureControlClasses();
-// Module unload: our classes and the context go with the module.
+// Our control classes go: at ems_plugin_finish, or when the last window of a session of
+// non_plugin_entry closes; never at the module's unload, under the loader lock. The visual-styles
+// context stays.
 void ShutdownDialogLayer();
+
+// Registers a window class of this module. A class of the same name that an earlier load of the
+// module left (unloaded without ems_plugin_finish) points into code that is gone: it is replaced.
+// A class in use by windows of ours stays as it is. False when the class cannot be registered.
+bool RegisterModuleClass(const WNDCLASSEXW& wc);
 
 // What the plug-in's shell hands the windows before it opens one: the host's window that owns
 // ours, the application icon and the modules' revision texts.

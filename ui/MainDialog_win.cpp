@@ -49,7 +49,9 @@ BYTE ButtonStyle(TButtonKind kind) {
     }
 }
 
-std::unique_ptr<TfrmMainDialog> gMainDialog;
+// Kept between calls, and destroyed only by DestroyMainDialog: not at the module's unload,
+// where nothing may destroy windows (the loader lock is held).
+TfrmMainDialog* gMainDialog = nullptr;
 
 } // namespace
 
@@ -59,18 +61,14 @@ TfrmMainDialog::TfrmMainDialog() {
     ui::TActivationScope scope;
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
-    if (!GetClassInfoExW(instance, kWindowClass, &wc)) {
-        wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = ui::WindowThunk<TfrmMainDialog, &TfrmMainDialog::WindowMessage>;
-        wc.hInstance = instance;
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.hIcon = ui::ShellValues().ApplicationIcon;
-        wc.lpszClassName = kWindowClass;
-        if (!RegisterClassExW(&wc))
-            ui::ThrowWindowFailure("Cannot register the translator window's class");
-    }
+    wc.lpfnWndProc = ui::WindowThunk<TfrmMainDialog, &TfrmMainDialog::WindowMessage>;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.hIcon = ui::ShellValues().ApplicationIcon;
+    wc.lpszClassName = kWindowClass;
+    if (!ui::RegisterModuleClass(wc))
+        ui::ThrowWindowFailure("Cannot register the translator window's class");
     // The menu is ours until the window takes it.
     TOwnedMenu menu(LoadMenuW(instance, MAKEINTRESOURCEW(IDR_MAINDIALOG_MENU)));
     MainMenu = menu.Get();
@@ -385,9 +383,9 @@ bool ExecuteMainDialog(TLines& lines, TSystemSettings& settings) {
     // The system destroys an owned window with its owner: a window handed to non_plugin_entry
     // may have taken ours along.
     if (gMainDialog && !IsWindow(gMainDialog->Handle()))
-        gMainDialog.reset();
+        DestroyMainDialog();
     if (!gMainDialog)
-        gMainDialog = std::make_unique<TfrmMainDialog>();
+        gMainDialog = new TfrmMainDialog();
     gMainDialog->UseSettings(settings);
     gMainDialog->LoadMessage(lines);
     gMainDialog->ApplyWindowSettings();
@@ -402,7 +400,8 @@ HWND MainDialogWindow() {
 }
 
 void DestroyMainDialog() {
-    gMainDialog.reset();
+    delete gMainDialog;
+    gMainDialog = nullptr;
 }
 
 } // namespace vorn

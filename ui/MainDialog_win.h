@@ -19,7 +19,7 @@ bool ExecuteMainDialog(TLines& lines, TSystemSettings& settings);
 // The window as it is now, or null before the first call: for tests and screenshots.
 HWND MainDialogWindow();
 
-// Module unload: destroys the window while the module's code is still there.
+// Destroys the window kept between calls (ems_plugin_finish; not at the module's unload).
 void DestroyMainDialog();
 
 } // namespace vorn

@@ -1,6 +1,7 @@
 #include "ui/ToolDock_win.h"
 
 #include "platform/OwnedHandles_win.h"
+#include "ui/Dialog_win.h"
 #include "ui/Toolbar_win.h"
 #include "ui/WindowProc_win.h"
 
@@ -22,10 +23,6 @@ constexpr int kDockZone = 24;        // how near an edge a released grip docks t
 constexpr int kRoomToMeasure = 4000; // buttons laid out unwrapped before they are measured
 
 void RegisterClassOnce(HINSTANCE instance, const wchar_t* name, WNDPROC proc) {
-    WNDCLASSEXW existing = {};
-    existing.cbSize = sizeof existing;
-    if (GetClassInfoExW(instance, name, &existing))
-        return;
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
     wc.style = CS_DBLCLKS;
@@ -34,7 +31,7 @@ void RegisterClassOnce(HINSTANCE instance, const wchar_t* name, WNDPROC proc) {
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = name;
-    RegisterClassExW(&wc);
+    RegisterModuleClass(wc);
 }
 
 } // namespace

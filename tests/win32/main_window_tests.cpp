@@ -807,6 +807,49 @@ TEST_F(MainWindow, StandaloneWindowOnAnEmptyTextOwnedByTheGivenWindow) {
     EXPECT_EQ(run.Result, 0);
 }
 
+// The window kept between calls, and the classes of ours it uses, go at ems_plugin_finish, or
+// with the window when non_plugin_entry ran without ems_plugin_init: the module's unload, under
+// the loader lock, has nothing of them left to destroy.
+TEST_F(MainWindow, WindowAndItsClassesGoAtFinishOrWithAStandaloneSession) {
+    const auto classes = [] {
+        int registered = 0;
+        for (const wchar_t* name : {kWindowClass, L"VornGauge", L"VornToolFrame"}) {
+            WNDCLASSEXW wc = {};
+            wc.cbSize = sizeof wc;
+            registered += GetClassInfoExW(Module, name, &wc) ? 1 : 0;
+        }
+        return registered;
+    };
+    const auto openAndClose = [&] {
+        std::thread driver([&] {
+            TUser u;
+            ASSERT_TRUE(
+                WaitFor([&] { return (u.Window = FindTopWindow(kWindowClass, kCaption)); }));
+            PostMessageW(u.Window, WM_COMMAND, IDM_FILE_DISCARD, 0);
+        });
+        Standalone(Host, 0, 0, 0);
+        driver.join();
+    };
+    for (const bool initialised : {true, false}) {
+        SCOPED_TRACE(initialised ? "after ems_plugin_init" : "without ems_plugin_init");
+        if (initialised) {
+            TPluginInfoRec info{};
+            ASSERT_EQ(Init(0, 0, 0, &info), 0);
+            Free(info.Description);
+            Free(info.Icon);
+        }
+        openAndClose();
+        if (initialised) {
+            // Kept for the host's next call.
+            EXPECT_NE(FindWindowW(kWindowClass, kCaption), nullptr);
+            EXPECT_EQ(classes(), 3);
+            EXPECT_EQ(Finish(0), 0);
+        }
+        EXPECT_EQ(FindWindowW(kWindowClass, kCaption), nullptr);
+        EXPECT_EQ(classes(), 0);
+    }
+}
+
 TEST_F(MainWindow, MessageConvertedTwiceAsksBeforeTheWindowOpens) {
     Setting("Advanced", "Analyze on open", 1);
     // "Мы сидели за столом и говорили о новостях." converted from Windows-1251 to Vorn-R twice.

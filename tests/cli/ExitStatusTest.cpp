@@ -54,13 +54,14 @@ TEST(ExitStatus, AFullOutputIsToldOnceAndEndsTheRun) {
     const std::string second = dir.Write("2.txt", LargeText());
     TVornSetup full;
     full.OutputPath = "/dev/full";
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"convert", "--to", "windows-1251", first, second},
-             {"decode-qp", first, second},
-             {"correct-headers", first, second}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"convert", "--to", "windows-1251", first, second},
+                                               {"decode-qp", first, second},
+                                               {"correct-headers", first, second}}) {
         const TVornRun run = RunVornWith(args, full);
         EXPECT_EQ(run.Status, 1) << args[0];
-        EXPECT_EQ(run.Err, "vorn: " + first + ": Cannot write the output: No space left on device\n")
+        EXPECT_EQ(run.Err,
+                  "vorn: " + first + ": Cannot write the output: No space left on device\n")
             << args[0];
     }
     // A small output fails only when it is flushed at the end: also once.

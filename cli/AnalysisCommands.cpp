@@ -125,11 +125,15 @@ TOperation RepairOperation(const TReporter& report) {
         }
         const TAnalysisResult result = AnalyzeScores(ScoreSource(*source));
         const TCodeTable* table = RepairTable(result.Verdict);
-        report(input.Name, RepairReport(result.Verdict));
         if (table || !input.InPlace) {
             source->Rewind();
             CopyThrough(*source, sink, table);
         }
+        // Told once the text is written (in place: once the file is replaced), never before.
+        if (input.Notes)
+            input.Notes->push_back(RepairReport(result.Verdict));
+        else
+            report(input.Name, RepairReport(result.Verdict));
         if (table)
             return TOutcome::Written;
         return result.Verdict == kNoVerdict ? TOutcome::NoVerdict : TOutcome::Unchanged;

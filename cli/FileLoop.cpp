@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,35 @@ constexpr std::size_t kBatchFiles = 64;
 struct TPending {
     std::string Name;
     std::unique_ptr<platform::TInPlaceFile> File;
+    std::vector<std::string> Notes;
+};
+
+void Tell(const std::string& name, const std::vector<std::string>& notes) {
+    for (const std::string& note : notes)
+        Report(name, note);
+}
+
+// Standard output, which after its first failed write takes no more: the failure is told once,
+// with the input it happened on, and the inputs after it are not read.
+class TStandardOutput final : public platform::TByteSink {
+public:
+    void Write(const char* data, std::size_t size) override {
+        try {
+            FOutput.Write(data, size);
+        } catch (...) {
+            FFailed = true;
+            throw;
+        }
+    }
+    void Commit() override {
+        if (!FFailed)
+            FOutput.Commit();
+    }
+    bool Failed() const { return FFailed; }
+
+private:
+    platform::TStdioSink FOutput{stdout};
+    bool FFailed = false;
 };
 
 class TInPlaceBatch {
@@ -42,13 +72,16 @@ public:
                 break;
             }
         }
-        const TOutcome outcome = operation({path, file->Source(), true, true}, *file);
+        std::vector<std::string> notes;
+        const TOutcome outcome = operation({path, file->Source(), true, true, &notes}, *file);
         // Any other outcome keeps the file: what was written is dropped with its writer.
         if (outcome == TOutcome::Written) {
             file->Finish();
-            FPending.push_back({path, std::move(file)});
+            FPending.push_back({path, std::move(file), std::move(notes)});
             if (FPending.size() >= kBatchFiles)
                 Flush();
+        } else {
+            Tell(path, notes);
         }
         return outcome;
     }
@@ -78,7 +111,9 @@ private:
             pending.File->Replace();
         } catch (const std::exception& e) {
             Fail(pending.Name, e.what());
+            return;
         }
+        Tell(pending.Name, pending.Notes);
     }
 
     void Fail(const std::string& name, const std::string& message) {
@@ -92,15 +127,40 @@ private:
 
 } // namespace
 
+std::string Printable(std::string_view text) {
+    std::string printable;
+    printable.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            printable += "\\\\";
+        } else if (c == '\n') {
+            printable += "\\n";
+        } else if (c == '\r') {
+            printable += "\\r";
+        } else if (c == '\t') {
+            printable += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            printable += "\\x";
+            printable += kHex[byte >> 4];
+            printable += kHex[byte & 0xF];
+        } else {
+            printable += c;
+        }
+    }
+    return printable;
+}
+
 void Report(const std::string& name, const std::string& message) {
-    std::fprintf(stderr, "vorn: %s: %s\n", name.c_str(), message.c_str());
+    std::fprintf(stderr, "vorn: %s: %s\n", Printable(name).c_str(), Printable(message).c_str());
 }
 
 int RunOnInputs(const TRunOptions& options, const TOperation& operation) {
     std::vector<std::string> files = options.Files;
     if (files.empty())
         files.push_back(kStandardStream);
-    platform::TStdioSink standardOutput(stdout);
+    TStandardOutput standardOutput;
     bool failed = false;
     bool noVerdict = false;
     TInPlaceBatch batch(failed);
@@ -115,18 +175,24 @@ int RunOnInputs(const TRunOptions& options, const TOperation& operation) {
                 if (platform::IsSameFile(stdin, stdout))
                     throw std::runtime_error("input file is output file");
                 platform::TStdioSource source(stdin);
-                outcome = operation({name, source, false, false}, standardOutput);
+                std::vector<std::string> notes;
+                outcome = operation({name, source, false, false, &notes}, standardOutput);
+                Tell(name, notes);
             } else {
                 platform::TFileSource source(name);
                 // It would read its own output until the disk is full.
                 if (platform::IsSameFile(source, stdout))
                     throw std::runtime_error("input file is output file");
-                outcome = operation({name, source, true, false}, standardOutput);
+                std::vector<std::string> notes;
+                outcome = operation({name, source, true, false, &notes}, standardOutput);
+                Tell(name, notes);
             }
             noVerdict = noVerdict || outcome == TOutcome::NoVerdict;
         } catch (const std::exception& e) {
             Report(name, e.what());
             failed = true;
+            if (standardOutput.Failed())
+                break;
         }
     }
     batch.Flush();

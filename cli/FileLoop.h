@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/FileStream.h"
@@ -31,6 +32,10 @@ struct TInput {
     platform::TByteSource& Source;
     bool CanRewind;
     bool InPlace;
+    // Where the command collects what an operation tells of this input on standard error
+    // ("repaired ..."), to tell it once the result is in place, and never when it fails. Null:
+    // the operation tells at once.
+    std::vector<std::string>* Notes = nullptr;
 };
 
 // Reads the input, writes the sink; raises std::runtime_error on a file or data error. With an
@@ -50,7 +55,11 @@ struct TRunOptions {
 // else kExitOk. Without -i every result goes to standard output, one after the other.
 int RunOnInputs(const TRunOptions& options, const TOperation& operation);
 
-// "vorn: NAME: MESSAGE" on standard error.
+// "vorn: NAME: MESSAGE" on standard error, every control character of either shown as an
+// escape (a file name cannot begin a line of its own in a log).
 void Report(const std::string& name, const std::string& message);
+
+// The text with \\ for a backslash and \n, \r, \t or \xHH for each control byte.
+std::string Printable(std::string_view text);
 
 } // namespace vorn::cli

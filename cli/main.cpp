@@ -75,7 +75,7 @@ int Run(int argc, char** argv) {
             return kExitUsage;
         return FinishText();
     } catch (const TUsageError& e) {
-        std::fprintf(stderr, "vorn: %s\n", e.what());
+        std::fprintf(stderr, "vorn: %s\n", Printable(e.what()).c_str());
         return kExitUsage;
     }
     return RunOnInputs(line.Run, line.Operation);

@@ -34,6 +34,9 @@ TStdioSource::TStdioSource(std::FILE* stream) : FStream(stream) {
 }
 
 std::size_t TStdioSource::Read(char* buffer, std::size_t size) {
+    // A terminal gives an end of file at every Ctrl+D: the first one ends the input.
+    if (std::feof(FStream))
+        return 0;
     const std::size_t n = std::fread(buffer, 1, size, FStream);
     if (n == 0 && std::ferror(FStream))
         RaiseStreamError("Cannot read the input", errno);

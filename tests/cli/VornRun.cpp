@@ -13,6 +13,7 @@
 #include <grp.h>
 #include <iterator>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +87,13 @@ TVornRun RunVornWith(const std::vector<std::string>& args, const TVornSetup& set
             _exit(126);
         if (setup.User != static_cast<uid_t>(-1) && setuid(setup.User) != 0)
             _exit(126);
+        if (setup.FileSizeLimit >= 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(setup.FileSizeLimit),
+                               static_cast<rlim_t>(setup.FileSizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(126);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }

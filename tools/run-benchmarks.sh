@@ -9,7 +9,9 @@
 # - `vorn convert` on 256 MiB against iconv (tools/bench-vorn.sh: at least 5 times as fast, under
 #   64 MiB, or the script fails);
 # - `vorn repair -i` over a folder of 20,000 messages against `vorn analyze` over it
-#   (tools/bench-repair-folder.sh, reported).
+#   (tools/bench-repair-folder.sh, reported);
+# - every vorn subcommand on an input doubled four times, the time per size and the ratio per
+#   doubling (tools/bench-scaling.sh: fails on anything worse than linear).
 # The script also fails when AnalyzeText takes more than twice the pair-sum loop; the other targets
 # depend on the machine and are reported, not enforced.
 # VORN_BENCH_DIR picks another build directory; VORN_BENCH_REPETITIONS the repetitions (medians).
@@ -184,3 +186,4 @@ PY
 
 tools/bench-vorn.sh "$dir/vorn"
 tools/bench-repair-folder.sh "$dir/vorn"
+tools/bench-scaling.sh "$dir/vorn"

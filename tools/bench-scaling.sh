@@ -8,7 +8,7 @@
 # quadratic is far beyond), or grows its peak memory more than 4 times from the first size to the
 # last.
 # usage: bench-scaling.sh [VORN] (default: the bench preset's build/bench/vorn)
-#        VORN_SCALING_MIB: the first size of the large inputs in MiB (default 8)
+#        VORN_SCALING_MIB: the first size of the large inputs in MiB (default 16)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 vorn=${1:-build/bench/vorn}
@@ -17,7 +17,7 @@ work=${VORN_BENCH_DIR:-build/bench}/scaling
 [ -x /usr/bin/time ] || { echo "GNU time missing: run tools/install-deps.sh" >&2; exit 1; }
 mkdir -p "$work"
 
-python3 - "$vorn" "$work" "${VORN_SCALING_MIB:-8}" <<'PY'
+python3 - "$vorn" "$work" "${VORN_SCALING_MIB:-16}" <<'PY'
 import os, subprocess, sys, time
 
 vorn, work, first_mib = sys.argv[1], sys.argv[2], int(sys.argv[3])

@@ -45,6 +45,9 @@ public:
     void SetFont(HFONT font, bool redraw) {
         SendMessageW(FWindow, WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw ? TRUE : FALSE);
     }
+    bool CanUndo() const { return SendMessageW(FWindow, EM_CANUNDO, 0, 0) != 0; }
+    void Undo() { SendMessageW(FWindow, EM_UNDO, 0, 0); }
+    void EmptyUndoBuffer() { SendMessageW(FWindow, EM_EMPTYUNDOBUFFER, 0, 0); }
     void Cut() { SendMessageW(FWindow, WM_CUT, 0, 0); }
     void Copy() { SendMessageW(FWindow, WM_COPY, 0, 0); }
     void Paste() { SendMessageW(FWindow, WM_PASTE, 0, 0); }

@@ -17,6 +17,8 @@ constexpr TCommandDef kCommands[] = {
     {IDM_FILE_DISCARD, Push, 1, true, false, true, "discard & exit|Discard and exit to Tessel"},
     {IDM_FILE_LOAD, None, 0, false, false, false, "Load from file"},
     {IDM_FILE_SAVETO, None, 0, false, false, false, "Save to file"},
+    {IDM_EDIT_UNDO, None, 0, false, false, false,
+     "Undo typing, or restore the text and the view before the last text tool"},
     {IDM_EDIT_CUT, Push, 3, false, false, false, "cut|Cut selection to clipboard"},
     {IDM_EDIT_COPY, Push, 2, false, false, false, "copy|Copy selection to clipboard"},
     {IDM_EDIT_PASTE, Push, 4, false, false, true, "paste|Paste from clipboard"},

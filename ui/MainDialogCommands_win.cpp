@@ -7,6 +7,7 @@
 #include "ui/MainDialogRes.h"
 #include "ui/Options_win.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -15,13 +16,13 @@ namespace vorn {
 namespace {
 
 bool IsEditMenuCommand(int id) {
-    return id >= IDM_EDIT_CUT && id <= IDM_EDIT_TRANSLIT;
+    return id >= IDM_EDIT_UNDO && id <= IDM_EDIT_TRANSLIT;
 }
 
 } // namespace
 
 void TfrmMainDialog::DisplayHint(std::wstring_view hint) {
-    const std::wstring text(hint);
+    const std::wstring text(hint.empty() ? std::wstring_view(FNote) : hint);
     StatusBar.SetText(0, text);
 }
 
@@ -58,17 +59,73 @@ void TfrmMainDialog::PushText() {
     Editor().SetModified(false);
 }
 
-template <typename TTool> void TfrmMainDialog::WithText(TTool tool) {
+TTextPlace TfrmMainDialog::EditorPlace() const {
+    const ui::TEdit editor = Editor();
+    const ui::TEdit::TSelection selection = editor.Selection();
+    const LRESULT firstChar = editor.LineIndex(editor.FirstVisibleLine());
+    return {selection.Start, selection.End,
+            static_cast<std::size_t>(std::max<LRESULT>(firstChar, 0))};
+}
+
+void TfrmMainDialog::ShowPlace(const TTextPlace& place) {
+    ui::TEdit editor = Editor();
+    editor.Select(static_cast<DWORD>(place.SelStart), static_cast<DWORD>(place.SelEnd));
+    // The line that held the first character shown goes to the top again; with word wrap that
+    // is the screen line it lies on.
+    const LRESULT target = editor.LineFromChar(static_cast<LRESULT>(place.FirstVisible));
+    editor.ScrollLines(target - editor.FirstVisibleLine());
+}
+
+void TfrmMainDialog::SwitchText(const std::function<void()>& change) {
     PullText();
-    const std::string before = FText.Text();
-    tool();
-    if (FText.Text() != before)
-        PushText();
+    // A view switch recodes every byte where it is: the same place fits the new text.
+    const TTextPlace place = EditorPlace();
+    change();
+    PushText();
+    ShowPlace(place);
     UpdateViewStates();
 }
 
+void TfrmMainDialog::RunTool(const std::function<void()>& tool) {
+    ShowNote({});
+    PullText();
+    const TToolOutcome outcome = FText.RunTool(EditorPlace(), tool);
+    if (outcome.TextChanged) {
+        PushText();
+        ShowPlace(outcome.Place);
+    }
+    UpdateViewStates();
+    UpdateEditMenu();
+}
+
+void TfrmMainDialog::Undo() {
+    ShowNote({});
+    ui::TEdit editor = Editor();
+    if (editor.CanUndo()) {
+        editor.Undo();
+        // The editor's undo would undo itself next time: the tools' steps come next instead.
+        if (FText.CanUndo())
+            editor.EmptyUndoBuffer();
+    } else if (FText.CanUndo()) {
+        const TTextPlace place = FText.UndoTool();
+        PushText();
+        ShowPlace(place);
+        UpdateViewStates();
+    }
+    UpdateEditMenu();
+}
+
+void TfrmMainDialog::ShowNote(std::wstring note) {
+    FNote = std::move(note);
+    DisplayHint({});
+}
+
 void TfrmMainDialog::SetView(bool koiView) {
-    WithText([&] { FText.SetView(koiView); });
+    if (FText.RawView() == !koiView) {
+        UpdateViewStates();
+        return;
+    }
+    SwitchText([&] { FText.SetView(koiView); });
 }
 
 void TfrmMainDialog::UpdateViewStates() {
@@ -96,6 +153,7 @@ void TfrmMainDialog::UpdateEditMenu() {
     }
     const auto length = static_cast<std::size_t>(GetWindowTextLengthW(memEditor));
     const TEditMenuStates s = EditMenuStates(selected, clipboard, length);
+    EnableItem(IDM_EDIT_UNDO, FText.CanUndo() || Editor().CanUndo());
     EnableItem(IDM_EDIT_CUT, s.Cut);
     EnableItem(IDM_EDIT_COPY, s.Copy);
     EnableItem(IDM_EDIT_PASTE, s.Paste);
@@ -180,6 +238,9 @@ void TfrmMainDialog::Execute(int id) {
     case IDM_FILE_SAVETO:
         SaveToFile();
         break;
+    case IDM_EDIT_UNDO:
+        Undo();
+        break;
     case IDM_EDIT_CUT:
     case IDM_EDIT_COPY:
     case IDM_EDIT_PASTE:
@@ -198,13 +259,13 @@ void TfrmMainDialog::Execute(int id) {
         break;
     }
     case IDM_EDIT_VORN:
-        WithText([&] { FText.ConvertToVorn(); });
+        RunTool([&] { FText.ConvertToVorn(); });
         break;
     case IDM_EDIT_1251:
-        WithText([&] { FText.ConvertTo1251(); });
+        RunTool([&] { FText.ConvertTo1251(); });
         break;
     case IDM_EDIT_TRANSLIT:
-        WithText([&] { FText.Transliterate(); });
+        RunTool([&] { FText.Transliterate(); });
         break;
     case IDM_VIEW_TOOLBAR:
         Dock->SetVisible(!Dock->Visible());
@@ -231,16 +292,19 @@ void TfrmMainDialog::Execute(int id) {
         SetView(false);
         break;
     case IDM_TOOLS_DECODE1522:
-        WithText([&] { FText.DecodeHeaders(); });
+        RunTool([&] { FText.DecodeHeaders(); });
         break;
     case IDM_TOOLS_QPDECODE:
-        WithText([&] { FText.DecodeQuotedPrintable(); });
+        RunTool([&] { FText.DecodeQuotedPrintable(); });
         break;
     case IDM_TOOLS_DECODEUTF8:
-        WithText([&] { FText.DecodeUTF8(); });
+        RunTool([&] {
+            if (!FText.DecodeUTF8())
+                ShowNote(L"No UTF-8 sequence in the text: nothing was decoded");
+        });
         break;
     case IDM_TOOLS_RECOVER:
-        WithText([&] { FText.AnalyzeEncoding(ExecuteAnalyzeInfo); });
+        RunTool([&] { FText.AnalyzeEncoding(ExecuteAnalyzeInfo); });
         break;
     case IDM_TOOLS_OPTIONS:
         // Colour and font again whatever the answer; the rest waits for the next call.

@@ -84,7 +84,9 @@ void TfrmMainDialog::LoadFromFile() {
         return;
     // The file's bytes as they are, in either view: no conversion.
     std::string bytes = ReadFileBytes(path);
-    FText.SetText(std::move(bytes));
+    // Undone as a tool is: the text before it comes back.
+    PullText();
+    FText.RunTool(EditorPlace(), [&] { FText.SetText(std::move(bytes)); });
     PushText();
     UpdateEditMenu();
 }

@@ -16,6 +16,7 @@
 
 #include <commctrl.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -72,7 +73,17 @@ private:
     // The editor and E: E is taken from the editor only when the user changed it.
     void PullText();
     void PushText();
-    template <typename TTool> void WithText(TTool tool);
+    // Where the reader is in the editor, and the editor shown there again.
+    TTextPlace EditorPlace() const;
+    void ShowPlace(const TTextPlace& place);
+    // A view switch: the place stays where it was.
+    void SwitchText(const std::function<void()>& change);
+    // A text tool, so that it can be undone.
+    void RunTool(const std::function<void()>& tool);
+    // Ctrl+Z: the editor's own undo of typing first, then the tools, the last first.
+    void Undo();
+    // A note the status bar keeps while no hint is shown, until the next command.
+    void ShowNote(std::wstring note);
 
     void SetView(bool koiView);
     void UpdateViewStates();
@@ -116,6 +127,7 @@ private:
     ui::TModalLoop FLoop;
     TMainDialogText FText;
     std::wstring FTipText;
+    std::wstring FNote;
 };
 
 } // namespace vorn

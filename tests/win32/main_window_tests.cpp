@@ -454,6 +454,188 @@ TEST_F(MainWindow, DecodeUTF8GivesWindows1251WhateverTheSystemCodePage) {
     EXPECT_EQ(run.Output, "Subject: x\r\n\r\n" + kHelloWin + "\r\n");
 }
 
+TEST_F(MainWindow, DecodeUTF8WithoutUTF8ChangesNothingAndSaysSo) {
+    const std::string message = "Subject: x\r\n\r\n" + kHelloKoi + "\r\n";
+    const TResultOfRun run = Run(message, [&](TUser& u) {
+        const std::wstring text = u.Text();
+        u.Click(IDM_TOOLS_DECODEUTF8);
+        EXPECT_EQ(u.Text(), text);
+        EXPECT_TRUE(u.Checked(IDM_VIEW_VORN)) << "the view stays";
+        EXPECT_FALSE(u.ButtonDown(IDM_TOOLS_DECODEUTF8));
+        EXPECT_EQ(u.Status(), L"No UTF-8 sequence in the text: nothing was decoded");
+        u.SaveAndExit();
+    });
+    EXPECT_EQ(run.Output, message);
+}
+
+// Where the reader is: the selection, the caret's end and the first line shown.
+struct TPlaceSeen {
+    DWORD Start = 0, End = 0;
+    LRESULT FirstLine = 0;
+    bool operator==(const TPlaceSeen&) const = default;
+};
+
+TPlaceSeen PlaceOf(HWND editor) {
+    TPlaceSeen p;
+    SendMessageW(editor, EM_GETSEL, reinterpret_cast<WPARAM>(&p.Start),
+                 reinterpret_cast<LPARAM>(&p.End));
+    p.FirstLine = SendMessageW(editor, EM_GETFIRSTVISIBLELINE, 0, 0);
+    return p;
+}
+
+TEST_F(MainWindow, ThePlaceIsKeptAcrossViewsAndConvert) {
+    std::string body;
+    for (int i = 0; i < 400; ++i)
+        body += kHelloKoi + " " + std::to_string(i) + "\r\n";
+    const std::string message = "Subject: x\r\n\r\n" + body;
+    const TResultOfRun run = Run(message, [&](TUser& u) {
+        // A selection in the middle, scrolled to a line of its own.
+        SendMessageW(u.Editor(), EM_SETSEL, 3000, 3010);
+        SendMessageW(u.Editor(), EM_LINESCROLL, 0, 150);
+        const TPlaceSeen middle = PlaceOf(u.Editor());
+        ASSERT_GT(middle.FirstLine, 100);
+        for (const WORD key : {WORD{VK_F3}, WORD{VK_F2}}) {
+            u.Press(key);
+            ASSERT_TRUE(
+                WaitFor([&] { return u.Checked(key == VK_F3 ? IDM_VIEW_1251 : IDM_VIEW_VORN); }));
+            u.Flush();
+            EXPECT_EQ(PlaceOf(u.Editor()), middle) << (key == VK_F3 ? "F3" : "F2");
+        }
+        u.Choose(IDM_VIEW_1251); // from the menu
+        EXPECT_EQ(PlaceOf(u.Editor()), middle) << "View menu";
+        u.Click(IDM_VIEW_VORN);
+        EXPECT_EQ(PlaceOf(u.Editor()), middle) << "toolbar";
+        u.Press(VK_F3, VK_SHIFT); // Convert to Windows-1251: the screen stays, and the place
+        ASSERT_TRUE(WaitFor([&] { return u.Checked(IDM_VIEW_1251); }));
+        u.Flush();
+        EXPECT_EQ(PlaceOf(u.Editor()), middle) << "Convert";
+        // Typed after Ctrl+End and two switches, the text lands at the end.
+        u.Press(VK_END, VK_CONTROL);
+        u.Flush();
+        u.Press(VK_F2);
+        u.Press(VK_F3);
+        ASSERT_TRUE(WaitFor([&] { return u.Checked(IDM_VIEW_1251); }));
+        u.Press('A');
+        u.Press('B');
+        u.Press('C');
+        ASSERT_TRUE(WaitFor([&] { return u.Text().ends_with(L"abc"); }));
+        u.SaveAndExit();
+    });
+    // Converted to Windows-1251 on the way: the screen's text, and what was typed, at the end.
+    EXPECT_EQ(run.Output, vorn::KOI2Win(message) + "abc\r\n");
+}
+
+TEST_F(MainWindow, TextToolsKeepTheCaretAtItsLine) {
+    std::string message = "Subject: x\r\n\r\n";
+    for (int i = 0; i < 300; ++i)
+        message += "=F0=D2=C9=D7=C5=D4 line " + std::to_string(i) + "\r\n";
+    const TResultOfRun run = Run(message, [&](TUser& u) {
+        const auto line200 = SendMessageW(u.Editor(), EM_LINEINDEX, 200, 0);
+        SendMessageW(u.Editor(), EM_SETSEL, static_cast<WPARAM>(line200 + 5), line200 + 5);
+        SendMessageW(u.Editor(), EM_LINESCROLL, 0, 190);
+        const TPlaceSeen before = PlaceOf(u.Editor());
+        u.Choose(IDM_TOOLS_QPDECODE);
+        ASSERT_NE(u.Text().find(L"\u041F\u0440\u0438\u0432\u0435\u0442 line 0"),
+                  std::wstring::npos);
+        const TPlaceSeen after = PlaceOf(u.Editor());
+        EXPECT_EQ(SendMessageW(u.Editor(), EM_LINEFROMCHAR, after.End, 0), 200);
+        EXPECT_EQ(after.End - static_cast<DWORD>(SendMessageW(u.Editor(), EM_LINEINDEX, 200, 0)),
+                  5u);
+        EXPECT_EQ(after.FirstLine, before.FirstLine);
+        u.SaveAndExit();
+    });
+    EXPECT_EQ(run.Result, 0);
+}
+
+TEST_F(MainWindow, CtrlZGivesBackTheTextAndTheViewBeforeEachTool) {
+    const std::string message = "Subject: =?utf-8?B?0J/RgNC40LLQtdGC?=\r\n\r\n"
+                                "=F0=D2 \xD0\x94\xD0\xB0\r\n" +
+                                kHelloKoi + "\r\n";
+    const TResultOfRun run = Run(message, [&](TUser& u) {
+        const auto openEditMenu = [&] {
+            PostMessageW(u.Window, WM_INITMENUPOPUP,
+                         reinterpret_cast<WPARAM>(GetSubMenu(u.Menu(), 1)), 1);
+            u.Flush();
+        };
+        openEditMenu();
+        EXPECT_FALSE(u.Enabled(IDM_EDIT_UNDO)) << "nothing to undo yet";
+        struct TState {
+            std::wstring Text;
+            bool VornView;
+        };
+        std::vector<TState> states;
+        const auto tool = [&](const std::function<void()>& act) {
+            states.push_back({u.Text(), u.Checked(IDM_VIEW_VORN)});
+            act();
+            u.Flush();
+            EXPECT_TRUE(u.Text() != states.back().Text ||
+                        u.Checked(IDM_VIEW_VORN) != states.back().VornView)
+                << "the tool changed something";
+            EXPECT_TRUE(u.Enabled(IDM_EDIT_UNDO));
+        };
+        tool([&] { u.Choose(IDM_TOOLS_DECODE1522); });
+        tool([&] { u.Choose(IDM_TOOLS_QPDECODE); });
+        tool([&] { u.Click(IDM_TOOLS_DECODEUTF8); }); // ends in the Windows-1251 view
+        tool([&] { u.Press(VK_F2, VK_SHIFT); });      // Convert to Vorn-R
+        tool([&] { u.Press(VK_F4, VK_SHIFT); });      // Translit
+        // Typing after a tool is the editor's to undo, first.
+        const std::wstring beforeTyping = u.Text();
+        SendMessageW(u.Editor(), EM_SETSEL, 0, 0);
+        u.Press('X');
+        ASSERT_TRUE(WaitFor([&] { return u.Text() == L"x" + beforeTyping; }));
+        u.Press('Z', VK_CONTROL);
+        ASSERT_TRUE(WaitFor([&] { return u.Text() == beforeTyping; }));
+        while (!states.empty()) {
+            SCOPED_TRACE(states.size());
+            u.Press('Z', VK_CONTROL);
+            ASSERT_TRUE(WaitFor([&] { return u.Text() == states.back().Text; }));
+            u.Flush();
+            EXPECT_EQ(u.Checked(IDM_VIEW_VORN), states.back().VornView);
+            EXPECT_EQ(u.ButtonDown(IDM_VIEW_VORN), states.back().VornView);
+            states.pop_back();
+        }
+        // The Edit menu's own item, now with nothing left.
+        openEditMenu();
+        EXPECT_FALSE(u.Enabled(IDM_EDIT_UNDO));
+        u.Choose(IDM_EDIT_TRANSLIT);
+        u.Choose(IDM_EDIT_UNDO);
+        EXPECT_EQ(u.Text().substr(0, 9), L"Subject: ");
+        EXPECT_NE(u.Text().find(L"=?utf-8?B?"), std::wstring::npos);
+        u.SaveAndExit();
+    });
+    EXPECT_EQ(run.Output, message) << "all undone: the message as it came";
+}
+
+TEST_F(MainWindow, DecodeQuotedPrintableLeavesTheHeaderBlockAsItWas) {
+    const std::string header = "Content-Type: text/plain; charset=koi8-r\r\n"
+                               "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
+    const TResultOfRun run = Run(header + "=F0=D2=C9=D7=C5=D4 x=3D1\r\n", [&](TUser& u) {
+        u.Choose(IDM_TOOLS_QPDECODE);
+        u.SaveAndExit();
+    });
+    EXPECT_EQ(run.Output, header + "\xF0\xD2\xC9\xD7\xC5\xD4 x=1\r\n");
+}
+
+TEST_F(MainWindow, EncodedWordsShowInTheirOwnCharsetInEitherView) {
+    const std::string message = "Subject: =?windows-1251?B?z/Do4uXy?=\r\n"
+                                "To: =?utf-8?B?0J/RgNC40LLQtdGC?=\r\n\r\nbody\r\n";
+    const std::wstring hello = L"\u041F\u0440\u0438\u0432\u0435\u0442";
+    for (const bool vornView : {true, false}) {
+        SCOPED_TRACE(vornView ? "Vorn-R view" : "Windows-1251 view");
+        const TResultOfRun run = Run(message, [&](TUser& u) {
+            if (!vornView)
+                u.Choose(IDM_VIEW_1251);
+            u.Choose(IDM_TOOLS_DECODE1522);
+            u.Choose(IDM_TOOLS_DECODE1522); // the next line's word is its own line's first
+            EXPECT_EQ(u.Text(), L"Subject: " + hello + L"\r\nTo: " + hello + L"\r\n\r\nbody\r\n");
+            u.SaveAndExit();
+        });
+        const std::string bytes =
+            vornView ? "\xF0\xD2\xC9\xD7\xC5\xD4" : "\xCF\xF0\xE8\xE2\xE5\xF2";
+        EXPECT_EQ(run.Output, "Subject: " + bytes + "\r\nTo: " + bytes + "\r\n\r\nbody\r\n");
+    }
+}
+
 TEST_F(MainWindow, ClosingFromTheTitleBarDiscards) {
     const TResultOfRun run = Run("Subject: x\r\n\r\nbody\r\n", [&](TUser& u) {
         PostMessageW(u.Editor(), WM_CHAR, 'z', 0);
@@ -711,6 +893,9 @@ TEST_F(MainWindow, HintsOfMenuItemsAndButtonsShowInTheStatusBar) {
         EXPECT_EQ(u.Status(), L"") << "a menu title has no hint";
         highlight(IDM_FILE_DISCARD, MF_HILITE, file);
         EXPECT_EQ(u.Status(), L"Discard and exit to Tessel");
+        highlight(IDM_EDIT_UNDO, MF_HILITE, GetSubMenu(u.Menu(), 1));
+        EXPECT_EQ(u.Status(),
+                  L"Undo typing, or restore the text and the view before the last text tool");
         highlight(0, 0xFFFF, nullptr);
         EXPECT_EQ(u.Status(), L"") << "cleared when it closes";
         // The mouse over a toolbar button: the long part of its hint.

@@ -117,6 +117,13 @@ bool TfrmAbout::OnCommand(int id, int code, HWND control) {
         btnCreditsClick();
         return true;
     }
+    if (id == IDC_ABOUT_CREDITS && code == EN_SETFOCUS && GetKeyState(VK_TAB) < 0) {
+        // The dialog selects all of a text it tabs into, which scrolls the credits to their
+        // end: they are read from the top, with the caret there. Posted, to come after that.
+        PostMessageW(control, EM_SETSEL, 0, 0);
+        PostMessageW(control, EM_SCROLLCARET, 0, 0);
+        return true;
+    }
     return TModalDialog::OnCommand(id, code, control);
 }
 

@@ -4,6 +4,9 @@
 #include "ui/Controls_win.h"
 #include "ui/DialogIds.h"
 
+#include <algorithm>
+#include <string>
+
 namespace vorn {
 
 namespace {
@@ -47,6 +50,7 @@ void TfrmAnalyzeInfo::OnInit() {
         ui::TEnhLabel(label).SetTextStyle(ui::tsShadow);
         SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(FBold.Get()), TRUE);
     }
+    FitRows();
     EnableItem(IDOK, view.ApplyEnabled);
     ui::SetText(Item(IDCANCEL), view.CancelCaption);
     if (!view.ApplyEnabled) {
@@ -54,6 +58,37 @@ void TfrmAnalyzeInfo::OnInit() {
         SendMessageW(Item(IDOK), BM_SETSTYLE, BS_PUSHBUTTON, FALSE);
         SendMessageW(Handle(), DM_SETDEFID, IDCANCEL, 0);
         SendMessageW(Item(IDCANCEL), BM_SETSTYLE, BS_DEFPUSHBUTTON, FALSE);
+    }
+}
+
+void TfrmAnalyzeInfo::FitRows() {
+    // Every label as wide as the widest caption would be marked (bold, with its shadow), so that
+    // no caption is cut and the gauges stay in one column; the gauges give up the room.
+    constexpr int kShadowDepth = 2; // the label's default
+    constexpr int kGap = 6;         // pixels between a caption and its gauge
+    int width = 0;
+    {
+        TWindowDC dc(Handle());
+        TSelection bold(dc.DC(), FBold.Get());
+        for (const TRow& row : kRows) {
+            const std::wstring text = ui::GetTextW(Item(row.Label));
+            RECT measured = {};
+            DrawTextW(dc.DC(), text.c_str(), -1, &measured, DT_CALCRECT | DT_SINGLELINE);
+            width =
+                std::max(width, static_cast<int>(measured.right - measured.left) + kShadowDepth);
+        }
+    }
+    for (const TRow& row : kRows) {
+        RECT label, gauge;
+        GetWindowRect(Item(row.Label), &label);
+        GetWindowRect(Item(row.Gauge), &gauge);
+        MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&label), 2);
+        MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&gauge), 2);
+        SetWindowPos(Item(row.Label), nullptr, 0, 0, width, label.bottom - label.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const LONG left = std::max(gauge.left, label.left + width + kGap);
+        SetWindowPos(Item(row.Gauge), nullptr, left, gauge.top, gauge.right - left,
+                     gauge.bottom - gauge.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 

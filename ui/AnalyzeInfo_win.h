@@ -16,6 +16,7 @@ public:
 
 private:
     void OnInit() override;
+    void FitRows();
 
     TAnalysisResult FResult;
     TOwnedFont FBold;

@@ -221,6 +221,16 @@ TEditMenuStates EditMenuStates(std::size_t selectionLength, std::size_t clipboar
     return {selectionLength > 0, selectionLength > 0, clipboardTextLength > 0, textLength > 0};
 }
 
+std::string TooltipText(std::string_view hint) {
+    std::string tip;
+    for (const char c : ShortHint(hint)) {
+        tip += c;
+        if (c == '&')
+            tip += '&';
+    }
+    return tip;
+}
+
 std::vector<int> StatusPanelWidths(int barWidth, const std::vector<int>& designedWidths) {
     std::vector<int> widths = designedWidths;
     if (widths.empty())

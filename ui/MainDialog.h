@@ -144,6 +144,10 @@ inline std::string_view LongHint(std::string_view hint) {
     return LongHint<char>(hint);
 }
 
+// The tooltip of a hint: its short part, with each "&" doubled, since a tooltip takes a single
+// "&" for a mnemonic and hides it ("save & exit").
+std::string TooltipText(std::string_view hint);
+
 // The status bar's panel widths for its width: the first panel takes what the others leave,
 // and nothing when they leave nothing.
 std::vector<int> StatusPanelWidths(int barWidth, const std::vector<int>& designedWidths);

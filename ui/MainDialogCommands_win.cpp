@@ -39,7 +39,7 @@ std::wstring TfrmMainDialog::HintOf(int command) const {
 
 std::wstring TfrmMainDialog::TipOf(int command) const {
     const std::optional<TCommandDef> def = FindCommand(command);
-    return def ? ui::ToWide(ShortHint(def->Hint)) : std::wstring();
+    return def ? ui::ToWide(TooltipText(def->Hint)) : std::wstring();
 }
 
 void TfrmMainDialog::PullText() {

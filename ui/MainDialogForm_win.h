@@ -59,6 +59,8 @@ private:
     void CreateEditor(bool wrap);
     void CreateToolbar();
     void Relayout();
+    // The least window at which the menu keeps one row and the docked toolbar shows whole.
+    SIZE MinimumSize() const;
     void StatusBarResize();
     void ApplyEditorLook();
     void SetWordWrap(bool wrap);

@@ -162,10 +162,18 @@ void TfrmMainDialog::CreateEditor(bool wrap) {
     if (!wrap)
         style |= WS_HSCROLL | ES_AUTOHSCROLL;
     ui::TActivationScope scope;
+    // Made where the editor in place is: the font's margins are measured on the editor's size,
+    // and a tiny one gets none, which would move the text when word wrap is switched.
+    RECT place = {0, 0, 10, 10};
+    if (memEditor) {
+        GetWindowRect(memEditor, &place);
+        MapWindowPoints(nullptr, FHandle, reinterpret_cast<POINT*>(&place), 2);
+    }
     // On failure the editor in place keeps the user's text.
-    const HWND editor = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", nullptr, style, 0, 0, 10, 10,
-                                        FHandle, reinterpret_cast<HMENU>(IDC_MAINDIALOG_EDITOR),
-                                        platform::OwnModule(), nullptr);
+    const HWND editor = CreateWindowExW(
+        WS_EX_CLIENTEDGE, L"EDIT", nullptr, style, place.left, place.top, place.right - place.left,
+        place.bottom - place.top, FHandle, reinterpret_cast<HMENU>(IDC_MAINDIALOG_EDITOR),
+        platform::OwnModule(), nullptr);
     if (!editor)
         throw std::runtime_error("Cannot create the editor");
     memEditor = editor;
@@ -196,6 +204,39 @@ void TfrmMainDialog::SetWordWrap(bool wrap) {
     Relayout();
     if (focused)
         SetFocus(memEditor);
+}
+
+SIZE TfrmMainDialog::MinimumSize() const {
+    // The menu bar on one row: its items side by side, as measured where they are.
+    constexpr int kLeastEditor = 48; // pixels: a few lines of text and the scroll arrows
+    int menuWidth = 0;
+    const int items = GetMenuItemCount(MainMenu);
+    for (int i = 0; i < items; ++i) {
+        RECT item;
+        if (GetMenuItemRect(FHandle, MainMenu, static_cast<UINT>(i), &item))
+            menuWidth += item.right - item.left;
+    }
+    // A little room beyond the last item, or the bar would wrap it at the very edge.
+    constexpr int kMenuSlack = 8;
+    int width = menuWidth + kMenuSlack;
+    int height = kLeastEditor;
+    if (Dock->Visible() && Dock->Side() != ui::TDockSide::Floating) {
+        // The whole toolbar along its edge.
+        const SIZE bar = Dock->Size();
+        const bool across =
+            Dock->Side() == ui::TDockSide::Top || Dock->Side() == ui::TDockSide::Bottom;
+        width = std::max<int>(width, across ? bar.cx : bar.cx + kLeastEditor);
+        height = across ? height + bar.cy : std::max<int>(height, bar.cy);
+    }
+    if (FStatusVisible) {
+        RECT bar;
+        GetWindowRect(StatusBar.Handle(), &bar);
+        height += bar.bottom - bar.top;
+    }
+    RECT frame = {0, 0, width, height};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(FHandle, GWL_STYLE)), TRUE,
+                       static_cast<DWORD>(GetWindowLongPtrW(FHandle, GWL_EXSTYLE)));
+    return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
 void TfrmMainDialog::Relayout() {
@@ -314,6 +355,14 @@ LRESULT TfrmMainDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
         Relayout();
         return 0;
+    case WM_GETMINMAXINFO:
+        if (Dock) {
+            const SIZE least = MinimumSize();
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+            limits->ptMinTrackSize = {least.cx, least.cy};
+            return 0;
+        }
+        break;
     case WM_SETFOCUS:
         SetFocus(memEditor);
         return 0;

@@ -119,6 +119,31 @@ void TToolDock::Refresh() {
 }
 
 void TToolDock::Arrange() {
+    // Along a side the toolbar is vertical: its separators become lines across it, between the
+    // groups, instead of short strokes beside the buttons.
+    // Each button and separator then ends a row of its own, as the toolbar would not wrap it by
+    // itself when vertical.
+    const LONG_PTR style = GetWindowLongPtrW(FToolbar, GWL_STYLE);
+    const LONG_PTR flow = LONG_PTR{CCS_VERT} | LONG_PTR{TBSTYLE_WRAPABLE};
+    const LONG_PTR oriented =
+        (style & ~flow) | (Vertical() ? LONG_PTR{CCS_VERT} : LONG_PTR{TBSTYLE_WRAPABLE});
+    if (oriented != style)
+        SetWindowLongPtrW(FToolbar, GWL_STYLE, oriented);
+    const auto buttons = static_cast<int>(SendMessageW(FToolbar, TB_BUTTONCOUNT, 0, 0));
+    for (int i = 0; i < buttons; ++i) {
+        TBBUTTONINFOW info = {};
+        info.cbSize = sizeof info;
+        info.dwMask = TBIF_BYINDEX | TBIF_STATE;
+        SendMessageW(FToolbar, TB_GETBUTTONINFOW, static_cast<WPARAM>(i),
+                     reinterpret_cast<LPARAM>(&info));
+        const BYTE state = Vertical() ? static_cast<BYTE>(info.fsState | TBSTATE_WRAP)
+                                      : static_cast<BYTE>(info.fsState & ~TBSTATE_WRAP);
+        if (state == info.fsState)
+            continue;
+        info.fsState = state;
+        SendMessageW(FToolbar, TB_SETBUTTONINFOW, static_cast<WPARAM>(i),
+                     reinterpret_cast<LPARAM>(&info));
+    }
     // A wrapable toolbar one button wide puts every button on a row of its own.
     TToolbar toolbar(FToolbar);
     const int count = toolbar.ButtonCount();

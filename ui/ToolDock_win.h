@@ -36,6 +36,8 @@ public:
     void DockTo(TDockSide side, POINT screenPoint = {0, 0});
     // Re-measures the buttons after they were added or changed.
     void Refresh();
+    // The frame's size as it is laid out for its side.
+    SIZE Size() const { return FrameSize(); }
     // Places a docked toolbar along its edge of the client rectangle and gives back the rest.
     RECT Layout(RECT client);
 

@@ -573,6 +573,9 @@ TEST(MainDialogText, CommandRules) {
     EXPECT_EQ(LongHint(std::string_view("save & exit|Save and exit to Tessel")),
               "Save and exit to Tessel");
     EXPECT_EQ(LongHint(std::string_view("Load from file")), "Load from file");
+    EXPECT_EQ(TooltipText("save & exit|Save and exit to Tessel"), "save && exit");
+    EXPECT_EQ(TooltipText("a&&b & c|x & y"), "a&&&&b && c");
+    EXPECT_EQ(TooltipText("as koi8-r|View text as Vorn-R"), "as koi8-r");
     EXPECT_EQ(LongHint(std::string_view("home|http://a/b|c")), "http://a/b|c");
     EXPECT_EQ(LongHint(std::string_view("home|")), "");
 

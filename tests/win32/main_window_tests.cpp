@@ -800,8 +800,14 @@ TEST_F(MainWindow, WordWrapSwitchedKeepsTextAndSelection) {
         const std::wstring text = u.Text();
         EXPECT_EQ(text.find(L'\t'), 1u);
         SendMessageW(u.Editor(), EM_SETSEL, 100, 250);
+        const LRESULT margins = SendMessageW(u.Editor(), EM_GETMARGINS, 0, 0);
+        const LRESULT firstAt = SendMessageW(u.Editor(), EM_POSFROMCHAR, 0, 0);
         u.Click(IDM_VIEW_WORDWRAP, false);
         ASSERT_TRUE(WaitFor([&] { return u.Editor() != wrapping; }));
+        u.Flush();
+        // The text stays where it was on the screen: the same margins.
+        EXPECT_EQ(SendMessageW(u.Editor(), EM_GETMARGINS, 0, 0), margins);
+        EXPECT_EQ(SendMessageW(u.Editor(), EM_POSFROMCHAR, 0, 0), firstAt);
         EXPECT_TRUE(GetWindowLongW(u.Editor(), GWL_STYLE) & WS_HSCROLL);
         EXPECT_FALSE(u.ButtonDown(IDM_VIEW_WORDWRAP));
         EXPECT_EQ(u.Text(), text);
@@ -841,6 +847,23 @@ TEST_F(MainWindow, ToolbarDockedLeftFloatedAndDockedAgainStillWorks) {
             GetWindowRect(frame, &f);
             return GetParent(frame) == u.Window && f.bottom - f.top > f.right - f.left;
         })) << "docked along the left edge";
+        {
+            // One column, each group below the one before it: the separators lie across it.
+            const HWND toolbar = u.Toolbar();
+            EXPECT_TRUE(GetWindowLongW(toolbar, GWL_STYLE) & CCS_VERT);
+            const auto count = SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0);
+            RECT previous{};
+            for (LRESULT i = 0; i < count; ++i) {
+                RECT item{};
+                SendMessageW(toolbar, TB_GETITEMRECT, static_cast<WPARAM>(i),
+                             reinterpret_cast<LPARAM>(&item));
+                if (i > 0) {
+                    EXPECT_GE(item.top, previous.bottom) << "item " << i;
+                    EXPECT_LT(item.left, previous.right) << "item " << i;
+                }
+                previous = item;
+            }
+        }
         u.Click(IDM_VIEW_1251);
         EXPECT_TRUE(u.Checked(IDM_VIEW_1251));
 
@@ -878,6 +901,36 @@ TEST_F(MainWindow, ToolbarDockedLeftFloatedAndDockedAgainStillWorks) {
     EXPECT_EQ(run.Output, "Subject: x\r\n\r\n" + kHelloKoi + "\r\n");
 }
 
+TEST_F(MainWindow, TheSmallestWindowKeepsTheMenuOnOneRowAndTheToolbarWhole) {
+    const TResultOfRun run = Run("Subject: x\r\n\r\nbody\r\n", [&](TUser& u) {
+        RECT before;
+        GetWindowRect(u.Window, &before);
+        SetWindowPos(u.Window, nullptr, 0, 0, 50, 30, SWP_NOMOVE | SWP_NOZORDER);
+        u.Flush();
+        RECT client;
+        GetClientRect(u.Window, &client);
+        EXPECT_GT(client.bottom, 0) << "room left for the editor and the status bar";
+        // Every button lies inside the window.
+        const HWND toolbar = u.Toolbar();
+        const auto count = SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0);
+        RECT last{};
+        SendMessageW(toolbar, TB_GETITEMRECT, static_cast<WPARAM>(count - 1),
+                     reinterpret_cast<LPARAM>(&last));
+        MapWindowPoints(toolbar, u.Window, reinterpret_cast<POINT*>(&last), 2);
+        EXPECT_LE(last.right, client.right);
+        // The menu's titles on one row.
+        RECT first{}, end{};
+        GetMenuItemRect(u.Window, u.Menu(), 0, &first);
+        GetMenuItemRect(u.Window, u.Menu(), static_cast<UINT>(GetMenuItemCount(u.Menu()) - 1),
+                        &end);
+        EXPECT_EQ(end.top, first.top);
+        SetWindowPos(u.Window, nullptr, 0, 0, before.right - before.left,
+                     before.bottom - before.top, SWP_NOMOVE | SWP_NOZORDER);
+        u.SaveAndExit();
+    });
+    EXPECT_EQ(run.Result, 0);
+}
+
 TEST_F(MainWindow, HintsOfMenuItemsAndButtonsShowInTheStatusBar) {
     const TResultOfRun run = Run("Subject: x\r\n\r\nbody\r\n", [&](TUser& u) {
         // What the system sends while the user moves through the File menu and then closes it.
@@ -907,6 +960,18 @@ TEST_F(MainWindow, HintsOfMenuItemsAndButtonsShowInTheStatusBar) {
             reinterpret_cast<LPARAM>(&r));
         PostMessageW(toolbar, WM_MOUSEMOVE, 0, MAKELPARAM(r.left + 3, r.top + 3));
         EXPECT_TRUE(WaitFor([&] { return u.Status() == L"Plug-in configuration"; }));
+        // What a tooltip asks for: "&&" shows as "&", where a single one would be a mnemonic.
+        for (const auto& [id, tip] : {std::pair{IDM_FILE_SAVEEXIT, L"save && exit"},
+                                      std::pair{IDM_FILE_DISCARD, L"discard && exit"},
+                                      std::pair{IDM_VIEW_VORN, L"as koi8-r"}}) {
+            NMTTDISPINFOW info{};
+            info.hdr.hwndFrom = reinterpret_cast<HWND>(SendMessageW(toolbar, TB_GETTOOLTIPS, 0, 0));
+            info.hdr.idFrom = static_cast<UINT_PTR>(id);
+            info.hdr.code = TTN_GETDISPINFOW;
+            SendMessageW(u.Window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+            ASSERT_NE(info.lpszText, nullptr);
+            EXPECT_EQ(std::wstring(info.lpszText), tip);
+        }
         u.SaveAndExit();
     });
     EXPECT_EQ(run.Result, 0);

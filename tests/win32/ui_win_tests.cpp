@@ -118,6 +118,26 @@ TEST(AnalyzeInfo, ShowsTheSharesAndTheVerdict) {
                                  marked ? vorn::ui::tsShadow : vorn::ui::tsNone);
                        EXPECT_EQ(FontWeight(label) >= FW_BOLD, marked);
                    }
+                   // Every caption fits its label, bold and shadowed too, before its gauge.
+                   for (int row = 0; row < 4; ++row) {
+                       SCOPED_TRACE(row);
+                       const HWND label = Control(dialog, kLabels[row]);
+                       RECT box, gauge;
+                       GetWindowRect(label, &box);
+                       GetWindowRect(Control(dialog, kGauges[row]), &gauge);
+                       EXPECT_LE(box.right, gauge.left);
+                       const HDC dc = GetDC(label);
+                       const HGDIOBJ old = SelectObject(
+                           dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+                       SIZE text{};
+                       const std::wstring caption = Text(label);
+                       GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()),
+                                             &text);
+                       SelectObject(dc, old);
+                       ReleaseDC(label, dc);
+                       const int shadow = row == c.Marked ? 2 : 0;
+                       EXPECT_GE(box.right - box.left, text.cx + shadow);
+                   }
                    const bool verdict = c.Marked >= 0;
                    EXPECT_EQ(Enabled(dialog, IDOK), verdict);
                    EXPECT_EQ(ItemText(dialog, IDCANCEL), verdict ? L"Cancel" : L"Close");
@@ -223,6 +243,29 @@ TEST(About, IsCentredAtItsFullHeightAndOpensTheCreditsInPlace) {
                EXPECT_EQ(full.left, (GetSystemMetrics(SM_CXSCREEN) - (full.right - full.left)) / 2);
                EXPECT_EQ(full.top, (GetSystemMetrics(SM_CYSCREEN) - (full.bottom - full.top)) / 2)
                    << "centred at the height it has with the credits";
+               PressKey(box, VK_ESCAPE);
+               EXPECT_TRUE(WaitGone(box));
+           });
+}
+
+TEST(About, TabbingIntoTheCreditsKeepsThemAtTheTop) {
+    AsUser([] { vorn::ShowAboutBox(); },
+           [&](DWORD thread) {
+               HWND box = WaitForWindow(thread, kAboutCaption);
+               if (!box)
+                   return;
+               Click(box, IDC_ABOUT_CREDITS_BUTTON);
+               const HWND credits = Control(box, IDC_ABOUT_CREDITS);
+               ASSERT_EQ(FocusOf(box), Control(box, IDOK));
+               TypeKey(box, VK_TAB); // the "Credits" button is disabled: the credits are next
+               ASSERT_TRUE(WaitUntil([&] { return FocusOf(box) == credits; }));
+               // Nothing selected, the caret and the view at the start.
+               EXPECT_TRUE(WaitUntil([&] {
+                   CHARRANGE selection{};
+                   SendMessageW(credits, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+                   return selection.cpMin == 0 && selection.cpMax == 0;
+               }));
+               EXPECT_EQ(SendMessageW(credits, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
                PressKey(box, VK_ESCAPE);
                EXPECT_TRUE(WaitGone(box));
            });

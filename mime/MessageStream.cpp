@@ -1,5 +1,7 @@
 #include "mime/MessageStream.h"
 
+#include "codec/ByteScan.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -7,32 +9,24 @@
 
 namespace vorn {
 
-std::size_t TCrLfNormalizer::Feed(const char* in, std::size_t n, char* out) {
+std::size_t TCrLfNormalizer::Feed(const char* in, std::size_t n, char* out,
+                                  const TCodeTable* table) {
     std::size_t i = 0;
     std::size_t o = 0;
     if (FAfterCr && n > 0 && in[0] == '\n')
         i = 1;
     FAfterCr = false;
-    // Mail is mostly CR LF: find the next CR and the next LF with memchr, which is fast on long
-    // runs, and copy everything between line ends in one piece.
+    // Everything between line ends is copied (or converted) in one piece.
     const char* const end = in + n;
-    const char* nextCr = nullptr;
-    const char* nextLf = nullptr;
-    const auto find = [end](const char* from, char c, const char*& cached) {
-        if (cached == end || (cached != nullptr && cached >= from))
-            return cached;
-        const void* hit = std::memchr(from, c, static_cast<std::size_t>(end - from));
-        cached = hit ? static_cast<const char*>(hit) : end;
-        return cached;
-    };
     while (i < n) {
         const char* const from = in + i;
-        const char* const cr = find(from, '\r', nextCr);
-        const char* const lf = find(from, '\n', nextLf);
-        const char* const lineEnd = cr < lf ? cr : lf;
+        const char* const lineEnd = FindLineEnd(from, end);
         const auto span = static_cast<std::size_t>(lineEnd - from);
         if (span > 0) {
-            std::memcpy(out + o, from, span);
+            if (table)
+                RecodeBuffer(from, out + o, span, *table);
+            else
+                std::memcpy(out + o, from, span);
             o += span;
             FLineOpen = true;
         }
@@ -76,12 +70,9 @@ void RecodeStream(TByteSource& input, TByteSink& output, const TCodeTable& table
     }
     const auto normalized = std::make_unique_for_overwrite<char[]>(2 * blockSize);
     TCrLfNormalizer lines;
-    // The code tables keep CR and LF, so converting first and finding line ends after is the
-    // same as the other way round.
-    while (const std::size_t n = input.Read(block.get(), blockSize)) {
-        RecodeBuffer(block.get(), block.get(), n, table);
-        output.Write(normalized.get(), lines.Feed(block.get(), n, normalized.get()));
-    }
+    // The code tables keep CR and LF, so the lines are converted as they are copied.
+    while (const std::size_t n = input.Read(block.get(), blockSize))
+        output.Write(normalized.get(), lines.Feed(block.get(), n, normalized.get(), &table));
     output.Write(normalized.get(), lines.Finish(normalized.get()));
 }
 
@@ -97,24 +88,12 @@ bool TLineReader::Fill() {
         return true;
     FAt = 0;
     FEnd = FSource.Read(FBlock.get(), FBlockSize);
-    FNextCr = FNextLf = 0;
-    FCrSearched = FLfSearched = false;
     return FEnd > 0;
 }
 
 std::size_t TLineReader::NextLineEnd() {
-    // Each search runs from where the last one found its byte, so that a block of lone LF or
-    // lone CR line ends is still searched once.
-    const auto next = [this](char c, std::size_t& found, bool& searched) {
-        if (!searched || found < FAt) {
-            const void* hit = std::memchr(FBlock.get() + FAt, c, FEnd - FAt);
-            found =
-                hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - FBlock.get()) : FEnd;
-            searched = true;
-        }
-        return found;
-    };
-    return std::min(next('\r', FNextCr, FCrSearched), next('\n', FNextLf, FLfSearched));
+    return static_cast<std::size_t>(FindLineEnd(FBlock.get() + FAt, FBlock.get() + FEnd) -
+                                    FBlock.get());
 }
 
 void TLineReader::EndLine(char end) {

@@ -30,8 +30,9 @@ enum class TLineEnds {
 // the next are one line end, and a final line end adds no empty line.
 class TCrLfNormalizer {
 public:
-    // The n bytes at in, written to out, which takes up to 2 * n bytes; returns the count.
-    std::size_t Feed(const char* in, std::size_t n, char* out);
+    // The n bytes at in, written to out, which takes up to 2 * n bytes; returns the count. With
+    // a table (which must keep CR and LF) every other byte b is written as table[b].
+    std::size_t Feed(const char* in, std::size_t n, char* out, const TCodeTable* table = nullptr);
     // The end of the text: CR LF after a last line that has none (out takes 2 bytes).
     std::size_t Finish(char* out);
 
@@ -82,10 +83,6 @@ private:
     std::string FLine;
     std::string_view FLineEnd;
     bool FRestPending = false;
-    std::size_t FNextCr = 0;
-    std::size_t FNextLf = 0;
-    bool FCrSearched = false;
-    bool FLfSearched = false;
 };
 
 // Collects small writes into blocks for a sink below. Commit writes out what is collected; the

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/ByteScan.h"
 #include "codec/Encodings.h"
 #include "codec/FastPath.h"
 #include "codec/Translit.h"
@@ -68,6 +69,29 @@ TEST_P(FastPaths, EveryLengthAndAlignmentGivesTheTablesBytes) {
             }
         }
     }
+}
+
+// The first CR or LF of every stretch of a text in which they are rare, at every start and length
+// (so that each path's blocks, tails and masked ends meet a line end at every place).
+TEST_P(FastPaths, FindsTheFirstLineEndAsTheScalarScanDoes) {
+    std::mt19937 random(13);
+    std::string text(300, '\0');
+    for (char& c : text) {
+        const unsigned r = random() % 64;
+        c = r == 0 ? '\r' : r == 1 ? '\n' : static_cast<char>(random() % 256);
+        if (c == '\r' || c == '\n')
+            continue;
+        if (c == 13 || c == 10) // only the draws above make line ends
+            c = 'x';
+    }
+    for (std::size_t start = 0; start < 70; ++start)
+        for (std::size_t length = 0; start + length <= text.size(); ++length) {
+            const char* from = text.data() + start;
+            const char* end = from + length;
+            ASSERT_EQ(FindLineEndWith(GetParam(), from, end),
+                      FindLineEndWith(TFastPath::Scalar, from, end))
+                << "start " << start << " length " << length;
+        }
 }
 
 TEST_P(FastPaths, ConvertsInPlace) {

@@ -6,6 +6,7 @@
 #include "ui/Controls_win.h"
 #include "ui/DialogIds.h"
 #include "ui/Dialog_win.h"
+#include "ui/WindowProc_win.h"
 
 #include <richedit.h>
 
@@ -31,14 +32,19 @@ struct TMemoryStream {
     std::size_t Position = 0;
 };
 
+// Called back by the rich-edit control: as every callback of ours, it lets no exception out.
 DWORD CALLBACK ReadStream(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* read) {
-    auto* stream = reinterpret_cast<TMemoryStream*>(cookie);
-    const std::size_t count =
-        std::min(static_cast<std::size_t>(size), stream->Text.size() - stream->Position);
-    stream->Text.copy(reinterpret_cast<char*>(buffer), count, stream->Position);
-    stream->Position += count;
-    *read = static_cast<LONG>(count);
-    return 0;
+    return ui::GuardedCall(
+        [&] {
+            auto* stream = reinterpret_cast<TMemoryStream*>(cookie);
+            const std::size_t count =
+                std::min(static_cast<std::size_t>(size), stream->Text.size() - stream->Position);
+            stream->Text.copy(reinterpret_cast<char*>(buffer), count, stream->Position);
+            stream->Position += count;
+            *read = static_cast<LONG>(count);
+            return DWORD{0};
+        },
+        DWORD{1});
 }
 
 } // namespace

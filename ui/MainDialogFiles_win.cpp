@@ -65,7 +65,8 @@ std::string ReadFileBytes(const std::wstring& path) {
 
 } // namespace
 
-void TfrmMainDialog::LoadFromFile() {
+// The system's dialog for a text file to load or to save: the name chosen, or empty.
+std::wstring TfrmMainDialog::AskFileName(bool save) {
     wchar_t path[MAX_PATH * 4] = L"";
     OPENFILENAMEW ofn = {};
     ofn.lStructSize = sizeof ofn;
@@ -73,14 +74,18 @@ void TfrmMainDialog::LoadFromFile() {
     ofn.lpstrFilter = L"Text files (*.txt)\0*.txt\0All files (*.*)\0*.*\0";
     ofn.lpstrFile = path;
     ofn.nMaxFile = static_cast<DWORD>(std::size(path));
-    ofn.Flags =
-        OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING;
-    BOOL chosen;
-    {
-        ui::TActivationScope scope;
-        chosen = GetOpenFileNameW(&ofn);
-    }
-    if (!chosen)
+    ofn.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING |
+                (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    if (save)
+        ofn.lpstrDefExt = L"txt";
+    ui::TActivationScope scope;
+    const BOOL chosen = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+    return chosen ? std::wstring(path) : std::wstring();
+}
+
+void TfrmMainDialog::LoadFromFile() {
+    const std::wstring path = AskFileName(false);
+    if (path.empty())
         return;
     // The file's bytes as they are, in either view: no conversion.
     std::string bytes = ReadFileBytes(path);
@@ -92,28 +97,14 @@ void TfrmMainDialog::LoadFromFile() {
 }
 
 void TfrmMainDialog::SaveToFile() {
-    wchar_t path[MAX_PATH * 4] = L"";
-    OPENFILENAMEW ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = FHandle;
-    ofn.lpstrFilter = L"Text files (*.txt)\0*.txt\0All files (*.*)\0*.*\0";
-    ofn.lpstrFile = path;
-    ofn.nMaxFile = static_cast<DWORD>(std::size(path));
-    ofn.lpstrDefExt = L"txt";
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER |
-                OFN_ENABLESIZING;
-    BOOL chosen;
-    {
-        ui::TActivationScope scope;
-        chosen = GetSaveFileNameW(&ofn);
-    }
-    if (!chosen)
+    const std::wstring path = AskFileName(true);
+    if (path.empty())
         return;
     PullText();
     // The text on the screen, line by line with CR LF, in either view.
     const std::string text = JoinLines(SplitLines(FText.Text()));
     try {
-        platform::TAtomicFileWriter file{std::wstring(path)};
+        platform::TAtomicFileWriter file(path);
         file.Write(text.data(), text.size());
         file.Commit();
     } catch (const platform::EFileError& e) {

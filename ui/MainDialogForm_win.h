@@ -96,6 +96,7 @@ private:
     void Execute(int id);
 
     // ---- text files and the help pages (MainDialogFiles_win.cpp)
+    std::wstring AskFileName(bool save);
     void LoadFromFile();
     void SaveToFile();
     void OpenWebPage(int command);

@@ -648,22 +648,69 @@ TEST_F(MainWindow, ClosingFromTheTitleBarDiscards) {
 }
 
 // Drives the system's open or save dialog of the window to a file name.
-void PickFile(HWND owner, const std::wstring& path) {
-    HWND dialog = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-        dialog = GetLastActivePopup(owner);
-        return dialog && dialog != owner && IsWindowVisible(dialog);
-    }));
+// The popup the window opened (a file dialog, the question it asks), once it shows; or null.
+HWND WaitForPopup(HWND owner) {
+    HWND popup = nullptr;
+    const bool shown = WaitFor([&] {
+        popup = GetLastActivePopup(owner);
+        return popup && popup != owner && IsWindowVisible(popup);
+    });
+    EXPECT_TRUE(shown) << "no dialog opened";
+    return shown ? popup : nullptr;
+}
+
+// Types the name into the file dialog the window opened and presses its OK; the dialog, or null.
+HWND TypeFileName(HWND owner, const std::wstring& path) {
+    const HWND dialog = WaitForPopup(owner);
+    if (!dialog)
+        return nullptr;
     HWND name = FindChild(dialog, L"Edit", 0x47C);
     if (!name)
         name = FindChild(dialog, L"Edit", 0x480);
     if (!name)
         name = FindChild(dialog, L"Edit");
-    ASSERT_NE(name, nullptr);
+    EXPECT_NE(name, nullptr);
     SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    return dialog;
+}
+
+void PickFile(HWND owner, const std::wstring& path) {
+    const HWND dialog = TypeFileName(owner, path);
+    ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+}
+
+// A file with a line in it, opened here with no sharing: the window can neither open nor
+// replace it until the lock goes.
+class TLockedFile {
+public:
+    explicit TLockedFile(const std::filesystem::path& path) {
+        WriteBytes(path, "locked\r\n");
+        FHandle = CreateFileW(path.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+        EXPECT_NE(FHandle, INVALID_HANDLE_VALUE);
+    }
+    ~TLockedFile() { CloseHandle(FHandle); }
+    TLockedFile(const TLockedFile&) = delete;
+    TLockedFile& operator=(const TLockedFile&) = delete;
+
+private:
+    HANDLE FHandle;
+};
+
+// The text of the window's error box, once it shows; the box is then closed.
+std::wstring ErrorBoxText() {
+    HWND box = nullptr;
+    EXPECT_TRUE(WaitFor([&] { return (box = FindTopWindow(L"#32770", kCaption)); }));
+    if (!box)
+        return {};
+    const HWND text = FindChild(box, L"Static", 0xFFFF);
+    const std::wstring message = text ? WindowText(text) : L"";
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+    return message;
 }
 
 TEST_F(MainWindow, TextFileLoadedInTheVornRViewReachesTheHostConverted) {
@@ -681,27 +728,17 @@ TEST_F(MainWindow, TextFileLoadedInTheVornRViewReachesTheHostConverted) {
 
 TEST_F(MainWindow, FileThatCannotBeOpenedShowsTheSystemsErrorAndKeepsTheText) {
     const auto file = FDir / "locked.txt";
-    WriteBytes(file, "locked\r\n");
-    // Opened here with no sharing: the window cannot open it.
-    HANDLE lock =
-        CreateFileW(file.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     const TResultOfRun run = Run("Subject: x\r\n\r\nkept\r\n", [&](TUser& u) {
+        const TLockedFile lock(file);
         const std::wstring before = u.Text();
         PostMessageW(u.Window, WM_COMMAND, IDM_FILE_LOAD, 0);
         PickFile(u.Window, file.wstring());
-        HWND box = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (box = FindTopWindow(L"#32770", kCaption)); }));
-        const HWND text = FindChild(box, L"Static", 0xFFFF);
-        const std::wstring message = text ? WindowText(text) : L"";
+        const std::wstring message = ErrorBoxText();
         EXPECT_NE(message.find(L"locked.txt"), std::wstring::npos) << "names the file";
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
-        ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
         EXPECT_TRUE(IsWindowVisible(u.Window)) << "the window stays open";
         EXPECT_EQ(u.Text(), before);
         u.SaveAndExit();
     });
-    CloseHandle(lock);
     EXPECT_EQ(run.Output, "Subject: x\r\n\r\nkept\r\n");
 }
 
@@ -735,45 +772,20 @@ TEST_F(MainWindow, SaveToFileTakesAnyNameTheSystemsDialogGives) {
 
 TEST_F(MainWindow, FileThatCannotBeSavedShowsTheSystemsErrorAndKeepsTheWindow) {
     const auto file = FDir / "locked.txt";
-    WriteBytes(file, "locked\r\n");
-    // Opened here with no sharing: the window cannot replace it.
-    HANDLE lock =
-        CreateFileW(file.wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     std::wstring message;
     const TResultOfRun run = Run("Subject: x\r\n\r\nkept\r\n", [&](TUser& u) {
+        const TLockedFile lock(file);
         PostMessageW(u.Window, WM_COMMAND, IDM_FILE_SAVETO, 0);
-        HWND dialog = nullptr;
-        ASSERT_TRUE(WaitFor([&] {
-            dialog = GetLastActivePopup(u.Window);
-            return dialog && dialog != u.Window && IsWindowVisible(dialog);
-        }));
-        HWND name = FindChild(dialog, L"Edit", 0x47C);
-        if (!name)
-            name = FindChild(dialog, L"Edit", 0x480);
-        if (!name)
-            name = FindChild(dialog, L"Edit");
-        ASSERT_NE(name, nullptr);
-        SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file.wstring().c_str()));
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        const HWND dialog = TypeFileName(u.Window, file.wstring());
+        ASSERT_NE(dialog, nullptr);
         // The dialog asks before it overwrites: yes.
-        HWND ask = nullptr;
-        ASSERT_TRUE(WaitFor([&] {
-            ask = GetLastActivePopup(dialog);
-            return ask && ask != dialog && IsWindowVisible(ask);
-        }));
+        const HWND ask = WaitForPopup(dialog);
+        ASSERT_NE(ask, nullptr);
         PostMessageW(ask, WM_COMMAND, IDYES, 0);
-        HWND box = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (box = FindTopWindow(L"#32770", kCaption)); }));
-        const HWND text = FindChild(box, L"Static", 0xFFFF);
-        message = text ? WindowText(text) : L"";
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
-        ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+        message = ErrorBoxText();
         EXPECT_TRUE(IsWindowVisible(u.Window)) << "the window stays open";
         u.SaveAndExit();
     });
-    CloseHandle(lock);
     const std::wstring start = L"Cannot save file \"" + file.wstring() + L"\". ";
     ASSERT_EQ(message.substr(0, start.size()), start)
         << std::string(message.begin(), message.end());

@@ -10,6 +10,7 @@
 #include "ui/Controls_win.h"
 #include "ui/DialogIds.h"
 #include "ui/Dialog_win.h"
+#include "ui/WindowProc_win.h"
 
 #include <gtest/gtest.h>
 
@@ -500,6 +501,77 @@ TEST(DialogLayer, TheOwnerGetsItsInputBackOnEveryWayOut) {
     { vorn::ui::TDisabledOwner disabled(owner); }
     EXPECT_FALSE(IsWindowEnabled(owner));
     DestroyWindow(owner);
+}
+
+// ---- the guarded thunk and the modal loop ----
+
+// A window whose procedure fails on WM_USER, or while it is made when asked to.
+struct TFailingWindow {
+    bool FailAtCreate = false;
+    vorn::ui::TModalLoop* Outer = nullptr;
+    std::string InnerFailure;
+
+    LRESULT Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_CREATE && FailAtCreate)
+            throw std::runtime_error("no room for the toolbar");
+        if (message == WM_USER)
+            throw std::runtime_error("the text could not be laid out");
+        if (message == WM_USER + 1) {
+            // A nested loop gets the failure of a message it runs; the outer one goes on.
+            vorn::ui::TModalLoop inner;
+            PostMessageW(window, WM_USER, 0, 0);
+            try {
+                inner.Run(nullptr, nullptr, nullptr);
+            } catch (const std::runtime_error& e) {
+                InnerFailure = e.what();
+            }
+            Outer->Close(7);
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+};
+
+HWND MakeFailingWindow(TFailingWindow& object) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = vorn::ui::WindowThunk<TFailingWindow, &TFailingWindow::Message>;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VornFailingWindow";
+    RegisterClassW(&wc);
+    return CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr,
+                           wc.hInstance, &object);
+}
+
+TEST(DialogLayer, AFailureInAWindowProcedureEndsTheLoopAndReachesItsCaller) {
+    TFailingWindow object;
+    const HWND window = MakeFailingWindow(object);
+    ASSERT_TRUE(window);
+    vorn::ui::TModalLoop loop;
+    bool finished = false;
+    PostMessageW(window, WM_USER, 0, 0);
+    try {
+        loop.Run(nullptr, nullptr, [&] { finished = true; });
+        ADD_FAILURE() << "the loop ended without the failure";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "the text could not be laid out");
+    }
+    EXPECT_TRUE(finished) << "the window is taken down before the failure goes on";
+
+    // The innermost running loop gets it.
+    object.Outer = &loop;
+    PostMessageW(window, WM_USER + 1, 0, 0);
+    EXPECT_EQ(loop.Run(nullptr, nullptr, nullptr), 7);
+    EXPECT_EQ(object.InnerFailure, "the text could not be laid out");
+    DestroyWindow(window);
+}
+
+TEST(DialogLayer, AFailureWhileAWindowIsMadeReachesTheCodeMakingIt) {
+    TFailingWindow object;
+    object.FailAtCreate = true;
+    vorn::ui::TFailureScope failures;
+    EXPECT_EQ(MakeFailingWindow(object), nullptr) << "the window is refused";
+    ASSERT_TRUE(failures.Failed());
+    EXPECT_THROW(failures.RethrowIfFailed(), std::runtime_error);
 }
 
 // ---- the wait cursor over our windows ----

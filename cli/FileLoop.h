@@ -41,8 +41,8 @@ struct TInput {
 // Reads the input, writes the sink; raises std::runtime_error on a file or data error. With an
 // outcome other than Written the sink must still hold the input's bytes, except in place, where
 // the file itself is kept and what the sink holds is dropped. In place the replacement file is
-// made at the sink's first write: an operation that may find nothing to change decides so
-// before it writes, and a file it keeps is then not touched at all.
+// made only at the first byte written that differs from the file (on POSIX systems): a file
+// whose result is itself, or that an operation keeps before writing, is not touched at all.
 using TOperation = std::function<TOutcome(const TInput& input, platform::TByteSink& sink)>;
 
 struct TRunOptions {

@@ -119,8 +119,9 @@ private:
 };
 
 // A regular file rewritten where it lies (-i): read through Source(), its replacement written
-// through this sink. The replacement is a new file beside it, made at the first Write (or at
-// Finish), so that a file kept as it is gets no temporary file and is not touched. Before the
+// through this sink. The replacement is a new file beside it, made at the first byte written that
+// differs from the original (or at Finish when the result is shorter): a result that repeats the
+// original whole, or none at all, makes no temporary file and leaves the file untouched. Before the
 // replacement takes the file's place it carries the original's owner, group, permissions, ACL and
 // extended attributes, set on its open descriptor; where the owner cannot be kept (not run as
 // root) the set-user-ID and set-group-ID bits are dropped. The original is replaced only when it

@@ -479,6 +479,11 @@ struct TInPlaceFile::TImpl {
     off_t Flushed = 0;
     std::string LockPath;
     int LockSlot = -1;
+    // How much of the result, from its start, repeats the original byte for byte: nothing is
+    // made before the first byte that differs.
+    off_t Repeated = 0;
+    std::vector<char> Compared;
+    bool Finished = false;
 
     ~TImpl() {
         if (SourceFd >= 0)
@@ -527,6 +532,29 @@ struct TInPlaceFile::TImpl {
         }
     }
 
+    // Whether data, the result's next bytes, are the original's bytes there too; if so they
+    // count as written.
+    bool Repeats(const char* data, std::size_t size) {
+        constexpr std::size_t kPiece = 1 << 16;
+        std::size_t done = 0;
+        while (done < size) {
+            const std::size_t piece = std::min(kPiece, size - done);
+            if (Compared.size() < piece)
+                Compared.resize(piece);
+            const ssize_t n =
+                ::pread(SourceFd, Compared.data(), piece, Repeated + static_cast<off_t>(done));
+            if (n != static_cast<ssize_t>(piece) ||
+                std::memcmp(Compared.data(), data + done, piece) != 0)
+                return false;
+            done += piece;
+        }
+        Repeated += static_cast<off_t>(size);
+        return true;
+    }
+
+    // Finished with a result that is the original: nothing to sync or replace.
+    bool Unneeded() const { return Finished && TempSlot < 0; }
+
     void Begin() {
         std::string name = FolderOf(Path) + "/.~vorn-XXXXXX";
         {
@@ -542,6 +570,17 @@ struct TInPlaceFile::TImpl {
             }
         }
         CarryMetadata(SourceFd, TempFd, Original, Path);
+        // The part of the result that repeated the original comes from the original.
+        std::vector<char> buffer(Repeated > 0 ? std::size_t{1} << 16 : 0);
+        for (off_t at = 0; at < Repeated;) {
+            const auto piece =
+                static_cast<std::size_t>(std::min<off_t>(Repeated - at, off_t{1} << 16));
+            const ssize_t n = ::pread(SourceFd, buffer.data(), piece, at);
+            if (n <= 0)
+                RaiseFileError("Cannot read file", Path, n < 0 ? errno : EIO);
+            WriteBehind(TempFd, buffer.data(), static_cast<std::size_t>(n), Written, Flushed, Path);
+            at += n;
+        }
     }
 };
 
@@ -557,9 +596,12 @@ TByteSource& TInPlaceFile::Source() {
 }
 
 void TInPlaceFile::Write(const char* data, std::size_t size) {
+    if (FImpl->Finished)
+        throw std::logic_error("Write to a finished file");
     if (FImpl->TempFd < 0) {
-        if (FImpl->TempSlot >= 0)
-            throw std::logic_error("Write to a finished file");
+        // As long as the result repeats the original, nothing is made.
+        if (FImpl->Repeats(data, size))
+            return;
         FImpl->Begin();
     }
     WriteBehind(FImpl->TempFd, data, size, FImpl->Written, FImpl->Flushed, FImpl->Path);
@@ -573,12 +615,19 @@ void TInPlaceFile::Commit() {
 }
 
 void TInPlaceFile::Finish() {
-    if (FImpl->TempFd < 0 && FImpl->TempSlot < 0)
-        FImpl->Begin(); // an empty result still replaces the file
+    if (FImpl->Finished)
+        throw std::logic_error("Finish of a finished file");
+    // A result that is the original whole leaves the file as it is; a shorter one (down to
+    // none) still replaces it.
+    if (FImpl->TempFd < 0 && FImpl->Repeated != FImpl->Original.st_size)
+        FImpl->Begin();
+    FImpl->Finished = true;
     // The rest of the data goes to the disk in Sync, where several files share the wait.
 }
 
 void TInPlaceFile::Sync() {
+    if (FImpl->Unneeded())
+        return;
     const int fd = FImpl->TempFd;
     if (fd < 0)
         throw std::logic_error("Sync of a file not finished");
@@ -633,6 +682,8 @@ void TInPlaceFile::SideBySide(const std::vector<TInPlaceFile*>& files, void (TIn
 }
 
 void TInPlaceFile::Replace() {
+    if (FImpl->Unneeded())
+        return;
     if (FImpl->TempSlot < 0 || FImpl->TempFd >= 0)
         throw std::logic_error("Replace of a file not synced");
     struct stat now {};

@@ -9,6 +9,7 @@
 
 #include "Fixtures.h"
 #include "VornRun.h"
+#include "codec/Encodings.h"
 
 namespace vorn::test {
 namespace {
@@ -74,6 +75,38 @@ TEST(InPlace, AReadOnlyFolderLeavesTheOriginalAndNamesTheFile) {
     EXPECT_NE(run.Err.find(path), std::string::npos) << run.Err;
     EXPECT_TRUE(ReadFile(path) == original);
     EXPECT_EQ(ListDir(folder), std::vector<std::string>{"message.eml"});
+}
+
+TEST(InPlace, AFileThatStaysTheSameNeedsNoTemporaryFile) {
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Text;
+    };
+    // Each result is the input itself: none needs to write in the folder, which is read-only.
+    const TCase kCases[] = {
+        {{"convert", "--to", "windows-1251"}, "plain ASCII\n"},
+        {{"repair"}, Win2KOI(kSentenceWin)},
+        {{"decode-qp"}, "no escapes\n"},
+        {{"decode-headers"}, "Subject: plain\n\nbody\n"},
+        {{"decode-utf8"}, "ASCII only\n"},
+        {{"translit"}, "Latin already\n"},
+    };
+    TScratchDir dir;
+    const std::string folder = dir.Path() + "/mail";
+    TReadOnlyFolder readOnly(folder);
+    ASSERT_TRUE(readOnly.Ready());
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < std::size(kCases); ++i)
+        paths.push_back(dir.Write("mail/m" + std::to_string(i), kCases[i].Text));
+    ASSERT_TRUE(readOnly.MakeReadOnly());
+    for (std::size_t i = 0; i < std::size(kCases); ++i) {
+        std::vector<std::string> args = kCases[i].Args;
+        args.push_back("-i");
+        args.push_back(paths[i]);
+        const TVornRun run = RunVorn(args);
+        EXPECT_EQ(run.Status, 0) << args[0] << ": " << run.Err;
+        EXPECT_EQ(ReadFile(paths[i]), kCases[i].Text) << args[0];
+    }
 }
 
 TEST(InPlace, AFullFileSystemLeavesTheOriginalAndNoTemporaryFile) {

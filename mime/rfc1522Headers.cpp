@@ -246,9 +246,9 @@ bool IsBlank(char c) {
 }
 
 // The encoded word that begins at text[at] ("=?" is there), decoded into out (whose bytes are
-// not to be used when it fails); end is where it
-// ends. Each part stops at the first byte that cannot be in it, so that the attempts from every
-// "=?" of a text read each byte a bounded number of times.
+// not to be used when it fails); end is where it ends. Each part stops at the first byte that
+// cannot be in it, so that the attempts from every "=?" of a text read each byte a bounded
+// number of times.
 bool DecodeWordAt(std::string_view text, std::size_t at, TTextCharset to, std::string& out,
                   std::size_t& end) {
     std::size_t i = at + 2;

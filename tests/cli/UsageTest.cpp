@@ -31,6 +31,7 @@ TEST(Usage, RefusesWrongCommandLinesWithStatus2) {
         {"correct-headers", "--header", "X-Two: a\r\nBcc: someone"},
         {"correct-headers", "--charset", "utf-8"},
         {"translit", "--bogus"},
+        {"decode-headers", "--to", "latin-1"}, // not a charset it writes
     };
     for (const auto& args : kWrong) {
         const TVornRun run = RunVorn(args, "input");

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/FileLoop.h"
 #include "codec/Charsets.h"
+#include "codec/CyrillicCharsets.h"
 #include "settings/PluginDef.h"
 
 namespace vorn::cli {
@@ -29,9 +31,15 @@ TOperation ConvertOperation(const TConvertOptions& options);
 // the sink (never in place).
 TOperation AnalyzeOperation(bool json);
 
-// repair: the repair that accepting the analyser's verdict makes, told through report.
+// repair: the damage chain found at the text's start undone over the whole text, and the text
+// written in To (default: the charset it was last written in); told through report. On a
+// message only the body and the header values with 8-bit bytes change, and Content-Type's
+// charset names the charset written.
 using TReporter = std::function<void(const std::string& name, const std::string& message)>;
-TOperation RepairOperation(const TReporter& report = Report);
+struct TRepairOptions {
+    std::optional<TCharsetId> To;
+};
+TOperation RepairOperation(const TRepairOptions& options = {}, const TReporter& report = Report);
 
 // correct-headers: translator 2 with its settings given as options. Translator 2 writes every
 // line end as CR LF; the command does so with Crlf, and otherwise keeps every line end as it

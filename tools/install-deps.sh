@@ -8,7 +8,7 @@ set -euo pipefail
 # acl, attr: the in-place tests give files ACLs and extended attributes (setfacl, setfattr).
 packages=(cmake g++ make clang clang-format libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
   libssl-dev g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
-  wine wine32:i386 xvfb xauth locales fortunes-ru python3 fonts-wine fonts-liberation
+  wine wine32:i386 xvfb xauth locales fortunes-ru hunspell-ru python3 fonts-wine fonts-liberation
   libcli11-dev time nsis zip unzip dpkg-dev lintian acl attr)
 
 missing=()

@@ -31,7 +31,8 @@ TEST(Analyze, ShowsTheFourSharesAndTheVerdictWithTheDialogsLabels) {
                        "  Vorn-R                       0.00 %\n"
                        "  Windows-1251               100.00 %\n"
                        "  Win1251->Vorn (Vorn)         0.00 %\n"
-                       "  Vorn -> Win1251 (Win1251)    0.00 %\n");
+                       "  Vorn -> Win1251 (Win1251)    0.00 %\n"
+                       "  charset: windows-1251, undamaged (confidence 0.94)\n");
     const TVornRun none = RunVorn({"analyze"}, "no Cyrillic here");
     EXPECT_EQ(none.Status, 0);
     EXPECT_EQ(none.Out.substr(0, none.Out.find('\n')), "-: no clear verdict");
@@ -46,9 +47,12 @@ TEST(Analyze, JsonGivesOneObjectPerFileAndLine) {
     EXPECT_EQ(run.Status, 0) << run.Err;
     const std::string oddJson = dir.Path() + "/a\\\"b\\u00ff.txt";
     EXPECT_EQ(run.Out, "{\"file\":\"" + stol +
-                           "\",\"shares\":[0,100,0,0],\"verdict\":1,\"label\":\"Windows-1251\"}\n"
+                           "\",\"shares\":[0,100,0,0],\"verdict\":1,\"label\":\"Windows-1251\","
+                           "\"charset\":\"windows-1251\",\"damage\":[],\"confidence\":0.94}\n"
                            "{\"file\":\"" +
-                           oddJson + "\",\"shares\":[0,0,0,0],\"verdict\":4,\"label\":null}\n");
+                           oddJson +
+                           "\",\"shares\":[0,0,0,0],\"verdict\":4,\"label\":null,"
+                           "\"charset\":\"us-ascii\",\"damage\":[],\"confidence\":1.00}\n");
 }
 
 std::vector<double> JsonShares(const std::string& line) {
@@ -88,12 +92,17 @@ TEST(Repair, RepairsEachStateAndTellsWhatItDid) {
     const std::string win = kSentenceWin + "\x00\x01"s;
     const std::string koi = Win2KOI(win);
     const TRepairCase kCases[] = {
-        {"Vorn-R", koi, koi, 0, "reads as Vorn-R; nothing to repair"},
-        {"Windows-1251", win, win, 0, "reads as Windows-1251; nothing to repair"},
-        {"Vorn-R converted once more", Win2KOI(koi), koi, 0, "Win1251->Vorn (Vorn): undid"},
-        {"Windows-1251 read as Vorn-R", KOI2Win(win), win, 0, "Vorn -> Win1251 (Win1251): undid"},
-        {"no verdict", "plain ASCII\n", "plain ASCII\n", 3,
-         "warning: no reading wins clearly; left unchanged"},
+        {"Vorn-R", koi, koi, 0, "reads as koi8-r, undamaged; nothing to repair"},
+        {"Windows-1251", win, win, 0, "reads as windows-1251, undamaged; nothing to repair"},
+        {"Vorn-R converted once more", Win2KOI(koi), koi, 0,
+         "undid the damage: koi8-r, read as windows-1251 and written as koi8-r; the text is "
+         "written in koi8-r"},
+        {"Windows-1251 read as Vorn-R", KOI2Win(win), win, 0,
+         "undid the damage: windows-1251, read as koi8-r and written as windows-1251; the text "
+         "is written in windows-1251"},
+        {"ASCII", "plain ASCII\n", "plain ASCII\n", 0,
+         "reads as us-ascii: no 8-bit bytes; nothing to repair"},
+        {"no verdict", "caf\xE9\n", "caf\xE9\n", 3, "warning: no reading wins clearly"},
     };
     TScratchDir dir;
     for (const TRepairCase& c : kCases) {
@@ -120,7 +129,7 @@ TEST(Repair, InPlaceRewritesOnlyWhatItRepairs) {
     const std::string koi = Win2KOI(kSentenceWin);
     const std::string damaged = dir.Write("damaged.txt", Win2KOI(koi));
     const std::string fine = dir.Write("fine.txt", koi);
-    const std::string unclear = dir.Write("unclear.txt", "plain ASCII\n");
+    const std::string unclear = dir.Write("unclear.txt", "caf\xE9\n");
     // A file that was not rewritten keeps its inode; a replacement has a new one.
     const auto inode = [](const std::string& path) {
         struct stat st {};
@@ -135,7 +144,7 @@ TEST(Repair, InPlaceRewritesOnlyWhatItRepairs) {
     EXPECT_EQ(ReadFile(fine), koi);
     EXPECT_EQ(inode(fine), fineInode);
     EXPECT_NE(inode(damaged), damagedInode);
-    EXPECT_EQ(ReadFile(unclear), "plain ASCII\n");
+    EXPECT_EQ(ReadFile(unclear), "caf\xE9\n");
     EXPECT_EQ(ListDir(dir.Path()),
               (std::vector<std::string>{"damaged.txt", "fine.txt", "unclear.txt"}));
 }

@@ -3,19 +3,21 @@
 // that every block boundary is met); the rest is the input. Where a property holds for every
 // input, it is checked: convert there and back is the identity, --crlf leaves only CR LF line
 // ends, UTF-8 output is valid, decode-qp gives what decoding it line by line gives, the text
-// tools give the same in blocks as whole, and repair turns the verdict's reading into the plain
-// one (the repaired text's scores are the original's, moved).
+// tools give the same in blocks as whole, and repair undoes the damage chain it finds (applying
+// the chain to the repaired text again gives the input).
 // Built a second time as fuzz_vorn_long (VORN_FUZZ_LONG), where a third byte makes the input its
 // text repeated to 16 KiB up to 2 MiB, past the command's read block and the header decoder's
 // field limit, with reads of up to a megabyte: the paths that only long inputs reach.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "analysis/StatAnalyzer.h"
+#include "analysis/Damage.h"
 #include "cli/Commands.h"
+#include "cli/DamageCommands.h"
 #include "codec/Encodings.h"
 #include "codec/QuotedPrintable.h"
 #include "plugin/ModuleStartup.h"
@@ -137,19 +139,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     case 4: {
-        const std::string repaired = Run(RepairOperation(NoReport), input, maxRead);
-        VORN_FUZZ_CHECK(repaired.size() == input.size());
-        const std::uint8_t verdict = AnalyzeText(input).Verdict;
-        const auto before = ReadingScores(input);
-        const auto after = ReadingScores(repaired);
-        if (verdict == 2) // KOI2Win: reading 2 becomes reading 0, 0 becomes 1, 1 becomes 3
-            VORN_FUZZ_CHECK(after[0] == before[2] && after[1] == before[0] &&
-                            after[3] == before[1]);
-        else if (verdict == 3) // Win2KOI: reading 3 becomes reading 1, 1 becomes 0, 0 becomes 2
-            VORN_FUZZ_CHECK(after[1] == before[3] && after[0] == before[1] &&
-                            after[2] == before[0]);
-        else
+        // repair undoes the chain it finds: the chain applied again to the repaired text gives
+        // the input back; a text it is not sure of passes unchanged. A chain that the rest of
+        // the text cannot undo is an error, and nothing is written.
+        std::string repaired;
+        try {
+            repaired = Run(RepairOperation({}, NoReport), input, maxRead);
+        } catch (const std::runtime_error&) {
+            break;
+        }
+        if (SplitMessage(input))
+            break; // a message's parts are judged one by one
+        const TJudgement judgement = JudgeDamage(input);
+        if (judgement.Kind != TTextKind::Text || !judgement.Confident) {
             VORN_FUZZ_CHECK(repaired == input);
+            break;
+        }
+        const auto text = DecodeText(judgement.Chain.LastWritten(), repaired);
+        VORN_FUZZ_CHECK(text.has_value());
+        VORN_FUZZ_CHECK(ApplyDamage(judgement.Chain, *text) == input);
         break;
     }
     case 5: {

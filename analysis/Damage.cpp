@@ -1,0 +1,334 @@
+#include "analysis/Damage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "analysis/RussianModel.h"
+
+namespace vorn {
+
+namespace {
+
+// Each wrong reading costs this much of the score (1/kModelScale nat), so that a short text that
+// reads about as well either way is taken as it stands.
+constexpr std::int64_t kReadingPenalty = 6 * kModelScale;
+// Scores are sums over characters that are far from independent: the shares are taken at this
+// temperature.
+constexpr double kTemperature = 3.0;
+// Candidates scored in full after the first ranking by single characters.
+constexpr std::size_t kFullyScored = 24;
+// A candidate this far below the best has no share worth counting (e^-15 at the temperature).
+constexpr std::int64_t kNegligible = static_cast<std::int64_t>(15 * kTemperature * kModelScale);
+
+std::uint8_t ClassOf(char32_t c) {
+    if (c < kLowClasses.size())
+        return kLowClasses[c];
+    const auto it = std::lower_bound(kListedClasses.begin(), kListedClasses.end(), c,
+                                     [](const TListedClass& e, char32_t x) { return e.Char < x; });
+    return it != kListedClasses.end() && it->Char == c ? it->Class : kSymbolClass;
+}
+
+constexpr std::size_t TripleIndex(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+    return (static_cast<std::size_t>(a) * kFoldCount + b) * kFoldCount + c;
+}
+
+// A decoded text as indices into its alphabet, so that a reading that maps character to
+// character (single-byte to single-byte) changes only the alphabet.
+struct TBase {
+    std::vector<std::uint16_t> Seq;
+    std::vector<std::uint32_t> Counts;
+    std::vector<char32_t> Alphabet;
+};
+
+// The alphabet in the order of first appearance. A character of the BMP finds its index through
+// a table marked with the number of the call, so that no call clears it; others are looked up.
+TBase MakeBase(const std::u32string& text) {
+    struct TSlot {
+        std::uint32_t Call = 0;
+        std::uint16_t At = 0;
+    };
+    static thread_local std::vector<TSlot> slots(0x10000);
+    static thread_local std::uint32_t call = 0;
+    ++call;
+    TBase base;
+    base.Seq.reserve(text.size());
+    for (char32_t c : text) {
+        std::uint16_t at;
+        if (c < 0x10000) {
+            TSlot& slot = slots[c];
+            if (slot.Call != call) {
+                slot = {call, static_cast<std::uint16_t>(base.Alphabet.size())};
+                base.Alphabet.push_back(c);
+                base.Counts.push_back(0);
+            }
+            at = slot.At;
+        } else {
+            const auto it = std::find(base.Alphabet.begin(), base.Alphabet.end(), c);
+            at = static_cast<std::uint16_t>(it - base.Alphabet.begin());
+            if (it == base.Alphabet.end()) {
+                base.Alphabet.push_back(c);
+                base.Counts.push_back(0);
+            }
+        }
+        base.Seq.push_back(at);
+        ++base.Counts[at];
+    }
+    return base;
+}
+
+struct TNode {
+    std::size_t Base;
+    std::vector<char32_t> Chars; // the character of each alphabet index in this reading
+    TDamageChain Chain;
+    std::int64_t Score = 0;
+    std::uint64_t Hash = 0;
+};
+
+std::uint64_t HashChars(const std::vector<char32_t>& chars, std::size_t base) {
+    std::uint64_t h = 1469598103934665603ull ^ base;
+    for (char32_t c : chars)
+        h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+std::int64_t ScoreSequence(const TBase& base, const std::vector<char32_t>& chars) {
+    std::vector<std::uint8_t> cls(chars.size());
+    for (std::size_t i = 0; i < chars.size(); ++i)
+        cls[i] = ClassOf(chars[i]);
+    std::int64_t score = 0;
+    std::uint8_t prev = kSpaceClass;
+    std::uint8_t fold1 = kFoldOfClass[kSpaceClass];
+    std::uint8_t fold2 = fold1;
+    for (std::uint16_t at : base.Seq) {
+        const std::uint8_t c = cls[at];
+        const std::uint8_t f = kFoldOfClass[c];
+        score += kPairWeights[prev][c] + kTripleWeights[TripleIndex(fold2, fold1, f)];
+        prev = c;
+        fold2 = fold1;
+        fold1 = f;
+    }
+    return score;
+}
+
+std::int64_t FirstRanking(const TBase& base, const TNode& node) {
+    std::int64_t score = 0;
+    for (std::size_t i = 0; i < node.Chars.size(); ++i)
+        score += static_cast<std::int64_t>(base.Counts[i]) * kSingleWeights[ClassOf(node.Chars[i])];
+    return score - kReadingPenalty * node.Chain.Count;
+}
+
+bool LooksBinary(std::string_view prefix) {
+    std::size_t controls = 0;
+    for (char ch : prefix) {
+        const auto b = static_cast<unsigned char>(ch);
+        if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1B) ||
+            b == 0x7F)
+            ++controls;
+    }
+    return controls * 10 > prefix.size();
+}
+
+class TSearch {
+public:
+    // cut: the text goes on after the prefix, so a UTF-8 sequence cut off at its end is no fault.
+    TSearch(std::string_view prefix, bool cut) : FCut(cut) {
+        // 8-bit text of a single-byte charset is almost never well-formed UTF-8 as well: a text
+        // that is was last written in UTF-8.
+        const bool utf8 = DecodeText(TCharsetId::UTF8, prefix, FCut).has_value();
+        if (utf8) {
+            FBases.push_back(MakeBase(*DecodeText(TCharsetId::UTF8, prefix, FCut)));
+            Add({0, FBases.back().Alphabet, {}, 0, 0});
+        } else {
+            // Every single-byte reading of the bytes shares one base: the bytes themselves.
+            std::u32string bytes(prefix.size(), U'\0');
+            for (std::size_t i = 0; i < prefix.size(); ++i)
+                bytes[i] = static_cast<unsigned char>(prefix[i]);
+            FBases.push_back(MakeBase(bytes));
+            for (int k = 1; k < kWriterCharsetCount; ++k) {
+                TNode node{0, FBases.back().Alphabet, {}, 0, 0};
+                node.Chain.Original = static_cast<TCharsetId>(k);
+                for (char32_t& c : node.Chars)
+                    c = DecodeByte(node.Chain.Original, static_cast<std::uint8_t>(c));
+                Add(std::move(node));
+            }
+        }
+        for (int depth = 0; depth < kMostReadings; ++depth) {
+            const std::size_t end = FNodes.size();
+            for (std::size_t i = FLevelStart; i < end; ++i)
+                Expand(i);
+            FLevelStart = end;
+        }
+    }
+
+    TJudgement Judge() {
+        TJudgement judgement;
+        judgement.Kind = TTextKind::Text;
+        if (FNodes.empty())
+            return judgement;
+        std::vector<std::int64_t> first(FNodes.size());
+        for (std::size_t i = 0; i < FNodes.size(); ++i)
+            first[i] = FirstRanking(FBases[FNodes[i].Base], FNodes[i]);
+        std::vector<std::size_t> order(FNodes.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        // Stable: among equals the fewer readings, in the order the charsets are listed.
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return first[a] > first[b]; });
+        order.resize(std::min(order.size(), kFullyScored));
+        std::sort(order.begin(), order.end());
+        for (std::size_t i : order)
+            FNodes[i].Score = ScoreSequence(FBases[FNodes[i].Base], FNodes[i].Chars) -
+                              kReadingPenalty * FNodes[i].Chain.Count;
+        std::size_t best = order.front();
+        for (std::size_t i : order)
+            if (FNodes[i].Score > FNodes[best].Score)
+                best = i;
+        // Readings of one base are distinct texts already; those of different bases may give the
+        // same text, which counts once. Only scores near the best weigh in the share.
+        const auto textHash = [&](const TNode& node) {
+            std::uint64_t h = 1469598103934665603ull;
+            for (std::uint16_t at : FBases[node.Base].Seq)
+                h = (h ^ node.Chars[at]) * 1099511628211ull;
+            return h;
+        };
+        std::unordered_set<std::uint64_t> texts = {textHash(FNodes[best])};
+        double sum = 1;
+        for (std::size_t i : order) {
+            const TNode& node = FNodes[i];
+            if (i == best || FNodes[best].Score - node.Score > kNegligible ||
+                !texts.insert(textHash(node)).second)
+                continue;
+            sum += std::exp(static_cast<double>(node.Score - FNodes[best].Score) /
+                            (kModelScale * kTemperature));
+        }
+        judgement.Chain = FNodes[best].Chain;
+        judgement.Confidence = 1 / sum;
+        judgement.Confident = judgement.Confidence >= kConfidentShare && FNodes[best].Score > 0;
+        return judgement;
+    }
+
+private:
+    void Add(TNode node) {
+        node.Hash = HashChars(node.Chars, node.Base);
+        if (FSeen.insert(node.Hash).second)
+            FNodes.push_back(std::move(node));
+    }
+
+    // Every reading that could have made this node's text: written in P, read with A, written
+    // in the charset the node's text is decoded from.
+    void Expand(std::size_t at) {
+        const TDamageChain chain = FNodes[at].Chain;
+        const std::size_t baseAt = FNodes[at].Base;
+        const std::vector<char32_t> chars = FNodes[at].Chars;
+        std::vector<std::uint8_t> bytes(chars.size());
+        for (int a = 1; a < kCharsetCount; ++a) {
+            const auto read = static_cast<TCharsetId>(a);
+            if (read == chain.Original)
+                continue;
+            bool encodable = true;
+            for (std::size_t i = 0; i < chars.size() && encodable; ++i) {
+                const int b = EncodeChar(read, chars[i]);
+                encodable = b >= 0;
+                bytes[i] = static_cast<std::uint8_t>(b);
+            }
+            if (!encodable)
+                continue;
+            for (int p = 0; p < kWriterCharsetCount; ++p) {
+                const auto written = static_cast<TCharsetId>(p);
+                if (written == read)
+                    continue;
+                TNode node;
+                node.Chain.Original = written;
+                node.Chain.Count = static_cast<std::uint8_t>(chain.Count + 1);
+                node.Chain.Readings[0] = {read, chain.Original};
+                for (std::uint8_t r = 0; r < chain.Count; ++r)
+                    node.Chain.Readings[r + 1u] = chain.Readings[r];
+                if (IsSingleByte(written)) {
+                    node.Base = baseAt;
+                    node.Chars.resize(chars.size());
+                    for (std::size_t i = 0; i < chars.size(); ++i)
+                        node.Chars[i] = DecodeByte(written, bytes[i]);
+                } else {
+                    const TBase& base = FBases[baseAt];
+                    std::string raw(base.Seq.size(), '\0');
+                    for (std::size_t i = 0; i < raw.size(); ++i)
+                        raw[i] = static_cast<char>(bytes[base.Seq[i]]);
+                    auto text = DecodeText(written, raw, FCut);
+                    if (!text || text->size() == raw.size())
+                        continue; // not UTF-8, or the same text
+                    FBases.push_back(MakeBase(*text));
+                    node.Base = FBases.size() - 1;
+                    node.Chars = FBases.back().Alphabet;
+                }
+                Add(std::move(node));
+            }
+        }
+    }
+
+    std::vector<TBase> FBases;
+    std::vector<TNode> FNodes;
+    std::unordered_set<std::uint64_t> FSeen;
+    std::size_t FLevelStart = 0;
+    bool FCut;
+};
+
+} // namespace
+
+std::vector<std::string_view> DamageNames(const TDamageChain& chain) {
+    std::vector<std::string_view> names;
+    if (chain.Count == 0)
+        return names;
+    names.push_back(CharsetName(chain.Original));
+    for (std::uint8_t r = 0; r < chain.Count; ++r) {
+        names.push_back(CharsetName(chain.Readings[r].Read));
+        names.push_back(CharsetName(chain.Readings[r].Written));
+    }
+    return names;
+}
+
+TJudgement JudgeDamage(std::string_view text) {
+    const std::string_view prefix = text.substr(0, kJudgedPrefix);
+    TJudgement judgement;
+    if (std::all_of(prefix.begin(), prefix.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        judgement.Kind = LooksBinary(prefix) ? TTextKind::Binary : TTextKind::Ascii;
+        judgement.Confidence = judgement.Kind == TTextKind::Ascii ? 1 : 0;
+        judgement.Confident = judgement.Kind == TTextKind::Ascii;
+        return judgement;
+    }
+    if (LooksBinary(prefix)) {
+        judgement.Kind = TTextKind::Binary;
+        return judgement;
+    }
+    return TSearch(prefix, text.size() > prefix.size()).Judge();
+}
+
+std::int64_t ScoreText(std::u32string_view text) {
+    std::int64_t score = 0;
+    std::uint8_t prev = kSpaceClass;
+    std::uint8_t fold1 = kFoldOfClass[kSpaceClass];
+    std::uint8_t fold2 = fold1;
+    for (char32_t ch : text) {
+        const std::uint8_t c = ClassOf(ch);
+        const std::uint8_t f = kFoldOfClass[c];
+        score += kPairWeights[prev][c] + kTripleWeights[TripleIndex(fold2, fold1, f)];
+        prev = c;
+        fold2 = fold1;
+        fold1 = f;
+    }
+    return score;
+}
+
+std::optional<std::string> ApplyDamage(const TDamageChain& chain, std::u32string_view text) {
+    auto bytes = EncodeText(chain.Original, text);
+    for (std::uint8_t r = 0; r < chain.Count && bytes; ++r) {
+        const auto shown = DecodeText(chain.Readings[r].Read, *bytes);
+        if (!shown)
+            return std::nullopt;
+        bytes = EncodeText(chain.Readings[r].Written, *shown);
+    }
+    return bytes;
+}
+
+} // namespace vorn

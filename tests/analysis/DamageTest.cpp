@@ -1,0 +1,221 @@
+// The damage model: every chain of up to two wrong readings made on texts of our own, judged and
+// undone; texts that must be judged as they stand; the stream that undoes a chain.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/Damage.h"
+
+namespace vorn {
+namespace {
+
+// Sentences of our own; every character is in each of the six charsets.
+const std::u32string kShort = U"Утром мы пили чай с мёдом.";
+const std::u32string kLong =
+    U"Вечером к нам зашёл сосед и рассказал, что на реке уже тронулся лёд. Мы долго спорили, "
+    U"стоит ли ехать на дачу в субботу: дорога после дождей совсем плохая, а мост, говорят, "
+    U"опять закрыли на ремонт. В конце концов решили подождать до следующей недели. Бабушка "
+    U"напекла пирогов с капустой, и все разошлись довольные. Только кот недовольно смотрел "
+    U"в окно, где воробьи шумно делили рассыпанные крошки.";
+
+std::string Utf8(std::u32string_view text) {
+    return *EncodeText(TCharsetId::UTF8, text);
+}
+
+std::optional<std::string> Undo(const TDamageChain& chain, TCharsetId target,
+                                std::string_view bytes) {
+    TUndoStream undo(chain, target);
+    std::string out;
+    if (!undo.Feed(bytes.data(), bytes.size(), out) || !undo.Finish(out))
+        return std::nullopt;
+    return out;
+}
+
+std::string Describe(const TDamageChain& chain) {
+    std::string text = std::string(CharsetName(chain.Original));
+    for (std::uint8_t r = 0; r < chain.Count; ++r)
+        text += " > " + std::string(CharsetName(chain.Readings[r].Read)) + " > " +
+                std::string(CharsetName(chain.Readings[r].Written));
+    return text;
+}
+
+// Every chain: written in one of the six charsets, then up to two readings, each decoding with a
+// charset other than the one the bytes are in and encoding with a charset other than the one it
+// read with.
+std::vector<TDamageChain> AllChains() {
+    std::vector<TDamageChain> chains;
+    for (int w = 0; w < kWriterCharsetCount; ++w) {
+        TDamageChain clean;
+        clean.Original = static_cast<TCharsetId>(w);
+        chains.push_back(clean);
+    }
+    for (std::size_t i = 0; i < chains.size(); ++i) {
+        if (chains[i].Count == kMostReadings)
+            continue;
+        for (int a = 1; a < kCharsetCount; ++a)
+            for (int b = 0; b < kWriterCharsetCount; ++b) {
+                const auto read = static_cast<TCharsetId>(a);
+                const auto written = static_cast<TCharsetId>(b);
+                if (read == chains[i].LastWritten() || read == written)
+                    continue;
+                TDamageChain longer = chains[i];
+                longer.Readings[longer.Count++] = {read, written};
+                chains.push_back(longer);
+            }
+    }
+    return chains;
+}
+
+TEST(Damage, UndoesEveryChainOfUpToTwoReadings) {
+    int made = 0;
+    int shortRight = 0;
+    int shortMade = 0;
+    for (const TDamageChain& chain : AllChains()) {
+        for (const std::u32string* text : {&kShort, &kLong}) {
+            // A reading that cannot write a character writes "?": no chain undoes that.
+            const auto damaged = ApplyDamage(chain, *text);
+            if (!damaged)
+                continue;
+            ++made;
+            const TJudgement judgement = JudgeDamage(*damaged);
+            ASSERT_EQ(judgement.Kind, TTextKind::Text) << Describe(chain);
+            const auto repaired = Undo(judgement.Chain, TCharsetId::UTF8, *damaged);
+            const bool right = repaired && *repaired == Utf8(*text);
+            if (text == &kLong) {
+                EXPECT_TRUE(judgement.Confident && right)
+                    << Describe(chain) << ": judged " << Describe(judgement.Chain) << " at "
+                    << judgement.Confidence;
+            } else {
+                // A short text may stay unjudged, never be judged wrongly.
+                EXPECT_TRUE(!judgement.Confident || right)
+                    << Describe(chain) << ": judged " << Describe(judgement.Chain);
+                ++shortMade;
+                shortRight += judgement.Confident && right;
+            }
+            // The last writing is the charset that a repair writes by default: undoing into it
+            // and reading that back gives the text.
+            const auto back = Undo(judgement.Chain, chain.LastWritten(), *damaged);
+            if (right && judgement.Confident) {
+                EXPECT_EQ(DecodeText(chain.LastWritten(), *back), *text) << Describe(chain);
+            }
+        }
+    }
+    EXPECT_GT(made, 500); // most chains can be made on both texts
+    EXPECT_GT(shortRight * 10, shortMade * 9) << shortRight << " of " << shortMade;
+}
+
+TEST(Damage, NamesTheChainInOrder) {
+    TDamageChain chain;
+    chain.Original = TCharsetId::KOI8R;
+    EXPECT_TRUE(DamageNames(chain).empty());
+    chain.Count = 2;
+    chain.Readings[0] = {TCharsetId::Windows1251, TCharsetId::UTF8};
+    chain.Readings[1] = {TCharsetId::Windows1252, TCharsetId::UTF8};
+    EXPECT_EQ(DamageNames(chain), (std::vector<std::string_view>{"koi8-r", "windows-1251", "utf-8",
+                                                                 "windows-1252", "utf-8"}));
+}
+
+TEST(Damage, LeavesCleanTextsAsTheyStand) {
+    const std::u32string mixed = U"Отчёт за март (version 2.1): see the table below, а выводы — "
+                                 U"в конце письма. Thanks!";
+    for (int w = 0; w < kWriterCharsetCount; ++w) {
+        const auto charset = static_cast<TCharsetId>(w);
+        for (const std::u32string* text : {&kLong, &kShort}) {
+            const TJudgement judgement = JudgeDamage(*EncodeText(charset, *text));
+            EXPECT_TRUE(judgement.Confident) << CharsetName(charset);
+            EXPECT_EQ(judgement.Chain.Count, 0) << CharsetName(charset);
+            EXPECT_EQ(judgement.Chain.Original, charset);
+        }
+        // The em dash is missing from some charsets.
+        if (const auto bytes = EncodeText(charset, mixed)) {
+            const TJudgement judgement = JudgeDamage(*bytes);
+            EXPECT_TRUE(judgement.Chain.Count == 0 || !judgement.Confident)
+                << CharsetName(charset) << ": " << Describe(judgement.Chain);
+        }
+    }
+    EXPECT_EQ(JudgeDamage("for (int i = 0; i < 10; ++i) { x += i; }\n").Kind, TTextKind::Ascii);
+    EXPECT_EQ(JudgeDamage("3.14159 2.71828 1234567890\n").Kind, TTextKind::Ascii);
+    std::string binary;
+    std::mt19937 random(15);
+    for (int i = 0; i < 4096; ++i)
+        binary += static_cast<char>(random());
+    EXPECT_FALSE(JudgeDamage(binary).Confident);
+    // Western text: never taken for damaged Russian.
+    for (const char* western : {"caf\xC3\xA9 na\xC3\xAFve r\xC3\xA9sum\xC3\xA9",
+                                "Copyright \xA9 2024, \x93quoted\x94 text \x97 fine",
+                                "Gr\xFC\xDF"
+                                "e aus M\xFCnchen und K\xF6ln"}) {
+        const TJudgement judgement = JudgeDamage(western);
+        EXPECT_TRUE(judgement.Chain.Count == 0 || !judgement.Confident)
+            << western << ": " << Describe(judgement.Chain);
+    }
+}
+
+TEST(Damage, JudgesByTheFirstBytesOnly) {
+    TDamageChain chain;
+    chain.Original = TCharsetId::UTF8;
+    chain.Count = 1;
+    chain.Readings[0] = {TCharsetId::Windows1251, TCharsetId::UTF8};
+    std::string damaged;
+    while (damaged.size() < 3 * kJudgedPrefix)
+        damaged += *ApplyDamage(chain, kLong);
+    const TJudgement whole = JudgeDamage(damaged);
+    // What follows the prefix changes nothing, even bytes that are no UTF-8 at all.
+    const TJudgement prefix = JudgeDamage(damaged.substr(0, kJudgedPrefix) + "\xFF\xFE");
+    EXPECT_EQ(whole.Chain, chain);
+    EXPECT_EQ(prefix.Chain, whole.Chain);
+    EXPECT_EQ(prefix.Confidence, whole.Confidence);
+}
+
+TEST(UndoStream, GivesTheSameTextInBlocksOfAnySize) {
+    TDamageChain chain;
+    chain.Original = TCharsetId::KOI8R;
+    chain.Count = 2;
+    chain.Readings[0] = {TCharsetId::Windows1251, TCharsetId::UTF8};
+    chain.Readings[1] = {TCharsetId::Windows1252, TCharsetId::UTF8};
+    const std::string damaged = *ApplyDamage(chain, kLong);
+    const std::string expected = Utf8(kLong);
+    std::mt19937 random(7);
+    for (int round = 0; round < 50; ++round) {
+        TUndoStream undo(chain, TCharsetId::UTF8);
+        std::string out;
+        for (std::size_t at = 0; at < damaged.size();) {
+            const std::size_t n = std::min<std::size_t>(damaged.size() - at, 1 + random() % 7);
+            ASSERT_TRUE(undo.Feed(damaged.data() + at, n, out));
+            at += n;
+        }
+        ASSERT_TRUE(undo.Finish(out));
+        EXPECT_EQ(out, expected);
+    }
+}
+
+TEST(UndoStream, NamesTheFirstCharacterTheTargetLacks) {
+    TDamageChain chain; // undamaged UTF-8, written in koi8-r, which has no em dash
+    const std::string text = Utf8(U"Первая строка\nвторая — с тире — строка\n");
+    TUndoStream undo(chain, TCharsetId::KOI8R);
+    std::string out;
+    EXPECT_FALSE(undo.Feed(text.data(), text.size(), out));
+    EXPECT_TRUE(undo.Failure().TargetLacks);
+    EXPECT_EQ(undo.Failure().Char, U'—');
+    EXPECT_EQ(undo.Failure().Line, 2u);
+    EXPECT_EQ(undo.Failure().Column, 8u);
+    EXPECT_TRUE(undo.CanFail());
+    // A cut-off sequence at the very end cannot be undone.
+    TUndoStream cut(chain, TCharsetId::Windows1251);
+    out.clear();
+    EXPECT_TRUE(cut.Feed("\xD0", 1, out));
+    EXPECT_FALSE(cut.Finish(out));
+    EXPECT_FALSE(cut.Failure().TargetLacks);
+    // Between two single-byte charsets that both hold every letter nothing fails.
+    TDamageChain koi;
+    koi.Original = TCharsetId::KOI8R;
+    koi.Count = 1;
+    koi.Readings[0] = {TCharsetId::Windows1251, TCharsetId::KOI8R};
+    EXPECT_FALSE(TUndoStream(koi, TCharsetId::KOI8R).CanFail() &&
+                 TUndoStream(TDamageChain{TCharsetId::CP866}, TCharsetId::CP866).CanFail());
+}
+
+} // namespace
+} // namespace vorn

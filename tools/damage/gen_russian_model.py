@@ -1,0 +1,430 @@
+#!/usr/bin/env python3
+"""Builds the damage model of `vorn`: the code tables of the charsets a Russian text is written
+in or read as (codec/CyrillicTables.h) and the statistical model of Russian text in Unicode
+that judges every candidate reading (analysis/RussianModel.h and .cpp).
+
+Inputs (Debian packages, installed by tools/install-deps.sh):
+  - fortunes-ru: the Russian texts of /usr/share/games/fortunes/ru (every text file, not the .dat
+    indexes, not the .u8 links to the same files). The "%" separators and "-- author" lines are
+    dropped, as for the digram table. Every tenth fortune (counting from the first file in
+    sorted order, the first fortune is number 0) is held out for tools/damage/measure_accuracy.py
+    and never counted here.
+  - hunspell-ru: the word list /usr/share/hunspell/ru_RU.dic (UTF-8), each word without its
+    affix flags, one word a line, counted with a quarter of the weight of running text.
+Nothing else: no gettext catalogue, manual page or documentation.
+
+Code tables: Python's codecs cp1251, koi8_r, cp866, iso8859_5, mac_cyrillic (WHATWG's
+x-mac-cyrillic, with Ґ ґ € at A2 B6 FF) and cp1252; a byte a table leaves undefined decodes to
+the C1 control of the same value (as Windows and browsers read it), so every reading decodes
+every byte and can be undone.
+
+Model: every character falls into one of the classes below (the 66 Russian letters with case,
+space, digits, Latin letters, punctuation, other Cyrillic, accented Latin, symbols, controls).
+  - pair table: ln P_ru(b | a) - ln P_moji(b | a) over classes, in 1/64 nat. P_ru counts the
+    corpus; P_moji counts what the corpus looks like after wrong readings: every sample written
+    in each charset and decoded with each other one, once and twice, so that scoring a reading
+    weighs how Russian it looks against how much it looks like mojibake.
+  - triple table: ln P_ru(z | x y) - ln P_ru(z | y) over letters without case, space and the
+    rest, in 1/64 nat: what a third letter adds to the pair.
+  - single table: ln P_ru(a) - ln P_moji(a), for the cheap first ranking of candidates.
+
+The generated files are committed; the build never needs the corpus.
+Run: python3 tools/damage/gen_russian_model.py > tools/damage/run.log
+Standard library only.
+"""
+
+import glob
+import math
+import os
+import sys
+from collections import Counter
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+FORTUNES = "/usr/share/games/fortunes/ru"
+HUNSPELL = "/usr/share/hunspell/ru_RU.dic"
+HOLD_OUT_EVERY = 10
+WORD_WEIGHT = 0.25
+SCALE = 64
+MIXED_SCRIPT = 6  # nat
+
+# The order of codec/CyrillicCharsets.h's TCharsetId.
+CHARSETS = [
+    ("utf-8", "UTF8", None),
+    ("windows-1251", "Windows1251", "cp1251"),
+    ("koi8-r", "KOI8R", "koi8_r"),
+    ("cp866", "CP866", "cp866"),
+    ("iso-8859-5", "ISO88595", "iso8859_5"),
+    ("x-mac-cyrillic", "MacCyrillic", "mac_cyrillic"),
+    ("windows-1252", "Windows1252", "cp1252"),
+]
+WRITERS = [c[0] for c in CHARSETS[:6]]
+READERS = [c[0] for c in CHARSETS[1:]]
+
+
+def log(*args):
+    print(*args, flush=True)
+
+
+def upper_half(codec):
+    out = []
+    for b in range(128, 256):
+        try:
+            out.append(ord(bytes([b]).decode(codec)))
+        except UnicodeDecodeError:
+            out.append(b)  # the C1 control of the same value
+    return out
+
+
+TABLES = {name: upper_half(codec) for name, _, codec in CHARSETS if codec}
+DECODE = {name: [chr(b) for b in range(128)] + [chr(c) for c in TABLES[name]] for name in TABLES}
+ENCODE = {name: {ch: b for b, ch in enumerate(DECODE[name])} for name in TABLES}
+
+
+def decode(charset, data):
+    if charset == "utf-8":
+        return data.decode("utf-8", errors="replace")
+    table = DECODE[charset]
+    return "".join(table[b] for b in data)
+
+
+def encode(charset, text, strict):
+    """The bytes of text in charset; None when strict and a character is missing, else '?'."""
+    if charset == "utf-8":
+        return text.encode("utf-8", errors="surrogatepass")
+    table = ENCODE[charset]
+    out = bytearray()
+    for ch in text:
+        b = table.get(ch)
+        if b is None:
+            if strict:
+                return None
+            b = 0x3F
+        out.append(b)
+    return bytes(out)
+
+
+# Character classes.
+SPACE = 0
+LOWER = "абвгдежзийклмнопрстуфхцчшщъыьэюяё"
+UPPER = LOWER.upper()
+LAT_LOWER, LAT_UPPER, DIGIT = 67, 68, 69
+PUNCT = {".": 70, ",": 71, "!": 72, "?": 73, ":": 74, ";": 75, "-": 76, "(": 77, ")": 78,
+         '"': 79, "'": 80}
+ASCII_OTHER, QUOTE, DASH, TYPO, CYR_OTHER, LATIN_EXT, SYMBOL, CONTROL, NBSP = range(81, 90)
+CLASS_COUNT = 90
+CLASS_NAMES = (["space"] + list(LOWER) + list(UPPER) +
+               ["a-z", "A-Z", "0-9", ".", ",", "!", "?", ":", ";", "-", "(", ")", '"', "'",
+                "ascii-other", "quote", "dash", "typographic", "cyrillic-other", "latin-accented",
+                "symbol", "control", "nbsp"])
+assert len(CLASS_NAMES) == CLASS_COUNT
+FOLD_SPACE, FOLD_OTHER, FOLD_COUNT = 33, 34, 35
+
+
+def char_class(cp):
+    ch = chr(cp)
+    if ch in " \t\n\r\f\v":
+        return SPACE
+    if cp == 0xA0:
+        return NBSP
+    i = LOWER.find(ch)
+    if i >= 0:
+        return 1 + i
+    i = UPPER.find(ch)
+    if i >= 0:
+        return 34 + i
+    if "a" <= ch <= "z":
+        return LAT_LOWER
+    if "A" <= ch <= "Z":
+        return LAT_UPPER
+    if "0" <= ch <= "9":
+        return DIGIT
+    if ch in PUNCT:
+        return PUNCT[ch]
+    if 0x21 <= cp <= 0x7E:
+        return ASCII_OTHER
+    if cp < 0x20 or 0x7F <= cp <= 0x9F or cp in (0xFFFD, 0xFFFE, 0xFFFF) or \
+            0xD800 <= cp <= 0xDFFF:
+        return CONTROL
+    if ch in "«»„“”‘’‹›‚":
+        return QUOTE
+    if ch in "–—‒―":
+        return DASH
+    if ch in "…№":
+        return TYPO
+    if 0x400 <= cp <= 0x52F:
+        return CYR_OTHER
+    if 0xC0 <= cp <= 0x24F and cp not in (0xD7, 0xF7):
+        return LATIN_EXT
+    return SYMBOL
+
+
+def fold(c):
+    if 1 <= c <= 33:
+        return c - 1
+    if 34 <= c <= 66:
+        return c - 34
+    if c == SPACE:
+        return FOLD_SPACE
+    return FOLD_OTHER
+
+
+# Every character the code tables hold, and the typographic ones, get a listed class; anything
+# else above U+04FF is a symbol.
+LOW_LIMIT = 0x500
+LISTED = sorted({c for t in TABLES.values() for c in t if c >= LOW_LIMIT} |
+                {ord(ch) for ch in "«»„“”‘’‹›‚–—‒―…№\ufffd\ufffe\uffff"})
+
+
+def to_classes(text):
+    return [char_class(ord(ch)) for ch in text]
+
+
+def read_fortunes():
+    files = sorted(f for f in glob.glob(os.path.join(FORTUNES, "*"))
+                   if os.path.isfile(f) and not os.path.islink(f) and not f.endswith(".dat"))
+    if not files:
+        sys.exit(f"no corpus files in {FORTUNES}; install fortunes-ru (tools/install-deps.sh)")
+    fortunes = []
+    for path in files:
+        current = []
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                stripped = line.strip()
+                if stripped == "%":
+                    if current:
+                        fortunes.append("".join(current))
+                    current = []
+                    continue
+                if stripped.startswith("--"):
+                    continue
+                current.append(line)
+        if current:
+            fortunes.append("".join(current))
+    return files, fortunes
+
+
+def split(fortunes):
+    train = [t for i, t in enumerate(fortunes) if i % HOLD_OUT_EVERY != 0]
+    held = [t for i, t in enumerate(fortunes) if i % HOLD_OUT_EVERY == 0]
+    return train, held
+
+
+def read_words():
+    words = []
+    with open(HUNSPELL, encoding="utf-8") as f:
+        next(f)  # the count
+        for line in f:
+            w = line.split("/")[0].strip()
+            if w:
+                words.append(w)
+    return words
+
+
+def count(texts, weight, uni, bi, tri=None):
+    for text in texts:
+        cls = to_classes(text)
+        for c in cls:
+            uni[c] += weight
+        for a, b in zip(cls, cls[1:]):
+            bi[(a, b)] += weight
+        if tri is not None:
+            f = [fold(c) for c in cls]
+            for x, y, z in zip(f, f[1:], f[2:]):
+                tri[(x, y, z)] += weight
+
+
+def mojibake(texts, depth):
+    """Every text written in each charset and read with another, depth times."""
+    out = []
+    for text in texts:
+        for w in WRITERS:
+            data = encode(w, text, strict=False)
+            for a in READERS:
+                if a == w:
+                    continue
+                shown = decode(a, data)
+                out.append(shown)
+                if depth < 2:
+                    continue
+                for b in WRITERS:
+                    if b == a:
+                        continue
+                    again = encode(b, shown, strict=True)
+                    if again is None:
+                        continue
+                    for a2 in READERS:
+                        if a2 != b:
+                            out.append(decode(a2, again))
+    return out
+
+
+def conditional(bi, uni, n_classes, k):
+    total = sum(uni.values())
+    p1 = [(uni.get(c, 0) + 0.5) / (total + 0.5 * n_classes) for c in range(n_classes)]
+    row = Counter()
+    for (a, _), v in bi.items():
+        row[a] += v
+    return p1, lambda a, b: (bi.get((a, b), 0) + k * p1[b]) / (row.get(a, 0) + k)
+
+
+def clamp16(x):
+    return max(-32767, min(32767, int(round(x))))
+
+
+def main():
+    files, fortunes = read_fortunes()
+    train, held = split(fortunes)
+    words = read_words()
+    log(f"fortunes-ru: {FORTUNES}: {len(files)} files, {len(fortunes)} fortunes; "
+        f"{len(train)} for the model, {len(held)} held out (every {HOLD_OUT_EVERY}th)")
+    log(f"hunspell-ru: {HUNSPELL}: {len(words)} words, weight {WORD_WEIGHT}")
+
+    ru_uni, ru_bi, ru_tri = Counter(), Counter(), Counter()
+    count(train, 1.0, ru_uni, ru_bi, ru_tri)
+    count(["\n".join(words)], WORD_WEIGHT, ru_uni, ru_bi, ru_tri)
+    log(f"russian: {sum(ru_uni.values()):.0f} characters, {len(ru_bi)} class pairs, "
+        f"{len(ru_tri)} folded triples")
+
+    # Samples for the mojibake model: a spread of the training fortunes.
+    sample1 = train[::20]
+    sample2 = train[::400]
+    moji_uni, moji_bi = Counter(), Counter()
+    m1 = mojibake(sample1, 1)
+    m2 = mojibake(sample2, 2)
+    count(m1, 1.0, moji_uni, moji_bi)
+    # Two readings in a row weigh as much in all as one.
+    w2 = sum(len(t) for t in m1) / max(1, sum(len(t) for t in m2))
+    count(m2, w2, moji_uni, moji_bi)
+    log(f"mojibake: {len(m1)} texts after one reading, {len(m2)} after two (weight {w2:.3f}); "
+        f"{sum(moji_uni.values()):.0f} characters, {len(moji_bi)} class pairs")
+
+    ru_p1, ru_p2 = conditional(ru_bi, ru_uni, CLASS_COUNT, 1.0)
+    mo_p1, mo_p2 = conditional(moji_bi, moji_uni, CLASS_COUNT, 1.0)
+    single = [clamp16(SCALE * (math.log(ru_p1[a]) - math.log(mo_p1[a]))) for a in range(CLASS_COUNT)]
+    # A pair seen less than twice in Russian text is no evidence for a reading, however rare it
+    # is in mojibake: its weight is at most 0.
+    pair = [[clamp16(SCALE * (math.log(ru_p2(a, b)) - math.log(mo_p2(a, b))))
+             for b in range(CLASS_COUNT)] for a in range(CLASS_COUNT)]
+    for a in range(CLASS_COUNT):
+        for b in range(CLASS_COUNT):
+            if ru_bi.get((a, b), 0) < 2:
+                pair[a][b] = min(pair[a][b], 0)
+    # A word of Latin and Cyrillic letters is what undoing the wrong chain on Western text
+    # makes: neither Russian nor the mojibake a reading leaves.
+    latin = [LAT_LOWER, LAT_UPPER, LATIN_EXT]
+    cyrillic = list(range(1, 67)) + [CYR_OTHER]
+    for a in latin:
+        for b in cyrillic:
+            pair[a][b] = min(pair[a][b], -MIXED_SCRIPT * SCALE)
+            pair[b][a] = min(pair[b][a], -MIXED_SCRIPT * SCALE)
+
+    f_uni, f_bi = Counter(), Counter()
+    for c, v in ru_uni.items():
+        f_uni[fold(c)] += v
+    for (a, b), v in ru_bi.items():
+        f_bi[(fold(a), fold(b))] += v
+    _, f_p2 = conditional(f_bi, f_uni, FOLD_COUNT, 1.0)
+    k3 = 2.0
+    triple = []
+    for x in range(FOLD_COUNT):
+        for y in range(FOLD_COUNT):
+            n = f_bi.get((x, y), 0)
+            for z in range(FOLD_COUNT):
+                p2 = f_p2(y, z)
+                p3 = (ru_tri.get((x, y, z), 0) + k3 * p2) / (n + k3)
+                triple.append(clamp16(SCALE * (math.log(p3) - math.log(p2))))
+
+    log("single (1/64 nat): " + " ".join(f"{CLASS_NAMES[a]}={single[a]}" for a in range(CLASS_COUNT)))
+    for a in (1 + LOWER.index("о"), 34 + UPPER.index("Р"), SPACE, CONTROL):
+        best = sorted(range(CLASS_COUNT), key=lambda b: -pair[a][b])[:8]
+        log(f"pair after {CLASS_NAMES[a]!r}: " +
+            " ".join(f"{CLASS_NAMES[b]}={pair[a][b]}" for b in best))
+
+    write_tables()
+    write_model(single, pair, triple)
+    log("wrote codec/CyrillicTables.h, analysis/RussianModel.h, analysis/RussianModel.cpp")
+
+
+HEADER = ("// Generated by tools/damage/gen_russian_model.py; see its run.log. Edit the generator, "
+          "not this file.\n")
+
+
+def write_tables():
+    lines = [HEADER, "#pragma once", "", "#include <array>", "", "namespace vorn {", "",
+             "// The characters of bytes 0x80 to 0xFF in each single-byte charset, in the order of",
+             "// TCharsetId from Windows-1251 on; undefined bytes hold the C1 control of their value.",
+             f"inline constexpr std::array<std::array<char16_t, 128>, {len(TABLES)}> "
+             "kCharsetUpperHalves = {{"]
+    for name, _, codec in CHARSETS:
+        if not codec:
+            continue
+        t = TABLES[name]
+        lines.append(f"    {{ // {name} ({codec})")
+        for i in range(0, 128, 8):
+            lines.append("        " + " ".join(f"0x{c:04X}," for c in t[i:i + 8]))
+        lines.append("    },")
+    lines += ["}};", "", "} // namespace vorn", ""]
+    with open(os.path.join(ROOT, "codec", "CyrillicTables.h"), "w") as f:
+        f.write("\n".join(lines))
+
+
+def write_model(single, pair, triple):
+    low = [char_class(cp) for cp in range(LOW_LIMIT)]
+    h = [HEADER, "#pragma once", "", "#include <array>", "#include <cstdint>", "",
+         "namespace vorn {", "",
+         "// Character classes: 0 space, 1-33 the small Russian letters (а-я, ё), 34-66 the",
+         "// capitals, then Latin, digits, punctuation, other Cyrillic, accented Latin, symbols,",
+         "// controls (C0, C1, U+FFFD) and the no-break space.",
+         f"inline constexpr int kClassCount = {CLASS_COUNT};",
+         f"inline constexpr std::uint8_t kSpaceClass = {SPACE};",
+         f"inline constexpr std::uint8_t kControlClass = {CONTROL};",
+         f"inline constexpr std::uint8_t kFirstLetterClass = 1;",
+         f"inline constexpr std::uint8_t kLastLetterClass = 66;",
+         "// Classes of the triple table: letters without case (0-32), space, anything else.",
+         f"inline constexpr int kFoldCount = {FOLD_COUNT};",
+         f"inline constexpr int kModelScale = {SCALE}; // table values are 1/kModelScale nat",
+         "",
+         f"// The class of U+0000 to U+{LOW_LIMIT - 1:04X}.",
+         f"extern const std::array<std::uint8_t, {LOW_LIMIT}> kLowClasses;",
+         "// Characters above those with a class other than the symbol class's, by code point.",
+         "struct TListedClass {", "    char32_t Char;", "    std::uint8_t Class;", "};",
+         f"extern const std::array<TListedClass, {len(LISTED)}> kListedClasses;",
+         f"inline constexpr std::uint8_t kSymbolClass = {SYMBOL};",
+         "// The fold of each class into the triple table's classes.",
+         "extern const std::array<std::uint8_t, kClassCount> kFoldOfClass;",
+         "extern const std::array<std::int16_t, kClassCount> kSingleWeights;",
+         "extern const std::array<std::array<std::int16_t, kClassCount>, kClassCount> kPairWeights;",
+         "extern const std::array<std::int16_t, kFoldCount * kFoldCount * kFoldCount> kTripleWeights;",
+         "", "} // namespace vorn", ""]
+    with open(os.path.join(ROOT, "analysis", "RussianModel.h"), "w") as f:
+        f.write("\n".join(h))
+
+    def rows(values, per):
+        return ["    " + " ".join(f"{v}," for v in values[i:i + per]) for i in range(0, len(values), per)]
+
+    c = [HEADER, '#include "analysis/RussianModel.h"', "", "namespace vorn {", "",
+         f"const std::array<std::uint8_t, {LOW_LIMIT}> kLowClasses = {{"]
+    c += rows(low, 32)
+    c += ["};", "", f"const std::array<TListedClass, {len(LISTED)}> kListedClasses = {{{{"]
+    c += [f"    {{0x{cp:04X}, {char_class(cp)}}}," for cp in LISTED]
+    c += ["}};", "", "const std::array<std::uint8_t, kClassCount> kFoldOfClass = {"]
+    c += rows([fold(k) for k in range(CLASS_COUNT)], 30)
+    c += ["};", "", "const std::array<std::int16_t, kClassCount> kSingleWeights = {"]
+    c += rows(single, 16)
+    c += ["};", "", "const std::array<std::array<std::int16_t, kClassCount>, kClassCount> "
+          "kPairWeights = {{"]
+    for a in range(CLASS_COUNT):
+        c.append(f"    {{ // after {CLASS_NAMES[a]}")
+        c += ["    " + r for r in rows(pair[a], 15)]
+        c.append("    },")
+    c += ["}};", "", "const std::array<std::int16_t, kFoldCount * kFoldCount * kFoldCount> "
+          "kTripleWeights = {"]
+    c += rows(triple, 20)
+    c += ["};", "", "} // namespace vorn", ""]
+    with open(os.path.join(ROOT, "analysis", "RussianModel.cpp"), "w") as f:
+        f.write("\n".join(c))
+
+
+if __name__ == "__main__":
+    main()

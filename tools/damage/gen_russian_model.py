@@ -29,13 +29,16 @@ space, digits, Latin letters, punctuation, other Cyrillic, accented Latin, symbo
   - single table: ln P_ru(a) - ln P_moji(a), for the cheap first ranking of candidates.
 
 The generated files are committed; the build never needs the corpus.
-Run: python3 tools/damage/gen_russian_model.py > tools/damage/run.log
+Run: python3 tools/damage/gen_russian_model.py > tools/damage/run.log, then
+clang-format -i codec/CyrillicTables.h analysis/RussianModel.h analysis/RussianModel.cpp
+(the committed files are the formatted ones; the same inputs give the same bytes).
 Standard library only.
 """
 
 import glob
 import math
 import os
+import subprocess
 import sys
 from collections import Counter
 
@@ -64,6 +67,14 @@ READERS = [c[0] for c in CHARSETS[1:]]
 
 def log(*args):
     print(*args, flush=True)
+
+
+def package_version(name):
+    try:
+        return subprocess.run(["dpkg-query", "-W", "-f", "${Version}", name], capture_output=True,
+                              text=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return "(version unknown)"
 
 
 def upper_half(codec):
@@ -276,6 +287,8 @@ def main():
     files, fortunes = read_fortunes()
     train, held = split(fortunes)
     words = read_words()
+    log(f"fortunes-ru {package_version('fortunes-ru')}, hunspell-ru {package_version('hunspell-ru')}, "
+        f"Python {sys.version.split()[0]}")
     log(f"fortunes-ru: {FORTUNES}: {len(files)} files, {len(fortunes)} fortunes; "
         f"{len(train)} for the model, {len(held)} held out (every {HOLD_OUT_EVERY}th)")
     log(f"hunspell-ru: {HUNSPELL}: {len(words)} words, weight {WORD_WEIGHT}")

@@ -155,9 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             VORN_FUZZ_CHECK(repaired == input);
             break;
         }
-        const auto text = DecodeText(judgement.Chain.LastWritten(), repaired);
-        VORN_FUZZ_CHECK(text.has_value());
-        VORN_FUZZ_CHECK(ApplyDamage(judgement.Chain, *text) == input);
+        const auto original = DecodeText(judgement.Chain.LastWritten(), repaired);
+        VORN_FUZZ_CHECK(original.has_value());
+        VORN_FUZZ_CHECK(ApplyDamage(judgement.Chain, *original) == input);
         break;
     }
     case 5: {

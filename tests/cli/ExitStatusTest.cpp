@@ -87,8 +87,8 @@ TEST(ExitStatus, RepairInPlaceTellsWhatItDidOnlyOnceItIsDone) {
     const TVornRun done = RunVorn({"repair", "-i", path});
     EXPECT_EQ(done.Status, 0) << done.Err;
     EXPECT_EQ(done.Err, "vorn: " + path +
-                            ": Win1251->Vorn (Vorn): undid one conversion from Windows-1251 to "
-                            "Vorn-R too many; the text is Vorn-R\n");
+                            ": undid the damage: koi8-r, read as windows-1251 and written as "
+                            "koi8-r; the text is written in koi8-r\n");
     EXPECT_NE(ReadFile(path), damaged);
 }
 

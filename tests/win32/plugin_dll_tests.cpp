@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -410,44 +411,57 @@ TEST_F(PluginDll, MessageThatChangesWhileTranslatedFailsWithoutOutput) {
     std::string body = "Subject: large\r\n\r\n";
     while (body.size() < kSize)
         body += "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2 line of a large message\r\n";
+    // The change races the translator: on a fast path and a loaded machine the translator can
+    // finish first. Such a run proves nothing either way, so it is told and made again.
+    constexpr int kAttempts = 6;
     for (const TCase& c : cases) {
         const std::filesystem::path input = FDir / "in.eml", output = FDir / "out.eml";
-        WriteBytes(input, body);
-        // The output's temporary file appears once the translator has opened the input and
-        // taken its size.
-        HANDLE created = FindFirstChangeNotificationW(FDir.wstring().c_str(), FALSE,
-                                                      FILE_NOTIFY_CHANGE_FILE_NAME);
-        ASSERT_NE(created, INVALID_HANDLE_VALUE);
-        std::atomic<bool> translating = true;
         bool changedWhileTranslating = false;
-        std::thread changer([&] {
-            if (WaitForSingleObject(created, 30000) != WAIT_OBJECT_0)
-                return;
-            HANDLE file = CreateFileW(input.wstring().c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr);
-            if (file == INVALID_HANDLE_VALUE)
-                return;
-            LARGE_INTEGER at{};
-            at.QuadPart = kCutTo;
-            if (c.Grow) {
-                at.QuadPart = 0;
-                DWORD written = 0;
-                SetFilePointerEx(file, at, nullptr, FILE_END);
-                WriteFile(file, "more mail\r\n", 11, &written, nullptr);
-            } else {
-                SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
-                SetEndOfFile(file);
-            }
-            changedWhileTranslating = translating;
-            CloseHandle(file);
-        });
+        TResult result = 0;
         bool gotMimeType = true;
-        const TResult result = TranslateFile(c.Id, input, output, &gotMimeType);
-        translating = false;
-        changer.join();
-        FindCloseChangeNotification(created);
-        ASSERT_TRUE(changedWhileTranslating) << "translator " << c.Id << " ended before the change";
+        for (int attempt = 1; attempt <= kAttempts && !changedWhileTranslating; ++attempt) {
+            std::filesystem::remove(output);
+            WriteBytes(input, body);
+            // The output's temporary file appears once the translator has opened the input and
+            // taken its size.
+            HANDLE created = FindFirstChangeNotificationW(FDir.wstring().c_str(), FALSE,
+                                                          FILE_NOTIFY_CHANGE_FILE_NAME);
+            ASSERT_NE(created, INVALID_HANDLE_VALUE);
+            std::atomic<bool> translating = true;
+            std::thread changer([&] {
+                SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+                if (WaitForSingleObject(created, 30000) != WAIT_OBJECT_0)
+                    return;
+                HANDLE file = CreateFileW(input.wstring().c_str(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr);
+                if (file == INVALID_HANDLE_VALUE)
+                    return;
+                LARGE_INTEGER at{};
+                at.QuadPart = kCutTo;
+                if (c.Grow) {
+                    at.QuadPart = 0;
+                    DWORD written = 0;
+                    SetFilePointerEx(file, at, nullptr, FILE_END);
+                    WriteFile(file, "more mail\r\n", 11, &written, nullptr);
+                } else {
+                    SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+                    SetEndOfFile(file);
+                }
+                changedWhileTranslating = translating;
+                CloseHandle(file);
+            });
+            gotMimeType = true;
+            result = TranslateFile(c.Id, input, output, &gotMimeType);
+            translating = false;
+            changer.join();
+            FindCloseChangeNotification(created);
+            if (!changedWhileTranslating)
+                std::fprintf(stderr, "translator %d ended before the change (attempt %d of %d)\n",
+                             static_cast<int>(c.Id), attempt, kAttempts);
+        }
+        ASSERT_TRUE(changedWhileTranslating)
+            << "translator " << c.Id << " ended before the change in every attempt";
         EXPECT_EQ(result, 1) << "translator " << c.Id << (c.Grow ? " grown" : " cut");
         EXPECT_FALSE(gotMimeType);
         EXPECT_FALSE(std::filesystem::exists(output));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # How long a user waits for the interactive window on a large message, under Wine and Xvfb:
-# opening it, switching the view both ways, "Decode quoted-printable", "Save and exit".
+# opening it, switching the view both ways, each text tool and its undo, "Save and exit"; with
+# the part of each that is our code and what the system's edit control takes alone.
 #     tools/window-benchmark.sh [SIZE_MB]      (20 by default)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."

@@ -107,8 +107,12 @@ void TfrmMainDialog::Undo() {
         if (FText.CanUndo())
             editor.EmptyUndoBuffer();
     } else if (FText.CanUndo()) {
+        PullText();
+        const std::string now = FText.Text();
         const TTextPlace place = FText.UndoTool();
-        PushText();
+        // Undoing a conversion gives back the view only: the screen keeps its text.
+        if (FText.Text() != now)
+            PushText();
         ShowPlace(place);
         UpdateViewStates();
     }

@@ -328,12 +328,10 @@ void TfrmOptions::FitHeaderColumns() {
     FList.SetColumnWidth(1, half);
 }
 
-void TfrmOptions::btnNewHeaderClick() {
-    std::string header;
-    std::string value;
+// The header buttons follow the list on every way out of an edit, a failed one too.
+template <typename TBody> void TfrmOptions::EditHeaders(TBody body) {
     try {
-        if (EditCustomHeader(header, value))
-            AddHeaderItem(header, value);
+        body();
     } catch (...) {
         UpdateHeaderButtons();
         throw;
@@ -341,22 +339,27 @@ void TfrmOptions::btnNewHeaderClick() {
     UpdateHeaderButtons();
 }
 
+void TfrmOptions::btnNewHeaderClick() {
+    EditHeaders([this] {
+        std::string header;
+        std::string value;
+        if (EditCustomHeader(header, value))
+            AddHeaderItem(header, value);
+    });
+}
+
 void TfrmOptions::btnEditHeaderClick() {
-    const int row = SelectedRow();
-    try {
-        if (row >= 0) {
-            std::string header = RowText(row, 0);
-            std::string value = RowText(row, 1);
-            if (EditCustomHeader(header, value)) {
-                SetRowText(row, 0, header);
-                SetRowText(row, 1, value);
-            }
+    EditHeaders([this] {
+        const int row = SelectedRow();
+        if (row < 0)
+            return;
+        std::string header = RowText(row, 0);
+        std::string value = RowText(row, 1);
+        if (EditCustomHeader(header, value)) {
+            SetRowText(row, 0, header);
+            SetRowText(row, 1, value);
         }
-    } catch (...) {
-        UpdateHeaderButtons();
-        throw;
-    }
-    UpdateHeaderButtons();
+    });
 }
 
 void TfrmOptions::btnDeleteHeaderClick() {

@@ -35,6 +35,7 @@ private:
     void UpdateHeaderButtons();
     void AddHeaderItem(const std::string& header, const std::string& value);
     void FitHeaderColumns();
+    template <typename TBody> void EditHeaders(TBody body);
     void btnNewHeaderClick();
     void btnEditHeaderClick();
     void btnDeleteHeaderClick();

@@ -49,7 +49,7 @@ const int kGauges[] = {IDC_G_VORN, IDC_G_WIN1251, IDC_Q_WIN2KOI_KOI, IDC_Q_KOI2W
 const wchar_t* const kCaptions[] = {L"Vorn-R", L"Windows-1251", L"Win1251->Vorn (Vorn)",
                                     L"Vorn -> Win1251 (Win1251)"};
 
-enum class TWayOut { Apply, Enter, Cancel, Escape, CloseBox };
+enum class TWayOut { Apply, Enter, Cancel, Escape, CloseBox, TabToCancelEnter };
 
 struct TAnalyzeCase {
     const char* Name;
@@ -75,6 +75,13 @@ const TAnalyzeCase kAnalyzeCases[] = {
      TWayOut::Enter,
      true},
     {"Cancel", {{5, 5, 5, 85}, 3}, {L"5%", L"5%", L"5%", L"85%"}, 3, TWayOut::Cancel, false},
+    // Enter presses the button that has the focus.
+    {"Tab to Cancel, Enter",
+     {{80, 10, 6, 4}, 0},
+     {L"80%", L"10%", L"6%", L"4%"},
+     0,
+     TWayOut::TabToCancelEnter,
+     false},
     {"Escape", {{2.5, 97.5, 0, 0}, 1}, {L"2%", L"98%", L"0%", L"0%"}, 1, TWayOut::Escape, false},
     {"close box", {{60, 30, 5, 5}, 0}, {L"60%", L"30%", L"5%", L"5%"}, 0, TWayOut::CloseBox, false},
     // No letter pairs: nothing marked, and only Close (Enter too), Esc or the close box lead out.
@@ -164,6 +171,12 @@ TEST(AnalyzeInfo, ShowsTheSharesAndTheVerdict) {
                        break;
                    case TWayOut::CloseBox:
                        CloseBox(dialog);
+                       break;
+                   case TWayOut::TabToCancelEnter:
+                       TypeKey(dialog, VK_TAB);
+                       ASSERT_TRUE(
+                           WaitUntil([&] { return FocusOf(dialog) == Control(dialog, IDCANCEL); }));
+                       TypeKey(dialog, VK_RETURN);
                        break;
                    }
                    EXPECT_TRUE(WaitGone(dialog));

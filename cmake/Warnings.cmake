@@ -5,6 +5,10 @@ function(vorn_warnings target)
     -Wshadow -Wconversion -Wnon-virtual-dtor
     -Wcast-align -Woverloaded-virtual
     -Wimplicit-fallthrough -Wformat=2)
+  # GCC 12 at -O3 reports "literal" + std::string as an overlapping memcpy (GCC bug 105651).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # A static library of ours with the project's include root.

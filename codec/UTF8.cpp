@@ -205,14 +205,80 @@ std::size_t DecodePiece(std::string_view text, std::size_t& at, char16_t* wide) 
     return count;
 }
 
+#if VORN_HAVE_X86_PATHS
+
+// Sixty-four bytes of ASCII and the Russian letters U+0410 to U+044F (D0 90 to D1 8F, which
+// Windows-1251 holds in order from C0) straight into Windows-1251 bytes at out, which has room for
+// 64: each letter's second byte plus 30 (after D0) or 70 (after D1), its lead dropped by
+// vpcompressb. Returns the bytes used (64, or 63 when the last is a lead, whose letter the next
+// block takes) and sets written; returns 0 when the block holds anything else.
+VORN_TARGET("avx512f,avx512bw,avx512vbmi2,popcnt")
+std::size_t DecodeRussianBlock512(const unsigned char* in, char* out, std::size_t& written) {
+    const __m512i x = _mm512_loadu_si512(in);
+    const std::uint64_t high = _mm512_movepi8_mask(x);
+    if (high == 0) {
+        _mm512_storeu_si512(out, x);
+        written = 64;
+        return 64;
+    }
+    const std::uint64_t d0 = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(0xD0)));
+    const std::uint64_t d1 = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(0xD1)));
+    // After D0 the letters' second bytes are 90 to BF, after D1 80 to 8F.
+    const std::uint64_t upper =
+        _mm512_cmpge_epu8_mask(x, _mm512_set1_epi8(static_cast<char>(0x90))) &
+        _mm512_cmple_epu8_mask(x, _mm512_set1_epi8(static_cast<char>(0xBF)));
+    const std::uint64_t lower =
+        _mm512_cmpge_epu8_mask(x, _mm512_set1_epi8(static_cast<char>(0x80))) &
+        _mm512_cmple_epu8_mask(x, _mm512_set1_epi8(static_cast<char>(0x8F)));
+    const std::uint64_t leads = d0 | d1;
+    const bool lastIsLead = (leads >> 63) != 0;
+    const std::uint64_t afterD0 = d0 << 1;
+    const std::uint64_t afterD1 = d1 << 1;
+    // Every byte from 80 up is a lead or the right second byte after one, and every lead but a
+    // last one has its second byte.
+    if ((afterD0 & ~upper) != 0 || (afterD1 & ~lower) != 0 ||
+        (high & ~(leads | afterD0 | afterD1)) != 0)
+        return 0;
+    const __m512i offset = _mm512_mask_mov_epi8(_mm512_set1_epi8(0x30), _cvtu64_mask64(afterD1),
+                                                _mm512_set1_epi8(0x70));
+    const __m512i bytes = _mm512_mask_add_epi8(x, _cvtu64_mask64(afterD0 | afterD1), x, offset);
+    const std::uint64_t keep = ~leads;
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(_cvtu64_mask64(keep), bytes));
+    written = static_cast<std::size_t>(__builtin_popcountll(keep));
+    return lastIsLead ? 63 : 64;
+}
+
+#endif
+
 // Piece by piece through a small buffer into the result, which no text outgrows: Windows-1251
-// has one byte per character.
+// has one byte per character. With AVX-512 Russian text skips the 16-bit characters: runs of
+// ASCII and Russian letters go straight to bytes, and a block with anything else is decoded as a
+// piece.
 void DecodeInPieces(std::string_view text, std::string& result) {
     FillText(result, text.size(), [&](char* out, std::size_t) {
         char16_t wide[kPieceChars];
         std::size_t written = 0;
         std::size_t at = 0;
+#if VORN_HAVE_X86_PATHS
+        const bool direct = ActiveFastPath() == TFastPath::AVX512;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+#endif
         while (at < text.size()) {
+#if VORN_HAVE_X86_PATHS
+            if (direct) {
+                std::size_t used = 0;
+                do {
+                    std::size_t stored = 0;
+                    used = at + 64 <= text.size()
+                               ? DecodeRussianBlock512(bytes + at, out + written, stored)
+                               : 0;
+                    at += used;
+                    written += stored;
+                } while (used != 0);
+                if (at >= text.size())
+                    break;
+            }
+#endif
             const std::size_t count = DecodePiece(text, at, wide);
             written +=
                 platform::WideToWindows1251Into(std::u16string_view(wide, count), out + written);

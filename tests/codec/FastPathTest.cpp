@@ -216,6 +216,35 @@ TEST_P(AgainstScalar, LongUTF8MatchesTheScalarPath) {
     }
 }
 
+// Long runs of Russian letters (all of U+0410 to U+044F) and ASCII, which the widest path takes
+// straight to bytes, broken now and then by what it must leave to the others: Ё and ё (D0 81,
+// D1 91), a letter of another alphabet, a stray continuation, a cut-off lead; decoded from every
+// start so that a letter's two bytes meet every block boundary.
+TEST_P(AgainstScalar, RussianRunsMatchTheScalarPath) {
+    static const char* const kBreaks[] = {"\xD0\x81", "\xD1\x91", "\xD0\x84", "\xC2\xA9",
+                                          "\x80",     "\xD0",     "\xD1 ",    "\xD0\xC0"};
+    std::mt19937 random(21);
+    std::string text;
+    while (text.size() < 20000) {
+        for (std::size_t run = 40 + random() % 400; run > 0; --run) {
+            const auto r = static_cast<unsigned>(random() % 80);
+            if (r < 64) {
+                const unsigned letter = 0x410 + r;
+                text += static_cast<char>(0xC0 | letter >> 6);
+                text += static_cast<char>(0x80 | (letter & 0x3F));
+            } else {
+                text += static_cast<char>(' ' + r - 64);
+            }
+        }
+        text += kBreaks[random() % std::size(kBreaks)];
+    }
+    for (std::size_t start = 0; start < 130; ++start) {
+        const std::string_view part = std::string_view(text).substr(start, 3000 + start * 7);
+        ASSERT_EQ(DecodeUTF8(part), DecodeUTF8Scalar(part)) << "from " << start;
+    }
+    EXPECT_EQ(DecodeUTF8(text), DecodeUTF8Scalar(text));
+}
+
 // Buffers larger than the last-level cache are written past it, from an aligned point on: the
 // bytes before that point, the bulk and the tail come out as the scalar loop makes them, and
 // nothing beyond is touched.

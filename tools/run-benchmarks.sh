@@ -69,17 +69,25 @@ def per_byte(name, size):
 
 # operation, what it is compared with, the least ratio of their speeds (None: an absolute target in
 # MB/s), and the target's text.
+# The table lookup's target depends on the vectors: 0.6 of memcpy with VBMI, 0.35 with AVX2 only.
+def cpu_flags():
+    try:
+        with open("/proc/cpuinfo") as f:
+            return next(l.split(":", 1)[1].split() for l in f if l.startswith("flags"))
+    except (OSError, StopIteration):
+        return []
+flags = cpu_flags()
+lookup = 0.6 if "avx512vbmi" in flags else 0.35
 rows = [
-    ("RecodeBuffer", "ScalarTableLoop", 3, ">= 3x the scalar table loop"),
+    ("RecodeBuffer", "Memcpy", lookup, f">= {lookup}x memcpy"),
     ("RecodeBuffer", "IconvKOI8ToCP1251", 30, ">= 30x iconv KOI8-R to CP1251"),
-    ("KOI2Win", "ScalarTableLoop", 3, ">= 3x the scalar table loop"),
-    ("KOI2Win", "IconvKOI8ToCP1251", 30, ">= 30x iconv KOI8-R to CP1251"),
-    ("Win2KOI", "ScalarTableLoop", 3, ">= 3x the scalar table loop"),
-    ("DecodeUTF8", "IconvUTF8ToCP1251", 4, ">= 4x iconv UTF-8 to CP1251"),
-    ("Transliterate", "IconvCP1251ToTranslit", 30, ">= 30x iconv CP1251 to ASCII//TRANSLIT"),
-    ("DecodeBase64", "EVPDecodeBlock", 0.5, ">= 0.5x EVP_DecodeBlock"),
-    ("DecodeQuotedPrintable", None, 1000, ">= 1000 MB/s"),
-    ("AnalyzeText", "PairSumLoop", 0.8, "time <= 1.25x the pair-sum loop"),
+    ("KOI2Win", "Memcpy", lookup, f">= {lookup}x memcpy"),
+    ("Win2KOI", "Memcpy", lookup, f">= {lookup}x memcpy"),
+    ("DecodeUTF8", "IconvUTF8ToCP1251", 12, ">= 12x iconv UTF-8 to CP1251"),
+    ("Transliterate", "IconvCP1251ToTranslit", 80, ">= 80x iconv CP1251 to ASCII//TRANSLIT"),
+    ("DecodeBase64", "EVPDecodeBlock", 3, ">= 3x EVP_DecodeBlock"),
+    ("DecodeQuotedPrintable", "Memcpy", 0.1, ">= 0.1x memcpy"),
+    ("AnalyzeText", "PairSumLoop", 1.0, ">= 1.0x the pair-sum loop"),
 ]
 bounds = ["Memcpy", "ScalarTableLoop", "PairSumLoop", "IconvKOI8ToCP1251", "IconvUTF8ToCP1251",
           "IconvCP1251ToTranslit", "EVPDecodeBlock"]
@@ -94,9 +102,10 @@ try:
         model = next(l.split(":", 1)[1].strip() for l in f if l.startswith("model name"))
 except (OSError, StopIteration):
     pass
+vectors = [f for f in ("ssse3", "avx2", "avx512bw", "avx512vbmi", "avx512vbmi2") if f in flags]
 print(f"Machine: {model}, {context.get('num_cpus', '?')} CPUs at "
-      f"{context.get('mhz_per_cpu', '?')} MHz, {context.get('host_name', '?')}; "
-      f"Release build; medians of {sys.argv[5]} runs")
+      f"{context.get('mhz_per_cpu', '?')} MHz, {context.get('host_name', '?')}; vectors "
+      f"{' '.join(vectors) or 'none'}; Release build; medians of {sys.argv[5]} runs")
 print()
 print("MB/s (10^6 bytes of input per second):")
 print()
@@ -152,6 +161,21 @@ for name, into in flat:
     print(f"| {name} | {into} | {cell(small, '.3f')} | {cell(large, '.3f')} | "
           f"{cell(growth, '.2f')} | {met} |")
 
+print()
+print("The forms that return a new text: cost per byte at 256 MiB over that at 4 KiB (target: at")
+print("most 1.5; the 256 MiB text is fresh memory, touched for the first time):")
+print()
+print("| operation | ns/B at 4 KiB | ns/B at 256 MiB | growth | met |")
+print("|---|---:|---:|---:|---|")
+for name in ("KOI2Win", "Win2KOI", "Transliterate", "DecodeUTF8", "DecodeBase64",
+             "DecodeQuotedPrintable"):
+    small, large = per_byte(name, 4 * KiB), per_byte(name, 256 * MiB)
+    growth = large / small if small and large else None
+    met = ("yes" if growth <= 1.5 else "no") if growth else ""
+    if met == "no":
+        missed.append(f"{name}: a new text costs {growth:.2f} times more per byte at 256 MiB")
+    print(f"| {name} | {cell(small, '.3f')} | {cell(large, '.3f')} | {cell(growth, '.2f')} | {met} |")
+
 if missed:
     print()
     print("Targets missed on this machine:")
@@ -185,5 +209,6 @@ if failed:
 PY
 
 tools/bench-vorn.sh "$dir/vorn"
+tools/bench-startup.sh "$dir/vorn"
 tools/bench-repair-folder.sh "$dir/vorn"
 tools/bench-scaling.sh "$dir/vorn"

@@ -157,7 +157,7 @@ Section "Install"
   SetOutPath $PluginDir
   File "${STAGE}\plugin\Vorn.dll"
   SetOutPath "$PluginDir\help"
-  File "${STAGE}\plugin\help\*.*"
+  File /r "${STAGE}\plugin\help\*.*"
   SetOutPath $INSTDIR
   File "${STAGE}\program\*.*"
   WriteUninstaller "$INSTDIR\uninstall.exe"

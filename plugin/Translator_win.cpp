@@ -9,6 +9,7 @@
 #include "ui/MainDialog_win.h"
 #include "ui/Options_win.h"
 #include "ui/Properties_win.h"
+#include "ui/StringIds.h"
 
 #include <stdexcept>
 
@@ -26,11 +27,11 @@ public:
 
 // A command whose window could not be made says so to the user, who would otherwise see
 // nothing happen; the failure still reaches the export's result code.
-template <typename TBody> auto TellingWindowFailure(const char* command, TBody body) {
+template <typename TBody> auto TellingWindowFailure(unsigned command, TBody body) {
     try {
         return body();
     } catch (const ui::EWindowFailure& failure) {
-        ui::ShowWindowFailure(command, failure);
+        ui::ShowWindowFailure(ui::FromWide(ui::LoadText(command)), failure);
         throw;
     }
 }
@@ -52,7 +53,7 @@ TSystemSettings& LoadedSettings() {
 void ShowMessageCharsetDialog(char*& propertyText, std::int32_t& flag) {
     AttachToHost();
     HandValuesToWindows();
-    TellingWindowFailure("The message's charset dialog could not be opened.", [&] {
+    TellingWindowFailure(IDS_PROP_FAILED, [&] {
         TfrmProp dialog;
         // Without settings (no ems_plugin_init) the charset defaults to Vorn-R.
         dialog.LoadProperties(propertyText, flag,
@@ -68,8 +69,7 @@ void ConfigurePlugin() {
     AttachToHost();
     HandValuesToWindows();
     TSystemSettings& settings = LoadedSettings();
-    TellingWindowFailure("The Options dialog could not be opened.",
-                         [&] { ShowOptionsDialog(settings); });
+    TellingWindowFailure(IDS_OPTIONS_FAILED, [&] { ShowOptionsDialog(settings); });
 }
 
 bool TranslateInteractive(const std::string& inputPath, const std::string& outputPath) {
@@ -77,7 +77,7 @@ bool TranslateInteractive(const std::string& inputPath, const std::string& outpu
     AttachToHost();
     HandValuesToWindows();
     TSystemSettings& settings = LoadedSettings();
-    if (!TellingWindowFailure("The translator window could not be opened.",
+    if (!TellingWindowFailure(IDS_WINDOW_FAILED,
                               [&] { return ExecuteMainDialog(lines, settings); }))
         return false;
     WriteMessageFile(outputPath, lines);
@@ -94,8 +94,7 @@ void RunStandalone(HWND window) {
     HandValuesToWindows();
     TLines lines;
     TSystemSettings& settings = LoadedSettings();
-    TellingWindowFailure("The translator window could not be opened.",
-                         [&] { return ExecuteMainDialog(lines, settings); });
+    TellingWindowFailure(IDS_WINDOW_FAILED, [&] { return ExecuteMainDialog(lines, settings); });
 }
 
 } // namespace vorn

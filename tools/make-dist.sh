@@ -36,7 +36,7 @@ windows_text() { printf '\xEF\xBB\xBF'; sed -e "s/@VERSION@/$version/g" -e 's/$/
 top=$stage/Vorn-$version
 mkdir -p "$top/plugin/help" "$top/program"
 cp "$win/Vorn.dll" "$top/plugin/"
-cp "$win"/help/* "$top/plugin/help/"
+cp -r "$win"/help/. "$top/plugin/help/"
 cp "$win/vorn.exe" "$top/program/"
 windows_text packaging/README.txt >"$top/program/README.txt"
 windows_text docs/vorn.md >"$top/program/vorn.md"
@@ -48,7 +48,10 @@ nsis=$stage/nsis
 mkdir -p "$nsis"
 {
   echo "!macro VORN_DELETE_HELP_PAGES dir"
-  (cd "$top/plugin/help" && ls | sort | sed 's/^/  Delete "${dir}\\/; s/$/"/')
+  (cd "$top/plugin/help" && find . -type f | sed 's|^\./||' | sort | tr / '\\' |
+    sed 's/^/  Delete "${dir}\\/; s/$/"/')
+  (cd "$top/plugin/help" && find . -mindepth 1 -type d | sed 's|^\./||' | sort -r | tr / '\\' |
+    sed 's/^/  RMDir "${dir}\\/; s/$/"/')
   echo "!macroend"
   echo "!macro VORN_DELETE_PROGRAM_FILES dir"
   (cd "$top/program" && ls | sort | sed 's/^/  Delete "${dir}\\/; s/$/"/')

@@ -15,15 +15,20 @@ for package in fonts-wine fonts-liberation; do
 done
 
 cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j "${JOBS:-4}" --target Vorn dialog_shots >/dev/null
+cmake --build --preset win32 -j "${JOBS:-4}" --target Vorn dialog_shots vorn_ru_locale >/dev/null
 export VORN_WINEPREFIX=${VORN_WINEPREFIX:-$PWD/build/win32/wineprefix}
 shots=build/win32/screenshots
 rm -rf "$shots"
 mkdir -p "$shots"
-status=0
-xvfb-run -a -s "-screen 0 1024x768x24" tools/wine-run.sh build/win32/tests/win32/dialog_shots.exe \
-  build/win32/Vorn.dll "$shots" samples >"$shots/log.txt" 2>&1 || status=$?
-WINEPREFIX=$VORN_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
-cat "$shots/log.txt"
-[ $status -eq 0 ] || { echo "dialog_shots failed ($status)" >&2; exit $status; }
+# Each window in English, then in Russian: Wine takes the interface language from LC_MESSAGES
+# (the locale compiled into the build tree), the code page stays 1252.
+for ui in C.UTF-8 ru_RU.UTF-8; do
+  status=0
+  LOCPATH=$PWD/build/win32/tests/win32/locale LC_ALL= LC_CTYPE=C.UTF-8 LC_MESSAGES=$ui \
+    xvfb-run -a -s "-screen 0 1024x768x24" tools/wine-run.sh build/win32/tests/win32/dialog_shots.exe \
+    build/win32/Vorn.dll "$shots" samples >"$shots/log-$ui.txt" 2>&1 || status=$?
+  WINEPREFIX=$VORN_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+  cat "$shots/log-$ui.txt"
+  [ $status -eq 0 ] || { echo "dialog_shots failed ($status) for $ui" >&2; exit $status; }
+done
 python3 tools/bmp-to-png.py "${VORN_SHOTS_OUT:-docs/screenshots}" "$shots"/*.bmp

@@ -7,12 +7,6 @@
 
 namespace vorn {
 
-// The line with the years and the author.
-inline constexpr char kCopyrightLine[] = "Copyright \xA9 2026 the Vorn developers";
-
-// The credits: one rich-text document (names in bold, web addresses underlined).
-std::string_view CreditsDocument();
-
 // A press on the logo shows the revision texts exactly when it is the second press of a double
 // click with Shift, Ctrl and Alt held together.
 bool IsVcsInfoGesture(bool shift, bool ctrl, bool alt, bool doubleClick);

@@ -1,11 +1,13 @@
 #include "ui/About_win.h"
 
 #include "platform/CursorUtils.h"
+#include "platform/ModuleInfo_win.h"
 #include "settings/VersionInfo.h"
 #include "ui/About.h"
 #include "ui/Controls_win.h"
 #include "ui/DialogIds.h"
 #include "ui/Dialog_win.h"
+#include "ui/StringIds.h"
 #include "ui/WindowProc_win.h"
 
 #include <richedit.h>
@@ -62,7 +64,7 @@ void TfrmAbout::OnInit() {
     SendMessageW(title, WM_SETFONT, reinterpret_cast<WPARAM>(FTitleFont.Get()), FALSE);
     ui::TEnhLabel(title).SetTextColor(kNavy);
     ui::TEnhLabel(title).SetTextStyle(ui::tsShadow);
-    ui::SetText(Item(IDC_ABOUT_COPYRIGHT), kCopyrightLine);
+    SetWindowTextW(Item(IDC_ABOUT_COPYRIGHT), ui::LoadText(IDS_COPYRIGHT).c_str());
     ui::FitLabel(Item(IDC_ABOUT_COPYRIGHT));
     const HWND credits = Item(IDC_ABOUT_CREDITS);
     // No word wrap: the lines run as long as they are.
@@ -100,7 +102,14 @@ void TfrmAbout::SetCreditsShown(bool shown) {
 }
 
 void TfrmAbout::LoadCredits() {
-    TMemoryStream stream{CreditsDocument()};
+    // resources/Credits.rtf, or Credits_ru.rtf for a Russian user.
+    const HRSRC found = FindResourceW(platform::OwnModule(), MAKEINTRESOURCEW(IDR_ABOUT_CREDITS),
+                                      MAKEINTRESOURCEW(10));
+    if (!found)
+        return;
+    const auto* data =
+        static_cast<const char*>(LockResource(LoadResource(platform::OwnModule(), found)));
+    TMemoryStream stream{std::string_view(data, SizeofResource(platform::OwnModule(), found))};
     EDITSTREAM edit = {};
     edit.dwCookie = reinterpret_cast<DWORD_PTR>(&stream);
     edit.pfnCallback = ReadStream;

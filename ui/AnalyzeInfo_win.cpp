@@ -3,6 +3,7 @@
 #include "analysis/Repair.h"
 #include "ui/Controls_win.h"
 #include "ui/DialogIds.h"
+#include "ui/StringIds.h"
 
 #include <algorithm>
 #include <string>
@@ -52,7 +53,9 @@ void TfrmAnalyzeInfo::OnInit() {
     }
     FitRows();
     EnableItem(IDOK, view.ApplyEnabled);
-    ui::SetText(Item(IDCANCEL), view.CancelCaption);
+    // The view names the button in English; the user reads it in their language.
+    if (view.CancelCaption != std::string_view("Cancel"))
+        SetWindowTextW(Item(IDCANCEL), ui::LoadText(IDS_CLOSE).c_str());
     if (!view.ApplyEnabled) {
         // Enter presses the default button: without "Apply" it is the one that closes.
         SendMessageW(Item(IDOK), BM_SETSTYLE, BS_PUSHBUTTON, FALSE);

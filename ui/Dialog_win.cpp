@@ -6,6 +6,7 @@
 #include "ui/Controls_win.h"
 #include "ui/DialogIds.h"
 #include "ui/EditorText.h"
+#include "ui/StringIds.h"
 #include "ui/WindowProc_win.h"
 
 #include <commctrl.h>
@@ -123,6 +124,14 @@ void TDisabledOwner::Restore() {
     FOwner = nullptr;
 }
 
+std::wstring LoadText(unsigned id) {
+    const wchar_t* text = nullptr;
+    // With no buffer the system hands out the resource's own text, of any length.
+    const int length = LoadStringW(platform::OwnModule(), id, reinterpret_cast<wchar_t*>(&text), 0);
+    return length > 0 && text ? std::wstring(text, static_cast<std::size_t>(length))
+                              : std::wstring();
+}
+
 std::wstring ToWide(std::string_view bytes) {
     static_assert(sizeof(wchar_t) == sizeof(char16_t));
     const std::u16string text = EditorTextFromBytes(bytes);
@@ -179,7 +188,7 @@ std::wstring SystemMessage(DWORD error) {
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                        FORMAT_MESSAGE_IGNORE_INSERTS,
                    nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = text ? text : L"Unknown error " + std::to_wstring(error);
+    std::wstring message = text ? text : LoadText(IDS_UNKNOWN_ERROR) + std::to_wstring(error);
     LocalFree(text);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r'))
         message.pop_back();
@@ -190,14 +199,15 @@ void ThrowWindowFailure(const std::string& what) {
     const DWORD error = GetLastError();
     // A window refused by a hook or by its own procedure leaves no error code.
     const std::string reason =
-        error ? FromWide(SystemMessage(error)) : std::string("the system refused to make it");
+        error ? FromWide(SystemMessage(error)) : FromWide(LoadText(IDS_SYSTEM_REFUSED));
     throw EWindowFailure(what + ": " + reason);
 }
 
 void ShowWindowFailure(const std::string& command, const std::exception& failure) {
     const std::wstring text = ToWide(command + "\n\n" + failure.what());
     TActivationScope scope;
-    MessageBoxW(NewWindowOwner(), text.c_str(), L"Vorn Plug-in", MB_OK | MB_ICONERROR);
+    MessageBoxW(NewWindowOwner(), text.c_str(), LoadText(IDS_PRODUCT).c_str(),
+                MB_OK | MB_ICONERROR);
 }
 
 INT_PTR TModalLoop::Run(const TTranslate& translate, const TDispatched& dispatched,

@@ -96,6 +96,10 @@ void CentreOnScreen(HWND window);
 // Converts pixels at a design resolution into this screen's pixels.
 int ScalePixels(int pixels, int designDpi);
 
+// A text of the plug-in's string table (ui/StringIds.h) in the language the system picks for
+// this thread's user: Russian or English. Empty when the plug-in has none under that ID.
+std::wstring LoadText(unsigned id);
+
 // The system's text for an error code (GetLastError), without its line end.
 std::wstring SystemMessage(DWORD error);
 

@@ -1,5 +1,5 @@
-// The interactive window's commands as its menu and its toolbar show them: one table, so that
-// a command's hint is written once for the status bar and the tooltip.
+// The interactive window's commands as its menu and its toolbar show them: one table, and one
+// hint per command for the status bar and the tooltip.
 #pragma once
 
 #include <optional>
@@ -18,9 +18,9 @@ struct TCommandDef {
     bool Enabled;     // the button's state before the window first updates it
     bool Down;
     bool GapAfter; // a separator follows the button
-    // "tooltip|status bar text"; a menu item only: the status bar text. A help page's item
+    // The hint, "tooltip|status bar text" (a menu item only: the status bar text), is the
+    // string resource with the command's ID, in the user's language. A help page's item
     // with no status bar text shows the page's address, which the build chooses.
-    const char* Hint;
 };
 
 std::span<const TCommandDef> MainDialogCommands();

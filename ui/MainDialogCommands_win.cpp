@@ -6,6 +6,7 @@
 #include "ui/MainDialogForm_win.h"
 #include "ui/MainDialogRes.h"
 #include "ui/Options_win.h"
+#include "ui/StringIds.h"
 
 #include <algorithm>
 #include <optional>
@@ -27,10 +28,10 @@ void TfrmMainDialog::DisplayHint(std::wstring_view hint) {
 }
 
 std::wstring TfrmMainDialog::HintOf(int command) const {
-    const std::optional<TCommandDef> def = FindCommand(command);
-    if (!def)
+    if (!FindCommand(command))
         return {};
-    const std::wstring text = ui::ToWide(LongHint(def->Hint));
+    const std::wstring hint = ui::LoadText(static_cast<unsigned>(command));
+    const std::wstring text(LongHint<wchar_t>(hint));
     if (!text.empty())
         return text;
     // A help page's item: its address, which the build chooses.
@@ -38,8 +39,10 @@ std::wstring TfrmMainDialog::HintOf(int command) const {
 }
 
 std::wstring TfrmMainDialog::TipOf(int command) const {
-    const std::optional<TCommandDef> def = FindCommand(command);
-    return def ? ui::ToWide(TooltipText(def->Hint)) : std::wstring();
+    if (!FindCommand(command))
+        return {};
+    const std::wstring hint = ui::LoadText(static_cast<unsigned>(command));
+    return ui::ToWide(TooltipText(ui::FromWide(hint)));
 }
 
 void TfrmMainDialog::PullText() {
@@ -220,11 +223,12 @@ void TfrmMainDialog::ClickItem(int id) {
     try {
         Execute(id);
     } catch (const EFileError& e) {
-        MessageBoxW(FHandle, e.Message.c_str(), kMainDialogCaption, MB_OK | MB_ICONERROR);
+        MessageBoxW(FHandle, e.Message.c_str(), ui::LoadText(IDS_MAINDIALOG_CAPTION).c_str(),
+                    MB_OK | MB_ICONERROR);
     } catch (const std::exception& e) {
         const std::u16string text = EditorTextFromBytes(e.what());
-        MessageBoxW(FHandle, reinterpret_cast<const wchar_t*>(text.c_str()), kMainDialogCaption,
-                    MB_OK | MB_ICONERROR);
+        MessageBoxW(FHandle, reinterpret_cast<const wchar_t*>(text.c_str()),
+                    ui::LoadText(IDS_MAINDIALOG_CAPTION).c_str(), MB_OK | MB_ICONERROR);
     }
 }
 
@@ -304,7 +308,7 @@ void TfrmMainDialog::Execute(int id) {
     case IDM_TOOLS_DECODEUTF8:
         RunTool([&] {
             if (!FText.DecodeUTF8())
-                ShowNote(L"No UTF-8 sequence in the text: nothing was decoded");
+                ShowNote(ui::LoadText(IDS_NO_UTF8));
         });
         break;
     case IDM_TOOLS_RECOVER:

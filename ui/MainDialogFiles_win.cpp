@@ -5,6 +5,7 @@
 #include "ui/Dialog_win.h"
 #include "ui/MainDialogForm_win.h"
 #include "ui/MainDialogRes.h"
+#include "ui/StringIds.h"
 
 #include <commdlg.h>
 #include <shellapi.h>
@@ -30,7 +31,20 @@ std::wstring Widen(const char* utf8) {
     return wide;
 }
 
-// A page given relative to the module lives beside it (the build installs docs/help there).
+// The file dialogs' filter: the string's parts, each ended by a NUL instead of "|".
+std::wstring TextFilesFilter() {
+    std::wstring filter = ui::LoadText(IDS_TEXT_FILES_FILTER);
+    std::replace(filter.begin(), filter.end(), L'|', L'\0');
+    return filter;
+}
+
+bool FileExists(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A page given relative to the module lives beside it (the build installs docs/help there),
+// in the subfolder of the user's language when that has the page (help\ru\faq.html).
 std::wstring PageAddress(const char* configured) {
     std::wstring address = Widen(configured);
     const bool absolute = address.find(L"://") != std::wstring::npos ||
@@ -41,6 +55,13 @@ std::wstring PageAddress(const char* configured) {
     std::wstring module = platform::ModuleFileName(platform::OwnModule());
     module.erase(module.find_last_of(L"\\/") + 1);
     std::replace(address.begin(), address.end(), L'/', L'\\');
+    const std::wstring language = ui::LoadText(IDS_HELP_FOLDER);
+    if (!language.empty()) {
+        std::wstring localized = address;
+        localized.insert(localized.find_last_of(L'\\') + 1, language + L"\\");
+        if (FileExists(module + localized))
+            return module + localized;
+    }
     return module + address;
 }
 
@@ -49,13 +70,13 @@ std::string ReadFileBytes(const std::wstring& path) {
                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
-        throw EFileError(L"Cannot open file", path, GetLastError());
+        throw EFileError(ui::LoadText(IDS_CANNOT_OPEN_FILE), path, GetLastError());
     std::string bytes;
     char buffer[1 << 16];
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr))
-            throw EFileError(L"Cannot read file", path, GetLastError());
+            throw EFileError(ui::LoadText(IDS_CANNOT_READ_FILE), path, GetLastError());
         if (got == 0)
             break;
         bytes.append(buffer, got);
@@ -71,7 +92,8 @@ std::wstring TfrmMainDialog::AskFileName(bool save) {
     OPENFILENAMEW ofn = {};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = FHandle;
-    ofn.lpstrFilter = L"Text files (*.txt)\0*.txt\0All files (*.*)\0*.*\0";
+    const std::wstring filter = TextFilesFilter();
+    ofn.lpstrFilter = filter.c_str();
     ofn.lpstrFile = path;
     ofn.nMaxFile = static_cast<DWORD>(std::size(path));
     ofn.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_ENABLESIZING |
@@ -108,7 +130,8 @@ void TfrmMainDialog::SaveToFile() {
         file.Write(text.data(), text.size());
         file.Commit();
     } catch (const platform::EFileError& e) {
-        throw EFileError(L"Cannot save file", path, static_cast<DWORD>(e.SystemError));
+        throw EFileError(ui::LoadText(IDS_CANNOT_SAVE_FILE), path,
+                         static_cast<DWORD>(e.SystemError));
     }
 }
 

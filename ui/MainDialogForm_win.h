@@ -25,8 +25,6 @@
 
 namespace vorn {
 
-inline constexpr wchar_t kMainDialogCaption[] = L"Vorn plug-in for Tessel";
-
 // A failed file command: the system's message, shown in the standard error box.
 class EFileError : public std::runtime_error {
 public:

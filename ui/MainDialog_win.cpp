@@ -9,6 +9,7 @@
 #include "ui/MainDialogCommands.h"
 #include "ui/MainDialogForm_win.h"
 #include "ui/MainDialogRes.h"
+#include "ui/StringIds.h"
 #include "ui/WindowProc_win.h"
 
 #include <algorithm>
@@ -82,7 +83,7 @@ TfrmMainDialog::TfrmMainDialog() {
     try {
         {
             ui::TFailureScope failures;
-            CreateWindowExW(0, kWindowClass, kMainDialogCaption,
+            CreateWindowExW(0, kWindowClass, ui::LoadText(IDS_MAINDIALOG_CAPTION).c_str(),
                             WS_OVERLAPPEDWINDOW & ~WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT,
                             kDesignWidth, kDesignHeight, ui::NewWindowOwner(), MainMenu, instance,
                             this);

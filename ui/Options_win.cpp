@@ -5,6 +5,7 @@
 #include "ui/DialogIds.h"
 #include "ui/HeaderEditor_win.h"
 #include "ui/MainDialog.h"
+#include "ui/StringIds.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -16,17 +17,14 @@ namespace vorn {
 
 namespace {
 
-const wchar_t* const kPageCaptions[] = {L"Main window", L"Advanced", L"Custom headers"};
+const unsigned kPageCaptions[] = {IDS_OPTIONS_PAGE_MAIN, IDS_OPTIONS_PAGE_ADVANCED,
+                                  IDS_OPTIONS_PAGE_HEADERS};
 const int kPageTemplates[] = {IDD_OPTIONS_MAIN, IDD_OPTIONS_ADVANCED, IDD_OPTIONS_HEADERS};
 
 // The list's columns before FitHeaderColumns replaces them, in pixels at 120 per inch.
 constexpr int kDesignDpi = 120;
 constexpr int kHeaderColumnWidth = 250;
 constexpr int kValueColumnWidth = 300;
-
-constexpr char kNewHint[] = "new| New custom header";
-constexpr char kEditHint[] = "edit|Edit custom header";
-constexpr char kDeleteHint[] = "delete|Delete custom header";
 
 } // namespace
 
@@ -49,7 +47,8 @@ void TfrmOptions::OnInit() {
     for (int page = 0; page < FPageCount; ++page) {
         TCITEMW tab = {};
         tab.mask = TCIF_TEXT;
-        tab.pszText = const_cast<wchar_t*>(kPageCaptions[page]);
+        std::wstring caption = ui::LoadText(kPageCaptions[page]);
+        tab.pszText = caption.data();
         SendMessageW(FTabs, TCM_INSERTITEMW, static_cast<WPARAM>(page),
                      reinterpret_cast<LPARAM>(&tab));
     }
@@ -81,8 +80,10 @@ void TfrmOptions::OnInit() {
     if (Fields.HeadersPage) {
         FList = ui::TListView(Control(IDC_HEADER_LIST));
         FList.SetExtendedStyle(LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-        FList.InsertColumn(0, L"Header", ui::ScalePixels(kHeaderColumnWidth, kDesignDpi));
-        FList.InsertColumn(1, L"Value", ui::ScalePixels(kValueColumnWidth, kDesignDpi));
+        FList.InsertColumn(0, ui::LoadText(IDS_HEADER_COLUMN).c_str(),
+                           ui::ScalePixels(kHeaderColumnWidth, kDesignDpi));
+        FList.InsertColumn(1, ui::LoadText(IDS_VALUE_COLUMN).c_str(),
+                           ui::ScalePixels(kValueColumnWidth, kDesignDpi));
         FList.Clear();
         for (const TCustomHeaderDef& header : Fields.Headers)
             AddHeaderItem(header.Header, header.Value);
@@ -93,7 +94,8 @@ void TfrmOptions::OnInit() {
                                 Handle(), nullptr, platform::OwnModule(), nullptr);
         const int buttons[] = {IDC_NEW_HEADER, IDC_EDIT_HEADER, IDC_DELETE_HEADER};
         const int icons[] = {IDI_HEADER_NEW, IDI_HEADER_EDIT, IDI_HEADER_DELETE};
-        const char* const hints[] = {kNewHint, kEditHint, kDeleteHint};
+        const unsigned hints[] = {IDS_NEW_HEADER_HINT, IDS_EDIT_HEADER_HINT,
+                                  IDS_DELETE_HEADER_HINT};
         for (int n = 0; n < 3; ++n) {
             FHeaderIcons[n] = static_cast<HICON>(LoadImageW(
                 platform::OwnModule(), MAKEINTRESOURCEW(icons[n]), IMAGE_ICON, 16, 16, LR_SHARED));
@@ -105,8 +107,9 @@ void TfrmOptions::OnInit() {
     FormShow();
 }
 
-void TfrmOptions::AddHint(HWND button, const char* hint) {
-    const std::wstring text = ui::ToWide(ShortHint(hint));
+void TfrmOptions::AddHint(HWND button, unsigned hintId) {
+    const std::wstring hint = ui::LoadText(hintId);
+    std::wstring text(ShortHint<wchar_t>(hint));
     TTTOOLINFOW tool = {};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -409,8 +412,8 @@ void ShowOptionsDialog(TSystemSettings& settings) {
         return;
     if (RestartNeeded(dialog.Fields, settings)) {
         ui::TActivationScope scope;
-        MessageBoxW(ui::NewWindowOwner(), L"You must restart Tessel for changes take effect!",
-                    L"Vorn Plug-in", MB_OK | MB_ICONINFORMATION);
+        MessageBoxW(ui::NewWindowOwner(), ui::LoadText(IDS_RESTART_NEEDED).c_str(),
+                    ui::LoadText(IDS_PRODUCT).c_str(), MB_OK | MB_ICONINFORMATION);
     }
     ApplyOptions(dialog.Fields, settings);
 }

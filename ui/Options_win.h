@@ -42,7 +42,7 @@ private:
     int SelectedRow() const;
     std::string RowText(int row, int column) const;
     void SetRowText(int row, int column, const std::string& text);
-    void AddHint(HWND button, const char* hint);
+    void AddHint(HWND button, unsigned hintId); // a string of ui/StringIds.h
     void ReadFields();
 
     HWND Control(int id) const;

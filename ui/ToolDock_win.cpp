@@ -2,6 +2,7 @@
 
 #include "platform/OwnedHandles_win.h"
 #include "ui/Dialog_win.h"
+#include "ui/StringIds.h"
 #include "ui/Toolbar_win.h"
 #include "ui/WindowProc_win.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr wchar_t kFrameClass[] = L"VornToolFrame";
 constexpr wchar_t kFloatClass[] = L"VornToolFloat";
-constexpr wchar_t kFloatCaption[] = L"Toolbar";
 constexpr int kGrip = 9;             // the grip's depth along the toolbar, in pixels
 constexpr int kPadding = 2;          // between the frame's edge and the buttons
 constexpr int kDockZone = 24;        // how near an edge a released grip docks there
@@ -54,9 +54,10 @@ TToolDock::TToolDock(HWND mainWindow, HINSTANCE instance, int toolbarId, DWORD t
     toolbar.SetButtonStructSize();
     // Commands and notifications reach the main window wherever the toolbar is.
     toolbar.SetNotifyWindow(FMain);
-    FFloat = CreateWindowExW(WS_EX_TOOLWINDOW, kFloatClass, kFloatCaption,
-                             WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, 0, 0, 10, 10,
-                             FMain, nullptr, instance, this);
+    FFloat =
+        CreateWindowExW(WS_EX_TOOLWINDOW, kFloatClass, ui::LoadText(IDS_TOOLBAR_CAPTION).c_str(),
+                        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, 0, 0, 10, 10, FMain,
+                        nullptr, instance, this);
 }
 
 TToolDock::~TToolDock() {

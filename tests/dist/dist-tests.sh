@@ -74,7 +74,8 @@ Vorn-$version/README.txt
 Vorn-$version/plugin/
 Vorn-$version/plugin/Vorn.dll
 Vorn-$version/plugin/help/
-$(cd build/win32/help && ls | sort | sed "s|^|Vorn-$version/plugin/help/|")
+$(cd build/win32/help && find . -mindepth 1 | sed 's|^\./||' | sort |
+  while read -r f; do [ -d "$f" ] && f="$f/"; echo "Vorn-$version/plugin/help/$f"; done)
 Vorn-$version/vorn.exe
 Vorn-$version/vorn.md"
 [ "$(zipinfo -1 "$zip")" = "$expected_zip" ] || fail "the zip holds: $(zipinfo -1 "$zip")"
@@ -115,8 +116,8 @@ wine_run reg add "$settings_key\\Main window" /v Probe /d kept /f </dev/null >/d
 wine_run "$setup" /S "/PLUGINS=$(winpath "$plugins")" "/D=$(winpath "$program")" \
   </dev/null >"$work/setup.log" 2>&1 || fail "silent setup failed: $(cat "$work/setup.log")"
 cmp "$plugins/Vorn.dll" build/win32/Vorn.dll || fail "installed Vorn.dll differs"
-for page in build/win32/help/*; do
-  cmp "$plugins/help/$(basename "$page")" "$page" || fail "help page $(basename "$page")"
+for page in $(cd build/win32/help && find . -type f | sed 's|^\./||'); do
+  cmp "$plugins/help/$page" "build/win32/help/$page" || fail "help page $page"
 done
 [ "$(cd "$program" && ls | sort | tr '\n' ' ')" = "README.txt uninstall.exe vorn.exe vorn.md " ] ||
   fail "the program folder holds: $(ls "$program")"

@@ -36,6 +36,15 @@ std::string OutDir;
 std::string SampleDir;
 int Failures = 0;
 
+// The windows speak the user's interface language (LC_MESSAGES=ru_RU.UTF-8 under Wine makes it
+// Russian); each picture of the Russian interface is named with "-ru".
+const bool Russian = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN;
+const wchar_t* Caption(const wchar_t* english, const wchar_t* russian) {
+    return Russian ? russian : english;
+}
+const wchar_t* const kWindowCaption =
+    Caption(L"Vorn plug-in for Tessel", L"Модуль Vorn для Tessel");
+
 void ShootArea(RECT box, const std::string& name);
 
 // The window as it is on the screen, frame included, into a 24-bit BMP file.
@@ -50,7 +59,8 @@ void Shoot(HWND window, const std::string& name) {
 }
 
 // A rectangle of the screen, for a window with the menu or the floating toolbar beside it.
-void ShootArea(RECT box, const std::string& name) {
+void ShootArea(RECT box, const std::string& shot) {
+    const std::string name = Russian ? shot + "-ru" : shot;
     const int width = box.right - box.left;
     const int height = box.bottom - box.top;
     HDC screen = GetDC(nullptr);
@@ -105,7 +115,7 @@ void ShootAndCancel(DWORD thread, const wchar_t* caption, const std::string& nam
 
 // The Options dialog on each page in turn, the custom header editor from its page.
 void ShootOptions(DWORD thread) {
-    HWND options = WaitForWindow(thread, L"Options");
+    HWND options = WaitForWindow(thread, Caption(L"Options", L"Параметры"));
     if (!options) {
         ++Failures;
         return;
@@ -131,7 +141,7 @@ void ShootOptions(DWORD thread) {
     item.state = LVIS_SELECTED | LVIS_FOCUSED;
     SendMessageW(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&item));
     PostClick(options, IDC_EDIT_HEADER);
-    HWND editor = WaitForWindow(thread, L"Custom header");
+    HWND editor = WaitForWindow(thread, Caption(L"Custom header", L"Дополнительный заголовок"));
     if (editor) {
         Shoot(editor, "custom-header");
         Click(editor, IDCANCEL);
@@ -229,7 +239,7 @@ void DragToolbar(HWND frame, POINT screen) {
 }
 
 void ShootMainWindow(DWORD thread) {
-    HWND window = WaitForWindow(thread, L"Vorn plug-in for Tessel");
+    HWND window = WaitForWindow(thread, kWindowCaption);
     if (!window) {
         ++Failures;
         return;
@@ -240,7 +250,7 @@ void ShootMainWindow(DWORD thread) {
     Command(window, IDM_VIEW_VORN);
 
     // The View menu open, its first item highlighted and its hint in the status bar.
-    PostMessageW(window, WM_SYSCOMMAND, SC_KEYMENU, 'v');
+    PostMessageW(window, WM_SYSCOMMAND, SC_KEYMENU, Russian ? L'\u0432' : L'v'); // "&Вид"/"&View"
     HWND menu = nullptr;
     WaitUntil([&] { return (menu = FindWindowW(L"#32768", nullptr)) && IsWindowVisible(menu); });
     if (menu) {
@@ -295,7 +305,10 @@ const std::vector<TShot> kShots = {
          std::int32_t flag = 1;
          p.Queued(0, &rec, &flag);
      },
-     [](DWORD thread) { ShootAndCancel(thread, L"Message content-type", "message-content-type"); }},
+     [](DWORD thread) {
+         ShootAndCancel(thread, Caption(L"Message content-type", L"Кодировка сообщения"),
+                        "message-content-type");
+     }},
     {"options", [](TPlugin& p) { p.Config(0, 0); }, ShootOptions},
     // The results dialog as a message converted twice opens, before the window shows.
     {"charset-analyzing-results",
@@ -304,8 +317,10 @@ const std::vector<TShot> kShots = {
          OpenMainWindow(p, ConvertedTwice());
      },
      [](DWORD thread) {
-         ShootAndCancel(thread, L"Charset analyzing results", "charset-analyzing-results");
-         HWND window = WaitForWindow(thread, L"Vorn plug-in for Tessel");
+         ShootAndCancel(thread,
+                        Caption(L"Charset analyzing results", L"Результаты анализа кодировки"),
+                        "charset-analyzing-results");
+         HWND window = WaitForWindow(thread, kWindowCaption);
          if (window) {
              PostMessageW(window, WM_COMMAND, IDM_FILE_DISCARD, 0);
              WaitUntil([&] { return !IsWindowVisible(window); });
@@ -315,13 +330,13 @@ const std::vector<TShot> kShots = {
     // The About box from the window's Help menu, collapsed and with its credits.
     {"about", [](TPlugin& p) { OpenMainWindow(p, SampleMessage()); },
      [](DWORD thread) {
-         HWND window = WaitForWindow(thread, L"Vorn plug-in for Tessel");
+         HWND window = WaitForWindow(thread, kWindowCaption);
          if (!window) {
              ++Failures;
              return;
          }
          PostMessageW(window, WM_COMMAND, IDM_HELP_ABOUT, 0);
-         HWND box = WaitForWindow(thread, L"About");
+         HWND box = WaitForWindow(thread, Caption(L"About", L"О программе"));
          if (box) {
              Shoot(box, "about");
              Click(box, IDC_ABOUT_CREDITS_BUTTON);

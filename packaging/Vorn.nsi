@@ -81,8 +81,8 @@ Var PluginDir
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "Russian"
 
-LangString WelcomeText ${LANG_ENGLISH} "This will install the ${PRODUCT} for the Tessel mail client, version ${VERSION} (the version of Vorn.dll): translators for Russian mail in koi8-r and Windows-1251, and the vorn command.$\r$\n$\r$\nClose Tessel before you continue."
-LangString WelcomeText ${LANG_RUSSIAN} "Программа установит ${PRODUCT} для почтового клиента Tessel версии ${VERSION} (версия Vorn.dll): перекодировщики русской почты в koi8-r и Windows-1251 и команду vorn.$\r$\n$\r$\nПеред продолжением закройте Tessel."
+LangString WelcomeText ${LANG_ENGLISH} "This will install the ${PRODUCT} ${VERSION} (the version of Vorn.dll) for the Tessel mail client: translators for Russian mail in koi8-r and Windows-1251, and the vorn command.$\r$\n$\r$\nClose Tessel before you continue."
+LangString WelcomeText ${LANG_RUSSIAN} "Программа установит ${PRODUCT} версии ${VERSION} (версия Vorn.dll) для почтового клиента Tessel: перекодировщики русской почты в koi8-r и Windows-1251 и команду vorn.$\r$\n$\r$\nПеред продолжением закройте Tessel."
 LangString PluginPageTitle ${LANG_ENGLISH} "Plug-in folder"
 LangString PluginPageTitle ${LANG_RUSSIAN} "Папка модулей"
 LangString PluginPageSubtitle ${LANG_ENGLISH} "Where does Tessel keep its plug-ins?"

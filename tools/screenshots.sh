@@ -30,5 +30,15 @@ for ui in C.UTF-8 ru_RU.UTF-8; do
   WINEPREFIX=$VORN_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
   cat "$shots/log-$ui.txt"
   [ $status -eq 0 ] || { echo "dialog_shots failed ($status) for $ui" >&2; exit $status; }
+  # The setup program's pages, when make dist has made it.
+  for setup in build/dist/Vorn-*-setup.exe; do
+    [ -f "$setup" ] || continue
+    path=$PWD/$setup
+    LOCPATH=$PWD/build/win32/tests/win32/locale LC_ALL= LC_CTYPE=C.UTF-8 LC_MESSAGES=$ui \
+      xvfb-run -a -s "-screen 0 1024x768x24" tools/wine-run.sh build/win32/tests/win32/dialog_shots.exe \
+      --setup "Z:${path//\//\\}" "$shots" >>"$shots/log-$ui.txt" 2>&1 || status=$?
+    WINEPREFIX=$VORN_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+    [ $status -eq 0 ] || { cat "$shots/log-$ui.txt"; echo "setup shots failed for $ui" >&2; exit 1; }
+  done
 done
 python3 tools/bmp-to-png.py "${VORN_SHOTS_OUT:-docs/screenshots}" "$shots"/*.bmp

@@ -2,6 +2,8 @@
 //
 //     dialog_shots.exe VORN.DLL OUTDIR SAMPLES
 //
+// With --setup, the pages of the setup program instead (make dist makes it).
+//
 // Writes OUTDIR/NAME.bmp for every entry of kShots; tools/screenshots.sh turns them into the
 // PNG files of docs/screenshots/. An entry opens its window through the plug-in on the main
 // thread, as the host would, and acts on it from a second thread: waits for it, brings it into
@@ -351,11 +353,98 @@ const std::vector<TShot> kShots = {
      }},
 };
 
+// ---- the setup program's pages, as a user starts it and leaves it with Cancel ----
+
+struct TProcessWindow {
+    DWORD Process;
+    HWND Other;
+    HWND Found;
+};
+
+BOOL CALLBACK MatchProcessWindow(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<TProcessWindow*>(param);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != search->Process || window == search->Other || !IsWindowVisible(window))
+        return TRUE;
+    search->Found = window;
+    return FALSE;
+}
+
+// A visible top-level window of the process other than other (a page's message box).
+HWND WaitForProcessWindow(DWORD process, HWND other = nullptr) {
+    TProcessWindow search{process, other, nullptr};
+    WaitUntil([&] {
+        EnumWindows(MatchProcessWindow, reinterpret_cast<LPARAM>(&search));
+        return search.Found != nullptr;
+    });
+    if (!search.Found)
+        ++Failures;
+    return search.Found;
+}
+
+// The setup program's buttons: Next (1) and Cancel (2); a message box's OK (1) and Yes (6).
+constexpr int kNext = 1, kCancel = 2, kYes = 6;
+constexpr int kFolderEdit = 1019; // the folder field of a folder page
+
+void ShootSetup(const std::string& setup) {
+    std::string command = "\"" + setup + "\"";
+    STARTUPINFOA start{};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &start, &process)) {
+        std::fprintf(stderr, "dialog_shots: cannot start %s\n", setup.c_str());
+        ++Failures;
+        return;
+    }
+    const HWND wizard = WaitForProcessWindow(process.dwProcessId);
+    if (wizard) {
+        Shoot(wizard, "setup-welcome");
+        PostClick(wizard, kNext);
+        WaitUntil([&] {
+            return FindWindowExW(wizard, nullptr, nullptr, nullptr) &&
+                   Control(wizard, kFolderEdit) != nullptr;
+        });
+        Shoot(wizard, "setup-plugin-folder");
+        // The default folder does not exist in a fresh prefix: the page says so.
+        PostClick(wizard, kNext);
+        if (const HWND missing = WaitForProcessWindow(process.dwProcessId, wizard)) {
+            Shoot(missing, "setup-plugin-folder-missing");
+            PostClick(missing, kNext);
+            WaitGone(missing);
+        }
+        SetWindowTextW(Control(wizard, kFolderEdit), L"C:\\windows");
+        PostClick(wizard, kNext);
+        WaitUntil([&] {
+            return Text(Control(wizard, kFolderEdit)).find(L"Programs") != std::wstring::npos;
+        });
+        Shoot(wizard, "setup-program-folder");
+        PostClick(wizard, kCancel);
+        if (const HWND sure = WaitForProcessWindow(process.dwProcessId, wizard)) {
+            PostClick(sure, kYes);
+        }
+    }
+    if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+        ++Failures;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--setup") {
+        OutDir = argv[3];
+        CreateDirectoryA(OutDir.c_str(), nullptr);
+        ShootSetup(argv[2]);
+        return Failures == 0 ? 0 : 1;
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: dialog_shots.exe VORN.DLL OUTDIR SAMPLES\n");
+        std::fprintf(stderr, "usage: dialog_shots.exe VORN.DLL OUTDIR SAMPLES\n"
+                             "       dialog_shots.exe --setup SETUP.EXE OUTDIR\n");
         return 2;
     }
     OutDir = argv[2];

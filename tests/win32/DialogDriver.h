@@ -3,13 +3,14 @@
 // dialog by its caption and its controls by their IDs, clicks, types and presses keys.
 #pragma once
 
+#include "Win32Fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <commctrl.h>
 
-#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace vorn::test {
-
-constexpr int kWaitMs = 10000;
 
 struct TWindowSearch {
     const std::wstring* Caption;
@@ -55,23 +54,17 @@ inline HWND FindVisible(DWORD thread, const std::wstring& caption, HWND other = 
 // The visible top-level window of the thread with this caption, waiting for it up to kWaitMs;
 // other, when given, is passed over (the dialog that opened the one looked for).
 inline HWND WaitForWindow(DWORD thread, const std::wstring& caption, HWND other = nullptr) {
-    for (int waited = 0; waited < kWaitMs; waited += 20) {
-        if (HWND found = FindVisible(thread, caption, other))
-            return found;
-        Sleep(20);
-    }
+    if (HWND found = WaitForShown(thread, [&] { return FindVisible(thread, caption, other); }))
+        return found;
     ADD_FAILURE() << "no window \"" << std::string(caption.begin(), caption.end()) << "\" appeared";
     return nullptr;
 }
 
-// Waits until the window is gone; false after kWaitMs.
+// Waits until the window is hidden or gone; false after kWaitMs.
 inline bool WaitGone(HWND window) {
-    for (int waited = 0; waited < kWaitMs; waited += 20) {
-        if (!IsWindow(window) || !IsWindowVisible(window))
-            return true;
-        Sleep(20);
-    }
-    return false;
+    if (!IsWindow(window) || !IsWindowVisible(window))
+        return true;
+    return WaitHidden(GetWindowThreadProcessId(window, nullptr), window);
 }
 
 struct TControlSearch {
@@ -202,21 +195,24 @@ inline void CloseBox(HWND window) {
 // it is done (a failed step) is closed, so that a broken test fails instead of hanging.
 inline void AsUser(const std::function<void()>& open, const std::function<void(DWORD)>& user) {
     const DWORD thread = GetCurrentThreadId();
-    std::atomic<bool> opened{false};
+    WatchThisThread();
+    // Set when open() has returned.
+    const HANDLE returned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread actor([&] {
         user(thread);
-        for (int waited = 0; !opened && waited < 3000; waited += 20)
-            Sleep(20);
-        if (!opened)
-            ADD_FAILURE() << "the plug-in's window was left open; closing it";
-        for (int waited = 0; !opened && waited < kWaitMs; waited += 50) {
+        if (WaitForSingleObject(returned, 3000) == WAIT_OBJECT_0)
+            return;
+        ADD_FAILURE() << "the plug-in's window was left open; closing it";
+        for (int tries = 0; tries < kWaitMs / 50; ++tries) {
             EnumThreadWindows(thread, CloseVisible, 0);
-            Sleep(50);
+            if (WaitForSingleObject(returned, 50) == WAIT_OBJECT_0)
+                return;
         }
     });
     open();
-    opened = true;
+    SetEvent(returned);
     actor.join();
+    CloseHandle(returned);
 }
 
 } // namespace vorn::test

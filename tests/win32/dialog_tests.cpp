@@ -806,7 +806,9 @@ TEST_F(PluginDialogs, OptionsHeaderButtonsFollowTheBoxAndTheSelection) {
                     static_cast<UINT>(NM_DBLCLK)};
         SendMessageW(GetParent(click.hwndFrom), WM_NOTIFY, IDC_HEADER_LIST,
                      reinterpret_cast<LPARAM>(&click));
-        Sleep(200);
+        // The notice is handled when SendMessage returns; whatever it posted, once the dialog's
+        // thread has taken what was posted before.
+        ASSERT_TRUE(FlushThread(thread));
         EXPECT_EQ(FindVisible(thread, kEditorCaption), nullptr);
 
         Click(options, IDC_DISABLE_CH);

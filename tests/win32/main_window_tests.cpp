@@ -99,9 +99,13 @@ std::wstring WindowText(HWND window) {
     return text;
 }
 
+// The test's own thread, which calls the plug-in and so makes its windows.
+DWORD gWindowThread = 0;
+
 // The user at the window: everything here runs on the driver's thread.
 struct TUser {
     HWND Window = nullptr;
+    DWORD Thread = gWindowThread;
 
     HWND Editor() const { return GetDlgItem(Window, IDC_MAINDIALOG_EDITOR); }
     HWND StatusBar() const { return GetDlgItem(Window, IDC_MAINDIALOG_STATUSBAR); }
@@ -114,27 +118,9 @@ struct TUser {
     HMENU Menu() const { return GetMenu(Window); }
     std::wstring Text() const { return WindowText(Editor()); }
 
-    // Waits until everything posted before has been handled: the editor's text limit, posted
-    // last with a value of its own, shows it. (A selection would not do: it is clamped to the
-    // text, so a short text never shows some markers. A command that replaced the editor took
-    // the marker with it: then once more.) Every marker is far beyond any text a test holds.
-    void Flush() const {
-        static std::atomic<unsigned> marker{1};
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            const LRESULT limit = 0x7FFFFFF0 - static_cast<LRESULT>(marker++ % 16);
-            const HWND editor = Editor();
-            PostMessageW(editor, EM_SETLIMITTEXT, static_cast<WPARAM>(limit), 0);
-            bool seen = false;
-            ASSERT_TRUE(WaitFor([&] {
-                if (Editor() != editor)
-                    return true;
-                seen = SendMessageW(editor, EM_GETLIMITTEXT, 0, 0) == limit;
-                return seen;
-            }));
-            if (seen)
-                return;
-        }
-    }
+    // Waits until everything posted before has been handled: the window's thread has taken a
+    // marker posted after it.
+    void Flush() const { ASSERT_TRUE(vorn::test::FlushThread(Thread)); }
     // A menu command as the menu sends it.
     void Choose(int id) const {
         PostMessageW(Window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
@@ -198,6 +184,8 @@ class MainWindow : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         vorn::BuildTables(); // the oracle's conversion: the same tables as the plug-in's
+        gWindowThread = GetCurrentThreadId();
+        vorn::test::WatchThisThread();
         Host = vorn::test::CreateHostWindow();
         const vorn::test::TPluginExports plugin = vorn::test::LoadPlugin(kDllPath);
         Module = plugin.Module;
@@ -291,15 +279,16 @@ protected:
 
     void Drive(const std::function<void(TUser&)>& user, int openWithinMs) {
         TUser u;
-        const bool shown = WaitFor(
-            [&] { return (u.Window = FindTopWindow(kWindowClass, kCaption)); }, openWithinMs);
+        const bool shown = (u.Window = vorn::test::WaitForShown(
+                                u.Thread, [&] { return FindTopWindow(kWindowClass, kCaption); },
+                                openWithinMs)) != nullptr;
         EXPECT_TRUE(shown) << "the window did not appear";
         if (!shown)
             return;
         EXPECT_FALSE(IsWindowEnabled(Host)) << "the host takes no input while the window is open";
         user(u);
         // Whatever the test left open is closed, so that the call returns.
-        WaitFor([&] { return !IsWindowVisible(u.Window); }, 3000);
+        vorn::test::WaitHidden(u.Thread, u.Window, 3000);
         if (IsWindowVisible(u.Window)) {
             ADD_FAILURE() << "the window stayed open";
             PostMessageW(u.Window, WM_COMMAND, IDM_FILE_DISCARD, 0);
@@ -679,7 +668,7 @@ HWND TypeFileName(HWND owner, const std::wstring& path) {
 void PickFile(HWND owner, const std::wstring& path) {
     const HWND dialog = TypeFileName(owner, path);
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+    ASSERT_TRUE(vorn::test::WaitHidden(gWindowThread, dialog));
 }
 
 // A file with a line in it, opened here with no sharing: the window can neither open nor
@@ -703,13 +692,14 @@ private:
 // The text of the window's error box, once it shows; the box is then closed.
 std::wstring ErrorBoxText() {
     HWND box = nullptr;
-    EXPECT_TRUE(WaitFor([&] { return (box = FindTopWindow(L"#32770", kCaption)); }));
+    EXPECT_TRUE((box = vorn::test::WaitForShown(
+                     gWindowThread, [&] { return FindTopWindow(L"#32770", kCaption); })));
     if (!box)
         return {};
     const HWND text = FindChild(box, L"Static", 0xFFFF);
     const std::wstring message = text ? WindowText(text) : L"";
     PostMessageW(box, WM_COMMAND, IDOK, 0);
-    EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+    EXPECT_TRUE(vorn::test::WaitDestroyed(gWindowThread, box));
     return message;
 }
 
@@ -1029,12 +1019,13 @@ TEST_F(MainWindow, OptionsAndAboutBelongToTheWindow) {
         for (const TDialogCase& c : cases) {
             PostMessageW(u.Window, WM_COMMAND, static_cast<WPARAM>(c.Command), 0);
             HWND dialog = nullptr;
-            ASSERT_TRUE(WaitFor([&] { return (dialog = FindTopWindow(L"#32770", c.Caption)); }))
+            ASSERT_TRUE((dialog = vorn::test::WaitForShown(
+                             gWindowThread, [&] { return FindTopWindow(L"#32770", c.Caption); })))
                 << "no dialog";
             EXPECT_EQ(GetWindow(dialog, GW_OWNER), u.Window);
             EXPECT_FALSE(IsWindowEnabled(u.Window)) << "the window waits for the dialog";
             PostMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(c.Close), 0);
-            ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+            ASSERT_TRUE(vorn::test::WaitHidden(gWindowThread, dialog));
             EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(u.Window) != FALSE; }));
         }
         u.SaveAndExit();
@@ -1048,7 +1039,8 @@ TEST_F(MainWindow, StandaloneWindowOnAnEmptyTextOwnedByTheGivenWindow) {
                                      100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     std::thread driver([&] {
         TUser u;
-        ASSERT_TRUE(WaitFor([&] { return (u.Window = FindTopWindow(kWindowClass, kCaption)); }));
+        ASSERT_TRUE((u.Window = vorn::test::WaitForShown(
+                         gWindowThread, [&] { return FindTopWindow(kWindowClass, kCaption); })));
         EXPECT_EQ(GetWindow(u.Window, GW_OWNER), owner);
         EXPECT_FALSE(IsWindowEnabled(owner));
         EXPECT_EQ(u.Text(), L"");
@@ -1085,8 +1077,9 @@ TEST_F(MainWindow, WindowAndItsClassesGoAtFinishOrWithAStandaloneSession) {
     const auto openAndClose = [&] {
         std::thread driver([&] {
             TUser u;
-            ASSERT_TRUE(
-                WaitFor([&] { return (u.Window = FindTopWindow(kWindowClass, kCaption)); }));
+            ASSERT_TRUE((u.Window = vorn::test::WaitForShown(gWindowThread, [&] {
+                             return FindTopWindow(kWindowClass, kCaption);
+                         })));
             PostMessageW(u.Window, WM_COMMAND, IDM_FILE_DISCARD, 0);
         });
         Standalone(Host, 0, 0, 0);
@@ -1133,9 +1126,9 @@ TEST_F(MainWindow, MessageConvertedTwiceAsksBeforeTheWindowOpens) {
             20000,
             [&] {
                 HWND dialog = nullptr;
-                ASSERT_TRUE(WaitFor([&] {
-                    return (dialog = FindTopWindow(L"#32770", L"Charset analyzing results"));
-                }));
+                ASSERT_TRUE((dialog = vorn::test::WaitForShown(gWindowThread, [&] {
+                                 return FindTopWindow(L"#32770", L"Charset analyzing results");
+                             })));
                 EXPECT_EQ(FindTopWindow(kWindowClass, kCaption), nullptr) << "before the window";
                 PostMessageW(dialog, WM_COMMAND, apply ? IDOK : IDCANCEL, 0);
             });

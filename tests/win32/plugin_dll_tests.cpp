@@ -496,12 +496,13 @@ TEST_F(PluginDll, FreeTakesOnlyThePluginsBlocks) {
 
 // The stand-alone window, closed by the user from a second thread as soon as it shows.
 void ClosedAtOnce(vorn::TNonPluginEntryProc standalone) {
-    std::thread user([] {
-        HWND window = nullptr;
-        for (int i = 0; i < 2000 && !(window = FindWindowW(L"TfrmMainDialog", nullptr)); ++i)
-            Sleep(10);
-        for (int i = 0; i < 2000 && window && !IsWindowVisible(window); ++i)
-            Sleep(10);
+    const DWORD thread = GetCurrentThreadId();
+    vorn::test::WatchThisThread();
+    std::thread user([thread] {
+        const HWND window = vorn::test::WaitForShown(thread, [] {
+            const HWND found = FindWindowW(L"TfrmMainDialog", nullptr);
+            return found && IsWindowVisible(found) ? found : nullptr;
+        });
         ASSERT_NE(window, nullptr) << "the window did not open";
         PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     });

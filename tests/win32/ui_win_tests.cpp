@@ -303,11 +303,10 @@ bool GestureShowsVcsInfo(DWORD thread, HWND box, bool shift, bool ctrl, bool alt
         PostMessageW(logo, WM_LBUTTONDBLCLK, MK_LBUTTON | flags, MAKELPARAM(4, 4));
         PostMessageW(logo, WM_LBUTTONUP, flags, MAKELPARAM(4, 4));
     }
-    HWND info = nullptr;
-    for (int waited = 0; !info && waited < 500; waited += 20) {
-        Sleep(20);
-        info = FindVisible(thread, L"VCS Info");
-    }
+    // The clicks are handled once the box's thread has taken them; "VCS Info" shows then or not
+    // at all.
+    EXPECT_TRUE(FlushThread(thread));
+    HWND info = FindVisible(thread, L"VCS Info");
     keys[VK_SHIFT] = keys[VK_CONTROL] = keys[VK_MENU] = 0;
     SetKeyboardState(keys);
     AttachThreadInput(GetCurrentThreadId(), thread, FALSE);

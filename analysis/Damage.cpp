@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <unordered_set>
 
 #include "analysis/RussianModel.h"
@@ -16,17 +18,36 @@ constexpr std::int64_t kReadingPenalty = 6 * kModelScale;
 // Scores are sums over characters that are far from independent: the shares are taken at this
 // temperature.
 constexpr double kTemperature = 3.0;
-// Candidates scored in full after the first ranking by single characters.
-constexpr std::size_t kFullyScored = 24;
+// Candidates scored on the start of the text after the first ranking by single characters, and
+// of those the ones scored in full.
+constexpr std::size_t kRankedByStart = 24;
+constexpr std::size_t kStartLength = 256;
+constexpr std::size_t kFullyScored = 6;
 // A candidate this far below the best has no share worth counting (e^-15 at the temperature).
 constexpr std::int64_t kNegligible = static_cast<std::int64_t>(15 * kTemperature * kModelScale);
 
-std::uint8_t ClassOf(char32_t c) {
+std::uint8_t LookUpClass(char32_t c) {
     if (c < kLowClasses.size())
         return kLowClasses[c];
     const auto it = std::lower_bound(kListedClasses.begin(), kListedClasses.end(), c,
                                      [](const TListedClass& e, char32_t x) { return e.Char < x; });
     return it != kListedClasses.end() && it->Char == c ? it->Class : kSymbolClass;
+}
+
+// The class of every character of the BMP, looked up once: candidates are ranked by the classes
+// of their alphabets thousands of times for each text.
+const std::array<std::uint8_t, 0x10000>& BmpClasses() {
+    static const auto classes = [] {
+        auto table = std::make_unique<std::array<std::uint8_t, 0x10000>>();
+        for (char32_t c = 0; c < table->size(); ++c)
+            (*table)[c] = LookUpClass(c);
+        return table;
+    }();
+    return *classes;
+}
+
+std::uint8_t ClassOf(char32_t c) {
+    return c < 0x10000 ? BmpClasses()[c] : LookUpClass(c);
 }
 
 constexpr std::size_t TripleIndex(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
@@ -35,10 +56,13 @@ constexpr std::size_t TripleIndex(std::uint8_t a, std::uint8_t b, std::uint8_t c
 
 // A decoded text as indices into its alphabet, so that a reading that maps character to
 // character (single-byte to single-byte) changes only the alphabet.
+// ASCII comes first in the alphabet: no reading changes it, so rankings, hashes and readings
+// look at the rest only.
 struct TBase {
     std::vector<std::uint16_t> Seq;
     std::vector<std::uint32_t> Counts;
     std::vector<char32_t> Alphabet;
+    std::size_t AsciiCount = 0;
 };
 
 // The alphabet in the order of first appearance. A character of the BMP finds its index through
@@ -74,6 +98,25 @@ TBase MakeBase(const std::u32string& text) {
         base.Seq.push_back(at);
         ++base.Counts[at];
     }
+    // ASCII to the front, each part in its order of first appearance.
+    std::vector<std::uint16_t> place(base.Alphabet.size());
+    std::vector<char32_t> alphabet;
+    std::vector<std::uint32_t> counts;
+    alphabet.reserve(place.size());
+    counts.reserve(place.size());
+    for (int high = 0; high < 2; ++high)
+        for (std::size_t i = 0; i < place.size(); ++i)
+            if ((base.Alphabet[i] >= 0x80) == (high == 1)) {
+                place[i] = static_cast<std::uint16_t>(alphabet.size());
+                alphabet.push_back(base.Alphabet[i]);
+                counts.push_back(base.Counts[i]);
+            }
+    for (std::uint16_t& at : base.Seq)
+        at = place[at];
+    base.AsciiCount = static_cast<std::size_t>(
+        std::count_if(alphabet.begin(), alphabet.end(), [](char32_t c) { return c < 0x80; }));
+    base.Alphabet = std::move(alphabet);
+    base.Counts = std::move(counts);
     return base;
 }
 
@@ -85,14 +128,16 @@ struct TNode {
     std::uint64_t Hash = 0;
 };
 
-std::uint64_t HashChars(const std::vector<char32_t>& chars, std::size_t base) {
+std::uint64_t HashChars(const std::vector<char32_t>& chars, std::size_t base, std::size_t from) {
     std::uint64_t h = 1469598103934665603ull ^ base;
-    for (char32_t c : chars)
-        h = (h ^ c) * 1099511628211ull;
+    for (std::size_t i = from; i < chars.size(); ++i)
+        h = (h ^ chars[i]) * 1099511628211ull;
     return h;
 }
 
-std::int64_t ScoreSequence(const TBase& base, const std::vector<char32_t>& chars) {
+// The score of the reading over its first limit characters (all of them by default).
+std::int64_t ScoreSequence(const TBase& base, const std::vector<char32_t>& chars,
+                           std::size_t limit = SIZE_MAX) {
     std::vector<std::uint8_t> cls(chars.size());
     for (std::size_t i = 0; i < chars.size(); ++i)
         cls[i] = ClassOf(chars[i]);
@@ -100,8 +145,9 @@ std::int64_t ScoreSequence(const TBase& base, const std::vector<char32_t>& chars
     std::uint8_t prev = kSpaceClass;
     std::uint8_t fold1 = kFoldOfClass[kSpaceClass];
     std::uint8_t fold2 = fold1;
-    for (std::uint16_t at : base.Seq) {
-        const std::uint8_t c = cls[at];
+    const std::size_t end = std::min(limit, base.Seq.size());
+    for (std::size_t i = 0; i < end; ++i) {
+        const std::uint8_t c = cls[base.Seq[i]];
         const std::uint8_t f = kFoldOfClass[c];
         score += kPairWeights[prev][c] + kTripleWeights[TripleIndex(fold2, fold1, f)];
         prev = c;
@@ -113,7 +159,7 @@ std::int64_t ScoreSequence(const TBase& base, const std::vector<char32_t>& chars
 
 std::int64_t FirstRanking(const TBase& base, const TNode& node) {
     std::int64_t score = 0;
-    for (std::size_t i = 0; i < node.Chars.size(); ++i)
+    for (std::size_t i = base.AsciiCount; i < node.Chars.size(); ++i)
         score += static_cast<std::int64_t>(base.Counts[i]) * kSingleWeights[ClassOf(node.Chars[i])];
     return score - kReadingPenalty * node.Chain.Count;
 }
@@ -175,6 +221,14 @@ public:
         // Stable: among equals the fewer readings, in the order the charsets are listed.
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t a, std::size_t b) { return first[a] > first[b]; });
+        order.resize(std::min(order.size(), kRankedByStart));
+        // Then by the start of the text, and the best of those over all of it.
+        for (std::size_t i : order)
+            FNodes[i].Score = ScoreSequence(FBases[FNodes[i].Base], FNodes[i].Chars, kStartLength) -
+                              kReadingPenalty * FNodes[i].Chain.Count;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return FNodes[a].Score > FNodes[b].Score;
+        });
         order.resize(std::min(order.size(), kFullyScored));
         std::sort(order.begin(), order.end());
         for (std::size_t i : order)
@@ -210,7 +264,7 @@ public:
 
 private:
     void Add(TNode node) {
-        node.Hash = HashChars(node.Chars, node.Base);
+        node.Hash = HashChars(node.Chars, node.Base, FBases[node.Base].AsciiCount);
         if (FSeen.insert(node.Hash).second)
             FNodes.push_back(std::move(node));
     }
@@ -221,13 +275,16 @@ private:
         const TDamageChain chain = FNodes[at].Chain;
         const std::size_t baseAt = FNodes[at].Base;
         const std::vector<char32_t> chars = FNodes[at].Chars;
+        const std::size_t ascii = FBases[baseAt].AsciiCount;
         std::vector<std::uint8_t> bytes(chars.size());
+        for (std::size_t i = 0; i < ascii; ++i)
+            bytes[i] = static_cast<std::uint8_t>(chars[i]);
         for (int a = 1; a < kCharsetCount; ++a) {
             const auto read = static_cast<TCharsetId>(a);
             if (read == chain.Original)
                 continue;
             bool encodable = true;
-            for (std::size_t i = 0; i < chars.size() && encodable; ++i) {
+            for (std::size_t i = ascii; i < chars.size() && encodable; ++i) {
                 const int b = EncodeChar(read, chars[i]);
                 encodable = b >= 0;
                 bytes[i] = static_cast<std::uint8_t>(b);
@@ -246,8 +303,8 @@ private:
                     node.Chain.Readings[r + 1u] = chain.Readings[r];
                 if (IsSingleByte(written)) {
                     node.Base = baseAt;
-                    node.Chars.resize(chars.size());
-                    for (std::size_t i = 0; i < chars.size(); ++i)
+                    node.Chars = chars;
+                    for (std::size_t i = ascii; i < chars.size(); ++i)
                         node.Chars[i] = DecodeByte(written, bytes[i]);
                 } else {
                     const TBase& base = FBases[baseAt];

@@ -236,7 +236,9 @@ TOperation RepairOperation(const TRepairOptions& options, const TReporter& repor
         const std::optional<TMessageHead> message = SplitMessage(head);
         const std::size_t bodyStart = message ? message->BodyStart : 0;
         const TJudgement body = JudgeDamage(std::string_view(head).substr(bodyStart));
-        const TJudgement judgement = JudgeHead(head, message);
+        // The body's judgement stands unless it has no 8-bit byte (then the header values').
+        const TJudgement judgement =
+            message && body.Kind == TTextKind::Ascii ? JudgeHead(head, message) : body;
         // Told once the text is written (in place: once the file is replaced), never before.
         const auto tell = [&](const std::string& note) {
             if (input.Notes)

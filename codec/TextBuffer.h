@@ -6,16 +6,23 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/FreshMemory.h"
+
 namespace vorn {
 
 // Makes text size bytes long and lets fill(char* data, std::size_t size) write them; fill returns
 // how many it kept (at most size), and the text is cut to that length without a second
 // allocation. The text's old bytes are not kept.
 template <class TFill> void FillText(std::string& text, std::size_t size, TFill fill) {
-    text.clear(); // so that growing it copies nothing
+    const bool fresh = text.capacity() < size; // a new allocation, not yet touched
+    text.clear();                              // so that growing it copies nothing
 #if defined(__cpp_lib_string_resize_and_overwrite)
     // The size handed to the operation can be the whole capacity, so pass our own.
-    text.resize_and_overwrite(size, [&](char* data, std::size_t) { return fill(data, size); });
+    text.resize_and_overwrite(size, [&](char* data, std::size_t) {
+        if (fresh)
+            platform::PrepareFreshMemory(data, size);
+        return fill(data, size);
+    });
 #else
     text.resize(size);
     text.resize(fill(text.data(), size));

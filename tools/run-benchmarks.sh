@@ -102,7 +102,7 @@ try:
         model = next(l.split(":", 1)[1].strip() for l in f if l.startswith("model name"))
 except (OSError, StopIteration):
     pass
-vectors = [f for f in ("ssse3", "avx2", "avx512bw", "avx512vbmi", "avx512vbmi2") if f in flags]
+vectors = [f for f in ("ssse3", "avx2", "avx512bw", "avx512vbmi", "avx512_vbmi2") if f in flags]
 print(f"Machine: {model}, {context.get('num_cpus', '?')} CPUs at "
       f"{context.get('mhz_per_cpu', '?')} MHz, {context.get('host_name', '?')}; vectors "
       f"{' '.join(vectors) or 'none'}; Release build; medians of {sys.argv[5]} runs")

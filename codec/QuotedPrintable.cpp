@@ -259,33 +259,25 @@ std::size_t DecodeQuotedPrintableInto(std::string_view text, char* out, bool who
             i = next;
     };
 #if VORN_HAVE_X86_PATHS
-    if (ActiveFastPath() == TFastPath::AVX512) {
-        while (i + 66 <= n && !unfinished) {
+    // Blocks of Width bytes, each reading two bytes past its end and writing at most Width, never
+    // ahead of what it has read; a block the kernel leaves goes through the steps.
+    const auto blocks = [&](std::size_t width, auto kernel) {
+        while (i + width + 2 <= n && !unfinished) {
             std::size_t written = 0;
-            if (const std::size_t used = DecodeQPBlock512(in + i, out, written)) {
+            if (const std::size_t used = kernel(in + i, out, written)) {
                 i += used;
                 out += written;
                 continue;
             }
-            const std::size_t end = i + 64;
+            // (the step moves i and sets unfinished)
+            const std::size_t end = i + width;
             while (i < end && i < n && !unfinished)
                 step();
         }
-    }
-    // A block reads two bytes past its sixteen and writes at most sixteen, never ahead of what it
-    // has read.
-    while (i + 18 <= n && !unfinished) {
-        std::size_t written = 0;
-        if (const std::size_t used = DecodeQPBlock(in + i, out, written)) {
-            i += used;
-            out += written;
-            continue;
-        }
-        // (the step moves i and sets unfinished)
-        const std::size_t end = i + 16;
-        while (i < end && i < n && !unfinished)
-            step();
-    }
+    };
+    if (ActiveFastPath() == TFastPath::AVX512)
+        blocks(64, DecodeQPBlock512);
+    blocks(16, DecodeQPBlock);
 #endif
     while (i < n && !unfinished)
         step();

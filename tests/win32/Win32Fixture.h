@@ -397,10 +397,12 @@ inline bool FlushThread(DWORD thread) {
 // (as in the host), no settings before and after each test.
 class TPluginFixture : public testing::Test {
 protected:
-    static void LoadOnce(const char* dllPath) {
+    // withHost: the host's window too (the DLL tests do without one).
+    static void LoadOnce(const char* dllPath, bool withHost = true) {
         if (Plugin.Module)
             return;
-        Host = CreateHostWindow();
+        if (withHost)
+            Host = CreateHostWindow();
         Plugin = LoadPlugin(dllPath);
         ASSERT_NE(Plugin.Module, nullptr) << "LoadLibrary " << dllPath << ": " << GetLastError();
         Module = Plugin.Module;

@@ -28,22 +28,6 @@ using vorn::TTranslatorRec;
 using namespace vorn::test;
 
 constexpr char kDllPath[] = VORN_DLL_PATH;
-constexpr char kSettingsKey[] = "Software\\Oru\\Vorn Plug-in\\2.0";
-
-std::wstring SectionKey(const char* section) {
-    const std::string key = std::string(kSettingsKey) + "\\" + section;
-    return {key.begin(), key.end()};
-}
-
-void SetDword(const char* section, const wchar_t* name, DWORD value) {
-    RegSetKeyValueW(HKEY_CURRENT_USER, SectionKey(section).c_str(), name, REG_DWORD, &value,
-                    sizeof value);
-}
-
-void SetString(const char* section, const wchar_t* name, const std::wstring& value) {
-    RegSetKeyValueW(HKEY_CURRENT_USER, SectionKey(section).c_str(), name, REG_SZ, value.c_str(),
-                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-}
 
 // Every value under the settings key: "section\\name" to type and bytes.
 using TRegistryDump = std::map<std::wstring, std::pair<DWORD, std::vector<BYTE>>>;
@@ -52,7 +36,7 @@ TRegistryDump DumpSettings() {
     TRegistryDump dump;
     for (const char* section : {"Main window", "Custom headers", "Advanced"}) {
         HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, SectionKey(section).c_str(), 0, KEY_READ, &key) !=
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, SettingsSection(section).c_str(), 0, KEY_READ, &key) !=
             ERROR_SUCCESS)
             continue;
         for (DWORD index = 0;; ++index) {
@@ -73,24 +57,6 @@ TRegistryDump DumpSettings() {
     return dump;
 }
 
-std::optional<DWORD> StoredDword(const char* section, const wchar_t* name) {
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    if (RegGetValueW(HKEY_CURRENT_USER, SectionKey(section).c_str(), name, RRF_RT_REG_DWORD,
-                     nullptr, &value, &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    return value;
-}
-
-std::optional<std::wstring> StoredString(const char* section, const wchar_t* name) {
-    wchar_t value[1024] = {};
-    DWORD size = sizeof value;
-    if (RegGetValueW(HKEY_CURRENT_USER, SectionKey(section).c_str(), name, RRF_RT_REG_SZ, nullptr,
-                     value, &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    return std::wstring(value);
-}
-
 BOOL CALLBACK MatchText(HWND window, LPARAM param) {
     auto* wanted = reinterpret_cast<std::pair<std::wstring, bool>*>(param);
     if (Text(window) != wanted->first)
@@ -107,30 +73,9 @@ bool ShowsText(HWND window, const std::wstring& text) {
 }
 
 // The host: its hidden main window on this thread, and the plug-in loaded once for the run.
-class PluginDialogs : public testing::Test {
+class PluginDialogs : public TPluginFixture {
 protected:
-    static void SetUpTestSuite() {
-        Host = CreateHostWindow();
-        const TPluginExports plugin = LoadPlugin(kDllPath);
-        ASSERT_NE(plugin.Module, nullptr) << "LoadLibrary " << kDllPath << ": " << GetLastError();
-        Module = plugin.Module;
-        Init = plugin.Init;
-        Config = plugin.Config;
-        Queued = plugin.Queued;
-        Info = plugin.Info;
-        Finish = plugin.Finish;
-        Free = plugin.Free;
-        Translate = plugin.Translate;
-        Standalone = plugin.Standalone;
-    }
-
-    void SetUp() override {
-        ASSERT_NE(Module, nullptr);
-        ASSERT_NE(Host, nullptr);
-        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
-    }
-
-    void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey); }
+    static void SetUpTestSuite() { LoadOnce(kDllPath); }
 
     std::int32_t TranslatorFlags(std::int32_t id) {
         TTranslatorRec rec{};
@@ -140,25 +85,6 @@ protected:
         Free(rec.Icon);
         return rec.Flags;
     }
-
-    // ems_plugin_init on the registry as the test left it.
-    void StartPlugin() {
-        TPluginInfoRec info{};
-        ASSERT_EQ(Init(0, 0, 0, &info), 0);
-        Free(info.Description);
-        Free(info.Icon);
-    }
-
-    static inline HWND Host = nullptr;
-    static inline HMODULE Module = nullptr;
-    static inline vorn::TPluginInitProc Init = nullptr;
-    static inline vorn::TPluginConfigProc Config = nullptr;
-    static inline vorn::TQueuedPropertiesProc Queued = nullptr;
-    static inline vorn::TTranslatorInfoProc Info = nullptr;
-    static inline vorn::TPluginFinishProc Finish = nullptr;
-    static inline vorn::TFreeProc Free = nullptr;
-    static inline vorn::TTranslateFileProc Translate = nullptr;
-    static inline vorn::TNonPluginEntryProc Standalone = nullptr;
 };
 
 // ---- Message content-type ----
@@ -584,12 +510,12 @@ TEST_F(PluginDialogs, OptionsOkWithoutChangesRewritesEverySetting) {
 // A stored text of any length.
 std::optional<std::wstring> StoredText(const char* section, const std::wstring& name) {
     DWORD size = 0;
-    if (RegGetValueW(HKEY_CURRENT_USER, SectionKey(section).c_str(), name.c_str(), RRF_RT_REG_SZ,
-                     nullptr, nullptr, &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, SettingsSection(section).c_str(), name.c_str(),
+                     RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS)
         return std::nullopt;
     std::wstring value(size / sizeof(wchar_t), L'\0');
-    if (RegGetValueW(HKEY_CURRENT_USER, SectionKey(section).c_str(), name.c_str(), RRF_RT_REG_SZ,
-                     nullptr, value.data(), &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, SettingsSection(section).c_str(), name.c_str(),
+                     RRF_RT_REG_SZ, nullptr, value.data(), &size) != ERROR_SUCCESS)
         return std::nullopt;
     value.resize(wcslen(value.c_str()));
     return value;

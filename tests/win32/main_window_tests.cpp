@@ -32,7 +32,7 @@ using vorn::TPluginInfoRec;
 using vorn::TTranslatorRec;
 
 constexpr char kDllPath[] = VORN_DLL_PATH;
-constexpr char kSettingsKey[] = "Software\\Oru\\Vorn Plug-in\\2.0";
+using vorn::test::kSettingsKey;
 constexpr wchar_t kWindowClass[] = L"TfrmMainDialog";
 constexpr wchar_t kCaption[] = L"Vorn plug-in for Tessel";
 constexpr int kNotSaved = 12;
@@ -42,14 +42,8 @@ const std::string kHelloWin = "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0";
 const std::string kHelloKoi = "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2";
 const std::wstring kHelloShown = L"\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440";
 
-std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using vorn::test::ReadBytes;
+using vorn::test::WriteBytes;
 
 bool WaitFor(const std::function<bool()>& ready, int milliseconds = 20000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -180,25 +174,17 @@ struct TUser {
     void SaveAndExit() const { PostMessageW(Window, WM_COMMAND, IDM_FILE_SAVEEXIT, 0); }
 };
 
-class MainWindow : public testing::Test {
+class MainWindow : public vorn::test::TPluginFixture {
 protected:
     static void SetUpTestSuite() {
         vorn::BuildTables(); // the oracle's conversion: the same tables as the plug-in's
         gWindowThread = GetCurrentThreadId();
         vorn::test::WatchThisThread();
-        Host = vorn::test::CreateHostWindow();
-        const vorn::test::TPluginExports plugin = vorn::test::LoadPlugin(kDllPath);
-        Module = plugin.Module;
-        ASSERT_NE(Module, nullptr);
-        Init = plugin.Init;
-        Translate = plugin.Translate;
-        Finish = plugin.Finish;
-        Free = plugin.Free;
-        Standalone = plugin.Standalone;
+        LoadOnce(kDllPath);
     }
 
     void SetUp() override {
-        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+        TPluginFixture::SetUp();
         // No dialog at opening unless a test asks for one.
         Setting("Advanced", "Analyze on open", 0);
         Setting("Advanced", "Auto decode RFC1522 headers", 0);
@@ -211,7 +197,7 @@ protected:
 
     void TearDown() override {
         std::filesystem::remove_all(FDir);
-        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+        TPluginFixture::TearDown();
     }
 
     static void Setting(const char* section, const char* name, DWORD value) {
@@ -295,13 +281,6 @@ protected:
         }
     }
 
-    static inline HWND Host = nullptr;
-    static inline HMODULE Module = nullptr;
-    static inline vorn::TPluginInitProc Init = nullptr;
-    static inline vorn::TTranslateFileProc Translate = nullptr;
-    static inline vorn::TPluginFinishProc Finish = nullptr;
-    static inline vorn::TFreeProc Free = nullptr;
-    static inline vorn::TNonPluginEntryProc Standalone = nullptr;
     std::filesystem::path FDir;
 };
 

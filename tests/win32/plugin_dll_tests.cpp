@@ -28,45 +28,21 @@ using TResult = vorn::TEmsResult;
 using TValue = vorn::TEmsValue;
 
 constexpr char kDllPath[] = VORN_DLL_PATH;
-constexpr char kSettingsKey[] = "Software\\Oru\\Vorn Plug-in\\2.0";
+using vorn::test::kSettingsKey;
 constexpr char kAdvancedKey[] = "Software\\Oru\\Vorn Plug-in\\2.0\\Advanced";
 constexpr char kHeaderCorrectorValue[] = "Enable header corrector by default";
 
-std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using vorn::test::ReadBytes;
+using vorn::test::WriteBytes;
 
 // The DLL stays loaded for the whole run, as in the host.
-class PluginDll : public testing::Test {
+class PluginDll : public vorn::test::TPluginFixture {
 protected:
-    static void SetUpTestSuite() {
-        const vorn::test::TPluginExports plugin = vorn::test::LoadPlugin(kDllPath);
-        Module = plugin.Module;
-        ASSERT_NE(Module, nullptr) << "LoadLibrary " << kDllPath << ": " << GetLastError();
-        Version = plugin.Version;
-        Init = plugin.Init;
-        Info = plugin.Info;
-        Can = plugin.Can;
-        Translate = plugin.Translate;
-        Config = plugin.Config;
-        Queued = plugin.Queued;
-        Finish = plugin.Finish;
-        Free = plugin.Free;
-        Standalone = plugin.Standalone;
-    }
+    static void SetUpTestSuite() { LoadOnce(kDllPath, false); }
 
     void SetUp() override {
-        ASSERT_NE(Module, nullptr);
-        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
-        TPluginInfoRec info{};
-        ASSERT_EQ(Init(0, 0, 0, &info), 0);
-        FreeBlock(info.Description);
-        FreeBlock(info.Icon);
+        TPluginFixture::SetUp();
+        StartPlugin();
         FDir = std::filesystem::temp_directory_path() /
                (std::string("vorn-dll-") +
                 testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -77,13 +53,7 @@ protected:
     void TearDown() override {
         EXPECT_EQ(Finish(0), 0);
         std::filesystem::remove_all(FDir);
-        RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
-    }
-
-    // Every block the plug-in hands over must come back through ems_free with 0.
-    static void FreeBlock(void* block) {
-        EXPECT_NE(block, nullptr);
-        EXPECT_EQ(Free(block), 0);
+        TPluginFixture::TearDown();
     }
 
     static void FreeMimeType(TMimeTypeRec* rec) {
@@ -143,18 +113,6 @@ protected:
     }
 
     std::filesystem::path FDir;
-
-    static inline HMODULE Module = nullptr;
-    static inline vorn::TPluginVersionProc Version = nullptr;
-    static inline vorn::TPluginInitProc Init = nullptr;
-    static inline vorn::TTranslatorInfoProc Info = nullptr;
-    static inline vorn::TCanTranslateProc Can = nullptr;
-    static inline vorn::TTranslateFileProc Translate = nullptr;
-    static inline vorn::TPluginConfigProc Config = nullptr;
-    static inline vorn::TQueuedPropertiesProc Queued = nullptr;
-    static inline vorn::TPluginFinishProc Finish = nullptr;
-    static inline vorn::TFreeProc Free = nullptr;
-    static inline vorn::TNonPluginEntryProc Standalone = nullptr;
 };
 
 struct TExportCase {

@@ -233,19 +233,10 @@ protected:
                 beforeWindow();
             Drive(user, openWithinMs);
         });
-        std::string in = input.string(), out = output.string();
-        char type[] = "text", subtype[] = "plain", version[] = "1.0";
-        TMimeTypeRec mime{4, version, type, subtype, {}};
-        TTranslatorRec rec{};
-        rec.Id = 1;
-        TMessageFileRec inRec{};
-        inRec.Request = 4;
-        inRec.MimeType = &mime;
-        inRec.FileName = in.data();
-        TMessageFileRec outRec{};
-        outRec.FileName = out.data();
+        vorn::test::TTranslateRecords records(1, input, output);
+        TMessageFileRec& outRec = records.Out;
         TResultOfRun run;
-        run.Result = Translate(0, &rec, &inRec, 0, &outRec, 0);
+        run.Result = records.Call(Translate);
         driver.join();
         EXPECT_TRUE(IsWindowEnabled(Host)) << "the host gets its input back";
         if (outRec.MimeType) {

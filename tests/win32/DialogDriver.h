@@ -169,11 +169,15 @@ inline void ClickAt(HWND window, POINT point) {
     PostMessageW(window, WM_LBUTTONUP, 0, where);
 }
 
-// A click on a tab of a page control.
+// A click on a tab of a page control, done when it returns: the tabs take the focus and the page
+// shows. (A posted click could be taken after the messages a test sends next, and take the focus
+// from where they put it.)
 inline void ClickTab(HWND tabs, int index) {
     RECT box{};
     SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&box));
-    ClickAt(tabs, {(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+    const LPARAM where = MAKELPARAM((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    SendMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    SendMessageW(tabs, WM_LBUTTONUP, 0, where);
 }
 
 // Waits up to kWaitMs for what a posted input leads to.

@@ -776,8 +776,8 @@ TEST_F(PluginDialogs, OptionsKeyboardKeepsWorkingAfterDelete) {
         RunOptions(Config, [&](DWORD, HWND options) {
             const HWND tabs = Control(options, IDC_OPTIONS_PAGES);
             ClickTab(tabs, 2);
-            // The posted click is taken, and with it the focus to the tabs, before the rest.
-            ASSERT_TRUE(WaitUntil([&] { return FocusOf(options) == tabs; }));
+            // The click gives the tabs the focus.
+            ASSERT_EQ(FocusOf(options), tabs);
             const HWND list = Control(options, IDC_HEADER_LIST);
             const HWND remove = Control(options, IDC_DELETE_HEADER);
             // By mouse: the next row takes the selection and the list the focus.

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "codec/CyrillicCharsets.h"
+#include "codec/Charsets.h"
 
 namespace vorn {
 

@@ -10,7 +10,6 @@
 
 #include "cli/FileLoop.h"
 #include "codec/Charsets.h"
-#include "codec/CyrillicCharsets.h"
 #include "settings/PluginDef.h"
 
 namespace vorn::cli {

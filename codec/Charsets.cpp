@@ -1,5 +1,9 @@
 #include "codec/Charsets.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "codec/CyrillicTables.h"
 #include "codec/Encodings.h"
 #include "codec/UTF8.h"
 #include "platform/Windows1251.h"
@@ -8,11 +12,244 @@ namespace vorn {
 
 namespace {
 
-constexpr char32_t kNoChar = 0xFFFFFFFF;
-
 char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
+
+static_assert(kCharsetUpperHalves.size() == kCharsetCount - 1,
+              "one table for every single-byte charset");
+
+// Every table is one to one (no two bytes read as one character), so that encoding after
+// decoding gives the bytes back, and holds no ASCII, so that ASCII is never mistaken for a
+// byte of the upper half.
+constexpr bool IsOneToOneAboveAscii(const std::array<char16_t, 128>& table) {
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i] < 0x80)
+            return false;
+        for (std::size_t j = i + 1; j < table.size(); ++j)
+            if (table[i] == table[j])
+                return false;
+    }
+    return true;
+}
+static_assert(std::all_of(kCharsetUpperHalves.begin(), kCharsetUpperHalves.end(),
+                          [](const auto& t) { return IsOneToOneAboveAscii(t); }));
+// Readings that keep the letters in place: the Russian letters of Windows-1251 at C0 to FF,
+// of koi8-r at C0 to FF in its own order.
+static_assert(kCharsetUpperHalves[0][0xC0 - 0x80] == u'А' && kCharsetUpperHalves[0][0x7F] == u'я');
+static_assert(kCharsetUpperHalves[1][0xC1 - 0x80] == u'а' && kCharsetUpperHalves[1][0x7F] == u'Ъ');
+static_assert(kCharsetUpperHalves[2][0] == u'А' && kCharsetUpperHalves[3][0xB0 - 0x80] == u'А');
+
+// The platform keeps its own Windows-1251 table (it sits below the codec); the two must be one
+// code page, apart from the byte it leaves unassigned, which reads here as its C1 control.
+constexpr bool AgreesWithPlatformWindows1251() {
+    for (std::size_t i = 0; i < 128; ++i) {
+        const char16_t platformChar = platform::kWindows1251UpperHalf[i];
+        const char16_t expected = platformChar == platform::kWindows1251Unassigned
+                                      ? static_cast<char16_t>(0x80 + i)
+                                      : platformChar;
+        if (kCharsetUpperHalves[0][i] != expected)
+            return false;
+    }
+    return true;
+}
+static_assert(AgreesWithPlatformWindows1251());
+
+const std::array<char16_t, 128>& UpperHalf(TCharsetId charset) {
+    return kCharsetUpperHalves[static_cast<std::size_t>(charset) - 1];
+}
+
+// The reverse of a table: for each 256-character page of the BMP that the table reaches, the
+// byte of every character (0 for none: no upper-half byte encodes as 0).
+struct TEncoder {
+    std::array<std::uint8_t, 256> PageIndex{}; // 0: the page holds none of the charset's
+    std::array<std::array<std::uint8_t, 256>, 8> Pages{};
+};
+
+std::unique_ptr<TEncoder[]> BuildEncoders() {
+    auto encoders = std::make_unique<TEncoder[]>(kCharsetCount - 1);
+    for (int k = 1; k < kCharsetCount; ++k) {
+        TEncoder& e = encoders[static_cast<std::size_t>(k - 1)];
+        std::uint8_t pages = 1; // page slot 0 stays empty
+        const auto& table = UpperHalf(static_cast<TCharsetId>(k));
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const std::size_t page = table[i] >> 8;
+            if (e.PageIndex[page] == 0)
+                e.PageIndex[page] = pages++;
+            e.Pages[e.PageIndex[page]][table[i] & 0xFF] = static_cast<std::uint8_t>(0x80 + i);
+        }
+    }
+    return encoders;
+}
+
+const TEncoder& EncoderOf(TCharsetId charset) {
+    static const std::unique_ptr<TEncoder[]> encoders = BuildEncoders();
+    return encoders[static_cast<std::size_t>(charset) - 1];
+}
+
+constexpr std::array<std::string_view, kCharsetCount> kNames = {
+    "utf-8", "windows-1251", "koi8-r", "cp866", "iso-8859-5", "x-mac-cyrillic", "windows-1252"};
+
+struct TAlias {
+    std::string_view Name;
+    TCharsetId Charset;
+};
+constexpr TAlias kAliases[] = {
+    {"utf8", TCharsetId::UTF8},
+    {"cp1251", TCharsetId::Windows1251},
+    {"koi8r", TCharsetId::KOI8R},
+    {"ibm866", TCharsetId::CP866},
+    {"866", TCharsetId::CP866},
+    {"iso8859-5", TCharsetId::ISO88595},
+    {"iso_8859-5", TCharsetId::ISO88595},
+    {"mac-cyrillic", TCharsetId::MacCyrillic},
+    {"maccyrillic", TCharsetId::MacCyrillic},
+    {"x-mac-ukrainian", TCharsetId::MacCyrillic},
+    {"cp1252", TCharsetId::Windows1252},
+    {"iso-8859-1", TCharsetId::Windows1252},
+    {"latin1", TCharsetId::Windows1252},
+    {"us-ascii", TCharsetId::Windows1252},
+};
+
+} // namespace
+
+std::string_view CharsetName(TCharsetId charset) {
+    return kNames[static_cast<std::size_t>(charset)];
+}
+
+std::optional<TCharsetId> CharsetByName(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower)
+        c = LowerAscii(c);
+    for (std::size_t k = 0; k < kNames.size(); ++k)
+        if (lower == kNames[k])
+            return static_cast<TCharsetId>(k);
+    for (const TAlias& alias : kAliases)
+        if (lower == alias.Name)
+            return alias.Charset;
+    return std::nullopt;
+}
+
+char16_t DecodeByte(TCharsetId charset, std::uint8_t b) {
+    return b < 0x80 ? static_cast<char16_t>(b) : UpperHalf(charset)[b - 0x80u];
+}
+
+int EncodeChar(TCharsetId charset, char32_t c) {
+    if (c < 0x80)
+        return static_cast<int>(c);
+    if (c > 0xFFFF)
+        return -1;
+    const TEncoder& e = EncoderOf(charset);
+    const std::uint8_t page = e.PageIndex[c >> 8];
+    const std::uint8_t b = page ? e.Pages[page][c & 0xFF] : 0;
+    return b ? b : -1;
+}
+
+TUtf8Status DecodeUtf8Char(const unsigned char* bytes, std::size_t size, TDecodedChar& out) {
+    const unsigned char lead = bytes[0];
+    if (lead < 0x80) {
+        out = {lead, 1};
+        return TUtf8Status::Ok;
+    }
+    std::size_t length;
+    char32_t value;
+    char32_t least;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, value = lead & 0x1Fu, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, value = lead & 0x0Fu, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, value = lead & 0x07u, least = 0x10000;
+    } else {
+        return TUtf8Status::Invalid;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if (k >= size)
+            return TUtf8Status::CutOff;
+        if ((bytes[k] & 0xC0) != 0x80)
+            return TUtf8Status::Invalid;
+        value = value << 6 | (bytes[k] & 0x3Fu);
+    }
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return TUtf8Status::Invalid;
+    out = {value, length};
+    return TUtf8Status::Ok;
+}
+
+std::size_t EncodeUtf8Char(char32_t c, char* out) {
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | c >> 6);
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | c >> 12);
+        out[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | c >> 18);
+    out[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+std::optional<std::u32string> DecodeText(TCharsetId charset, std::string_view bytes,
+                                         bool allowCutOff) {
+    std::u32string text;
+    text.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    if (IsSingleByte(charset)) {
+        for (std::size_t i = 0; i < n; ++i)
+            text.push_back(DecodeByte(charset, p[i]));
+        return text;
+    }
+    for (std::size_t i = 0; i < n;) {
+        TDecodedChar c;
+        const TUtf8Status status = DecodeUtf8Char(p + i, n - i, c);
+        if (status == TUtf8Status::CutOff && allowCutOff)
+            break;
+        if (status != TUtf8Status::Ok)
+            return std::nullopt;
+        text.push_back(c.Char);
+        i += c.Length;
+    }
+    return text;
+}
+
+std::optional<std::string> EncodeText(TCharsetId charset, std::u32string_view text) {
+    std::string bytes;
+    if (!IsSingleByte(charset)) {
+        bytes.reserve(text.size() * 2);
+        char buffer[4];
+        for (char32_t c : text)
+            bytes.append(buffer, EncodeUtf8Char(c, buffer));
+        return bytes;
+    }
+    bytes.resize(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int b = EncodeChar(charset, text[i]);
+        if (b < 0)
+            return std::nullopt;
+        bytes[i] = static_cast<char>(b);
+    }
+    return bytes;
+}
+
+// The charsets mail names, recoded one into another.
+
+namespace {
+
+constexpr char32_t kNoChar = 0xFFFFFFFF;
+// The one byte Windows-1251 leaves unassigned: no character for mail, though the damage model
+// reads it as its C1 control.
+constexpr std::uint8_t kWindows1251Unassigned = 0x98;
 
 // The characters of the text, one at a time.
 class TCharReader {
@@ -39,36 +276,20 @@ public:
         case TTextCharset::Iso8859_1:
             return byte;
         case TTextCharset::Koi8R:
-            return Windows1251Char(static_cast<unsigned char>(KOI2WinTable[byte]));
+            return Windows1251Char(KOI2WinTable[byte]);
         default:
             return Windows1251Char(byte);
         }
     }
 
 private:
-    static char32_t Windows1251Char(unsigned char byte) {
-        if (byte < 0x80)
-            return byte;
-        const char16_t c = platform::kWindows1251UpperHalf[byte - 0x80];
-        return c == platform::kWindows1251Unassigned ? kNoChar : c;
+    static char32_t Windows1251Char(std::uint8_t byte) {
+        return byte == kWindows1251Unassigned ? kNoChar : DecodeByte(TCharsetId::Windows1251, byte);
     }
 
     std::string_view FText;
     TTextCharset FCharset;
 };
-
-void AppendUTF8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 void AppendChar(std::string& out, char32_t c, TTextCharset to) {
     if (c == kNoChar) {
@@ -76,9 +297,11 @@ void AppendChar(std::string& out, char32_t c, TTextCharset to) {
         return;
     }
     switch (to) {
-    case TTextCharset::Utf8:
-        AppendUTF8(out, c);
+    case TTextCharset::Utf8: {
+        char buffer[4];
+        out.append(buffer, EncodeUtf8Char(c, buffer));
         return;
+    }
     case TTextCharset::UsAscii:
         out += c < 0x80 ? static_cast<char>(c) : '?';
         return;
@@ -88,7 +311,7 @@ void AppendChar(std::string& out, char32_t c, TTextCharset to) {
     default:
         break;
     }
-    const int byte = c <= 0xFFFF ? platform::Windows1251Byte(static_cast<char16_t>(c)) : -1;
+    const int byte = c == kWindows1251Unassigned ? -1 : EncodeChar(TCharsetId::Windows1251, c);
     if (byte < 0)
         out += '?';
     else if (to == TTextCharset::Koi8R)

@@ -51,7 +51,7 @@ WORD_WEIGHT = 0.25
 SCALE = 64
 MIXED_SCRIPT = 6  # nat
 
-# The order of codec/CyrillicCharsets.h's TCharsetId.
+# The order of codec/Charsets.h's TCharsetId.
 CHARSETS = [
     ("utf-8", "UTF8", None),
     ("windows-1251", "Windows1251", "cp1251"),

@@ -388,4 +388,13 @@ std::optional<std::string> ApplyDamage(const TDamageChain& chain, std::u32string
     return bytes;
 }
 
+std::optional<std::string> UndoDamage(const TDamageChain& chain, TCharsetId target,
+                                      std::string_view bytes) {
+    TUndoStream undo(chain, target);
+    std::string out;
+    if (!undo.Feed(bytes.data(), bytes.size(), out) || !undo.Finish(out))
+        return std::nullopt;
+    return out;
+}
+
 } // namespace vorn

@@ -108,4 +108,9 @@ private:
     std::uint64_t FColumn = 0; // characters of the last line written so far
 };
 
+// The chain undone on a whole text in memory (a header value, a short text), written in target;
+// nothing when a character cannot be undone or written there.
+std::optional<std::string> UndoDamage(const TDamageChain& chain, TCharsetId target,
+                                      std::string_view bytes);
+
 } // namespace vorn

@@ -144,16 +144,6 @@ void Pass(platform::TByteSource& source, platform::TByteSink& sink) {
         sink.Write(buffer.data(), n);
 }
 
-// The undone text of bytes (a header value), or nothing when the chain cannot undo it.
-std::optional<std::string> UndoWhole(const TDamageChain& chain, TCharsetId target,
-                                     std::string_view bytes) {
-    TUndoStream undo(chain, target);
-    std::string out;
-    if (!undo.Feed(bytes.data(), bytes.size(), out) || !undo.Finish(out))
-        return std::nullopt;
-    return out;
-}
-
 std::string FailureText(const TUndoStream::TFailure& failure, TCharsetId target,
                         const std::string& where) {
     std::string text = where + "line " + std::to_string(failure.Line) + ", character " +
@@ -281,7 +271,7 @@ TOperation RepairOperation(const TRepairOptions& options, const TReporter& repor
                         field.ValueBegin, field.End - field.ValueBegin);
                     const TJudgement own = JudgeDamage(value);
                     const TDamageChain& use = own.Confident ? own.Chain : chain;
-                    const auto undone = UndoWhole(use, target, value);
+                    const auto undone = UndoDamage(use, target, value);
                     if (!undone)
                         throw std::runtime_error(
                             "the header " + text.substr(0, field.ValueBegin - field.Begin) +

@@ -24,15 +24,6 @@ std::string Utf8(std::u32string_view text) {
     return *EncodeText(TCharsetId::UTF8, text);
 }
 
-std::optional<std::string> Undo(const TDamageChain& chain, TCharsetId target,
-                                std::string_view bytes) {
-    TUndoStream undo(chain, target);
-    std::string out;
-    if (!undo.Feed(bytes.data(), bytes.size(), out) || !undo.Finish(out))
-        return std::nullopt;
-    return out;
-}
-
 std::string Describe(const TDamageChain& chain) {
     std::string text = std::string(CharsetName(chain.Original));
     for (std::uint8_t r = 0; r < chain.Count; ++r)
@@ -81,7 +72,7 @@ TEST(Damage, UndoesEveryChainOfUpToTwoReadings) {
             ++made;
             const TJudgement judgement = JudgeDamage(*damaged);
             ASSERT_EQ(judgement.Kind, TTextKind::Text) << Describe(chain);
-            const auto repaired = Undo(judgement.Chain, TCharsetId::UTF8, *damaged);
+            const auto repaired = UndoDamage(judgement.Chain, TCharsetId::UTF8, *damaged);
             const bool right = repaired && *repaired == Utf8(*text);
             if (text == &kLong) {
                 EXPECT_TRUE(judgement.Confident && right)
@@ -96,7 +87,7 @@ TEST(Damage, UndoesEveryChainOfUpToTwoReadings) {
             }
             // The last writing is the charset that a repair writes by default: undoing into it
             // and reading that back gives the text.
-            const auto back = Undo(judgement.Chain, chain.LastWritten(), *damaged);
+            const auto back = UndoDamage(judgement.Chain, chain.LastWritten(), *damaged);
             if (right && judgement.Confident) {
                 EXPECT_EQ(DecodeText(chain.LastWritten(), *back), *text) << Describe(chain);
             }

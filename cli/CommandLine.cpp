@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "mime/ParseUtils.h"
 #include "settings/VersionInfo.h"
 
 namespace vorn::cli {
@@ -26,14 +27,7 @@ CLI::Option* AddCharsetOption(CLI::App& command, const std::string& name, std::s
                               const std::vector<std::string>& names,
                               const std::string& description) {
     return command.add_option(name, value, description)
-        ->transform(
-            [](std::string text) {
-                for (char& c : text)
-                    if (c >= 'A' && c <= 'Z')
-                        c = static_cast<char>(c - 'A' + 'a');
-                return text;
-            },
-            "", "lower case")
+        ->transform([](const std::string& text) { return LowerCaseAscii(text); }, "", "lower case")
         ->check(CLI::IsMember(names))
         ->option_text("CHARSET");
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "mime/ParseUtils.h"
+
 namespace vorn::cli {
 
 namespace {
@@ -15,15 +17,11 @@ bool IsFieldNameChar(char c) {
     return c > ' ' && c < 0x7F && c != ':';
 }
 
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size())
         return false;
     for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (Lower(text[i]) != prefix[i])
+        if (LowerAsciiChar(text[i]) != prefix[i])
             return false;
     return true;
 }
@@ -84,8 +82,7 @@ TJudgement JudgeHead(std::string_view head, const std::optional<TMessageHead>& m
 std::string WithCharset(std::string_view field, std::string_view name) {
     if (!StartsWithNoCase(field, "content-type:"))
         return std::string(field);
-    std::string lower(field);
-    std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
+    const std::string lower = LowerCaseAscii(field);
     // A parameter of that name, not the end of another's ("xcharset=").
     const auto isParameter = [&](std::size_t a) {
         const char before = lower[a - 1];

@@ -134,9 +134,12 @@ inline void PressKey(HWND dialog, WPARAM key) {
 }
 
 // A key pressed as on the keyboard, with modifiers held: through the system's input, so that the
-// window sees the modifiers' state. The window is brought to the front first.
+// window sees the modifiers' state. The window is brought to the front first: the system only
+// tells the window's thread to activate it, and input goes to the focus its thread has when the
+// input is sent (none yet: the keys are lost), so the thread must have taken that first.
 inline void TypeKey(HWND window, WORD key, std::initializer_list<WORD> modifiers = {}) {
     SetForegroundWindow(window);
+    EXPECT_TRUE(FlushThread(GetWindowThreadProcessId(window, nullptr)));
     std::vector<INPUT> in;
     const auto add = [&](WORD vk, bool up) {
         INPUT i = {};

@@ -1,6 +1,7 @@
 // The interactive window of the real Vorn.dll, opened by the host's calls (translator 1 and
 // non_plugin_entry) and driven from a second thread as a user would: menus, shortcuts, toolbar
 // buttons, the editor, the system's file dialogs; then what the host received is checked.
+#include "DialogDriver.h"
 #include "PluginExports.h"
 #include "codec/Encodings.h"
 #include "plugin/ModuleStartup.h"
@@ -149,22 +150,10 @@ struct TUser {
     }
     // Keys pressed on the keyboard, with Ctrl or Shift held.
     void Press(WORD key, WORD modifier = 0) const {
-        SetForegroundWindow(Window);
-        std::vector<INPUT> in;
-        auto add = [&](WORD vk, bool up) {
-            INPUT i = {};
-            i.type = INPUT_KEYBOARD;
-            i.ki.wVk = vk;
-            i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-            in.push_back(i);
-        };
         if (modifier)
-            add(modifier, false);
-        add(key, false);
-        add(key, true);
-        if (modifier)
-            add(modifier, true);
-        SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+            vorn::test::TypeKey(Window, key, {modifier});
+        else
+            vorn::test::TypeKey(Window, key);
     }
     std::wstring Status() const {
         wchar_t text[512] = L"";
@@ -263,6 +252,9 @@ protected:
         if (!shown)
             return;
         EXPECT_FALSE(IsWindowEnabled(Host)) << "the host takes no input while the window is open";
+        // Found as it is activated: the user starts once it is open, its thread in its loop (the
+        // toolbar laid out, the editor focused).
+        u.Flush();
         user(u);
         // Whatever the test left open is closed, so that the call returns.
         vorn::test::WaitHidden(u.Thread, u.Window, 3000);
@@ -810,6 +802,9 @@ TEST_F(MainWindow, ToolbarDockedLeftFloatedAndDockedAgainStillWorks) {
             const auto y = static_cast<short>(screen.y - f.top);
             PostMessageW(frame, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
             PostMessageW(frame, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+            // Moving the toolbar changes its parent, size and window one after another: the
+            // checks wait for the whole move.
+            u.Flush();
         };
         POINT left = {5, (client.bottom) / 2};
         ClientToScreen(u.Window, &left);
@@ -853,6 +848,7 @@ TEST_F(MainWindow, ToolbarDockedLeftFloatedAndDockedAgainStillWorks) {
 
         // A double click on its title docks it where it was docked last.
         PostMessageW(floating, WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+        u.Flush();
         ASSERT_TRUE(WaitFor([&] { return GetParent(frame) == u.Window; })) << "docked again";
         EXPECT_FALSE(IsWindowVisible(floating));
         RECT f;

@@ -20,6 +20,7 @@
 namespace {
 
 using vorn::TMessageFileRec;
+using vorn::TMimeText;
 using vorn::TMimeTypeRec;
 using vorn::TPluginInfoRec;
 using vorn::TTranslatorRec;
@@ -240,22 +241,6 @@ public:
     void CountFailures(int count) { FCallFailures += count; }
 
 private:
-    // A MIME type record of the host's own, for the messages it hands over.
-    struct TMimeText {
-        explicit TMimeText(const std::string& mimeType) {
-            const auto slash = mimeType.find('/');
-            Type = mimeType.substr(0, slash);
-            Subtype = slash == std::string::npos ? std::string() : mimeType.substr(slash + 1);
-            Rec.Version = 4;
-            Rec.MimeVersion = MimeVersion;
-            Rec.Type = Type.data();
-            Rec.Subtype = Subtype.data();
-        }
-        char MimeVersion[4] = "1.0";
-        std::string Type, Subtype;
-        TMimeTypeRec Rec{};
-    };
-
     static std::string IconText(const HICON* holder) {
         if (!holder)
             return "(no holder)";

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace vorn {
 
@@ -14,6 +15,26 @@ struct TMimeTypeRec {
     char* Type;           // e.g. "text"
     char* Subtype;        // e.g. "plain"
     std::int32_t Reserved[3];
+};
+
+// A MIME type record of the host's own, "type/subtype" with MIME version 1.0, for the messages
+// a host (the reference host, the tests) hands over. It points into itself, so it is not copied.
+struct TMimeText {
+    explicit TMimeText(const std::string& mimeType = "text/plain") {
+        const auto slash = mimeType.find('/');
+        Type = mimeType.substr(0, slash);
+        Subtype = slash == std::string::npos ? std::string() : mimeType.substr(slash + 1);
+        Rec.Version = 4;
+        Rec.MimeVersion = MimeVersion;
+        Rec.Type = Type.data();
+        Rec.Subtype = Subtype.data();
+    }
+    TMimeText(const TMimeText&) = delete;
+    TMimeText& operator=(const TMimeText&) = delete;
+
+    char MimeVersion[4] = "1.0";
+    std::string Type, Subtype;
+    TMimeTypeRec Rec{};
 };
 
 struct TPluginInfoRec {

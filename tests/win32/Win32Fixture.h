@@ -159,25 +159,6 @@ private:
 
 // ---- the host's records ----
 
-// A MIME type record of the host's own, "type/subtype" with MIME version 1.0.
-struct TMimeText {
-    explicit TMimeText(const std::string& mimeType = "text/plain") {
-        const auto slash = mimeType.find('/');
-        Type = mimeType.substr(0, slash);
-        Subtype = slash == std::string::npos ? std::string() : mimeType.substr(slash + 1);
-        Rec.Version = 4;
-        Rec.MimeVersion = MimeVersion;
-        Rec.Type = Type.data();
-        Rec.Subtype = Subtype.data();
-    }
-    TMimeText(const TMimeText&) = delete;
-    TMimeText& operator=(const TMimeText&) = delete;
-
-    char MimeVersion[4] = "1.0";
-    std::string Type, Subtype;
-    TMimeTypeRec Rec{};
-};
-
 // The records of one ems_translate_file call from input to output, the host's own strings.
 struct TTranslateRecords {
     TTranslateRecords(std::int32_t id, const std::filesystem::path& input,

@@ -18,10 +18,12 @@
 #include "analysis/StatAnalyzer.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "cli/DamageCommands.h"
 #include "cli/Json.h"
 #include "cli/Spool.h"
 #include "codec/Encodings.h"
+#include "mime/ContentType.h"
+#include "mime/MessageHead.h"
+#include "repair/HeadJudgement.h"
 
 namespace vorn::cli {
 

@@ -3,7 +3,7 @@
 # header that does) without the _win suffix. The layers, lowest first; a folder may include its
 # own files and those of lower layers, never those of a higher one nor those of the other folder
 # on its own layer (which could then include it back):
-#   platform < codec, settings < analysis, mime < ui < plugin < host, cli
+#   platform < codec, settings < analysis, mime < repair < ui < plugin < host, cli
 # An include that is known and someone's to move is listed in tools/include-allowlist.txt, one
 # "FILE -> INCLUDED" a line with the reason as a comment; listed lines that no longer occur are
 # reported, so that the list only shrinks.
@@ -22,9 +22,10 @@ layer() {
   platform) echo 1 ;;
   codec | settings) echo 2 ;;
   analysis | mime) echo 3 ;;
-  ui) echo 4 ;;
-  plugin) echo 5 ;;
-  host | cli) echo 6 ;;
+  repair) echo 4 ;;
+  ui) echo 5 ;;
+  plugin) echo 6 ;;
+  host | cli) echo 7 ;;
   *) echo 0 ;;
   esac
 }
@@ -65,7 +66,7 @@ while IFS= read -r file; do
     fi
     ;;
   esac
-done < <(git ls-files '*.h' '*.cpp' | grep -E '^(platform|codec|settings|analysis|mime|ui|plugin|host|cli)/')
+done < <(git ls-files '*.h' '*.cpp' | grep -E '^(platform|codec|settings|analysis|mime|repair|ui|plugin|host|cli)/')
 
 stale=()
 if [ -f "$allowlist" ]; then

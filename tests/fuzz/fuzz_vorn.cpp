@@ -17,9 +17,9 @@
 
 #include "analysis/Damage.h"
 #include "cli/Commands.h"
-#include "cli/DamageCommands.h"
 #include "codec/Encodings.h"
 #include "codec/QuotedPrintable.h"
+#include "mime/MessageHead.h"
 #include "plugin/ModuleStartup.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/support/MemoryStreams.h"

@@ -31,8 +31,16 @@ expect() {
 
 tree 'codec/A.cpp:#include "platform/Cursor.h"' 'ui/B_win.cpp:#include "mime/M.h"' \
   'plugin/P.cpp:#include "ui/B_win.h"' 'cli/C.cpp:#include "plugin/P.h"' \
-  'analysis/S.cpp:#include "Local.h"' 'platform/W_win.h:#include <windows.h>'
+  'analysis/S.cpp:#include "Local.h"' 'platform/W_win.h:#include <windows.h>' \
+  'repair/R.cpp:#include "mime/M.h"' 'repair/R.h:#include "analysis/S.h"' \
+  'ui/U.cpp:#include "repair/R.h"'
 expect "includes that point down" 0 "every layer points down"
+
+tree 'repair/R.cpp:#include "ui/MainDialog.h"'
+expect "repair including ui" 1 "repair/R.cpp -> ui/MainDialog.h"
+
+tree 'mime/M.cpp:#include "repair/R.h"'
+expect "mime including repair" 1 "mime/M.cpp -> repair/R.h"
 
 tree 'codec/A.cpp:#include "ui/Dialog.h"'
 expect "codec including ui" 1 "codec/A.cpp -> ui/Dialog.h"

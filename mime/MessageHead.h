@@ -1,19 +1,16 @@
-// The damage model on a message: where its body starts, which header values hold 8-bit bytes,
-// and the repair of both without touching the ASCII structure.
+// The start of a message split into its header fields and the place its body begins, without
+// reading further than a header block can reach.
 #pragma once
 
 #include <cstddef>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
-#include "analysis/Damage.h"
+namespace vorn {
 
-namespace vorn::cli {
-
-// How much of the start of a file is kept for the judgement: a header block up to this size,
-// then the judged prefix of the body.
+// How much of the start of a file is read for its header block: a block that does not end
+// within it is no header block.
 inline constexpr std::size_t kMostHeaderBytes = std::size_t{1} << 16;
 
 // A header field (its first line and continuation lines, line ends included) in the head.
@@ -33,12 +30,4 @@ struct TMessageHead {
 };
 std::optional<TMessageHead> SplitMessage(std::string_view head);
 
-// The judgement of a text's start: the body's, or the 8-bit header values' when the body has
-// no 8-bit byte.
-TJudgement JudgeHead(std::string_view head, const std::optional<TMessageHead>& message);
-
-// The Content-Type field with its charset parameter set to name (added to a text/* type that
-// has none); any other field unchanged.
-std::string WithCharset(std::string_view field, std::string_view name);
-
-} // namespace vorn::cli
+} // namespace vorn

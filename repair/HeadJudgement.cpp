@@ -1,0 +1,21 @@
+#include "repair/HeadJudgement.h"
+
+#include <string>
+
+namespace vorn {
+
+TJudgement JudgeHead(std::string_view head, const std::optional<TMessageHead>& message) {
+    if (!message)
+        return JudgeDamage(head);
+    const std::string_view body = head.substr(message->BodyStart);
+    const TJudgement judgement = JudgeDamage(body);
+    if (judgement.Kind != TTextKind::Ascii)
+        return judgement;
+    std::string values;
+    for (const THeaderField& field : message->Fields)
+        if (field.EightBit)
+            values.append(head.substr(field.ValueBegin, field.End - field.ValueBegin));
+    return values.empty() ? judgement : JudgeDamage(values);
+}
+
+} // namespace vorn

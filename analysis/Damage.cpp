@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "analysis/RussianModel.h"
@@ -15,6 +16,27 @@ namespace {
 // Each wrong reading costs this much of the score (1/kModelScale nat), so that a short text that
 // reads about as well either way is taken as it stands.
 constexpr std::int64_t kReadingPenalty = 6 * kModelScale;
+// The charsets the search tries, listed here rather than taken from TCharsetId, so that a charset
+// added there is searched only once it has its place in the prior below.
+constexpr std::array<TCharsetId, 6> kWriters = {TCharsetId::UTF8,     TCharsetId::Windows1251,
+                                                TCharsetId::KOI8R,    TCharsetId::CP866,
+                                                TCharsetId::ISO88595, TCharsetId::MacCyrillic};
+constexpr std::array<TCharsetId, 6> kReaders = {TCharsetId::Windows1251, TCharsetId::KOI8R,
+                                                TCharsetId::CP866,       TCharsetId::ISO88595,
+                                                TCharsetId::MacCyrillic, TCharsetId::Windows1252};
+
+template <std::size_t N>
+constexpr std::size_t IndexIn(const std::array<TCharsetId, N>& list, TCharsetId charset) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (list[i] == charset)
+            return i;
+    return N;
+}
+
+std::int64_t ChainCost(const TDamageChain& chain) {
+    return kReadingPenalty * chain.Count;
+}
+
 // Scores are sums over characters that are far from independent: the shares are taken at this
 // temperature.
 constexpr double kTemperature = 3.0;
@@ -157,11 +179,39 @@ std::int64_t ScoreSequence(const TBase& base, const std::vector<char32_t>& chars
     return score;
 }
 
-std::int64_t FirstRanking(const TBase& base, const TNode& node) {
+// Evidence from outside the text, in the units of a score: a score's nat is worth 1/kTemperature
+// of one (its characters are not independent), the outside evidence's a whole one.
+constexpr std::int64_t Evidence(double nat) {
+    return static_cast<std::int64_t>(nat * kTemperature * kModelScale);
+}
+
+// What a judgement knows of a text besides its bytes, as a bonus on each chain's score.
+struct TEvidence {
+    // By the charset the bytes are in now: the share of kLabelEvidence of the labels naming it.
+    std::array<std::int64_t, kWriters.size()> Labels{};
+    std::optional<TDamageChain> Company;
+
+    std::int64_t Bonus(const TDamageChain& chain) const {
+        std::int64_t bonus = -ChainCost(chain);
+        bonus += Labels[IndexIn(kWriters, chain.LastWritten())];
+        if (Company && *Company == chain)
+            bonus += Evidence(kCompanyEvidence);
+        return bonus;
+    }
+    // Whether the single-byte readings of bytes that are valid UTF-8 are candidates too.
+    bool SingleByteToo() const {
+        for (std::size_t c = 0; c < Labels.size(); ++c)
+            if (Labels[c] > 0 && IsSingleByte(kWriters[c]))
+                return true;
+        return Company && IsSingleByte(Company->LastWritten());
+    }
+};
+
+std::int64_t FirstRanking(const TBase& base, const TNode& node, const TEvidence& evidence) {
     std::int64_t score = 0;
     for (std::size_t i = base.AsciiCount; i < node.Chars.size(); ++i)
         score += static_cast<std::int64_t>(base.Counts[i]) * kSingleWeights[ClassOf(node.Chars[i])];
-    return score - kReadingPenalty * node.Chain.Count;
+    return score + evidence.Bonus(node.Chain);
 }
 
 bool LooksBinary(std::string_view prefix) {
@@ -178,22 +228,26 @@ bool LooksBinary(std::string_view prefix) {
 class TSearch {
 public:
     // cut: the text goes on after the prefix, so a UTF-8 sequence cut off at its end is no fault.
-    TSearch(std::string_view prefix, bool cut) : FCut(cut) {
+    TSearch(std::string_view prefix, bool cut, const TEvidence& evidence)
+        : FEvidence(evidence), FCut(cut) {
         // 8-bit text of a single-byte charset is almost never well-formed UTF-8 as well: a text
-        // that is was last written in UTF-8.
-        const bool utf8 = DecodeText(TCharsetId::UTF8, prefix, FCut).has_value();
+        // that is was last written in UTF-8, unless a label or the company says otherwise.
+        auto utf8 = DecodeText(TCharsetId::UTF8, prefix, FCut);
         if (utf8) {
-            FBases.push_back(MakeBase(*DecodeText(TCharsetId::UTF8, prefix, FCut)));
+            FBases.push_back(MakeBase(*utf8));
             Add({0, FBases.back().Alphabet, {}, 0, 0});
-        } else {
+        }
+        if (!utf8 || FEvidence.SingleByteToo()) {
             // Every single-byte reading of the bytes shares one base: the bytes themselves.
             std::u32string bytes(prefix.size(), U'\0');
             for (std::size_t i = 0; i < prefix.size(); ++i)
                 bytes[i] = static_cast<unsigned char>(prefix[i]);
             FBases.push_back(MakeBase(bytes));
-            for (int k = 1; k < kWriterCharsetCount; ++k) {
-                TNode node{0, FBases.back().Alphabet, {}, 0, 0};
-                node.Chain.Original = static_cast<TCharsetId>(k);
+            for (const TCharsetId writer : kWriters) {
+                if (!IsSingleByte(writer))
+                    continue;
+                TNode node{FBases.size() - 1, FBases.back().Alphabet, {}, 0, 0};
+                node.Chain.Original = writer;
                 for (char32_t& c : node.Chars)
                     c = DecodeByte(node.Chain.Original, static_cast<std::uint8_t>(c));
                 Add(std::move(node));
@@ -214,7 +268,7 @@ public:
             return judgement;
         std::vector<std::int64_t> first(FNodes.size());
         for (std::size_t i = 0; i < FNodes.size(); ++i)
-            first[i] = FirstRanking(FBases[FNodes[i].Base], FNodes[i]);
+            first[i] = FirstRanking(FBases[FNodes[i].Base], FNodes[i], FEvidence);
         std::vector<std::size_t> order(FNodes.size());
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = i;
@@ -224,16 +278,16 @@ public:
         order.resize(std::min(order.size(), kRankedByStart));
         // Then by the start of the text, and the best of those over all of it.
         for (std::size_t i : order)
-            FNodes[i].Score = ScoreSequence(FBases[FNodes[i].Base], FNodes[i].Chars, kStartLength) -
-                              kReadingPenalty * FNodes[i].Chain.Count;
+            FNodes[i].Score = ScoreSequence(FBases[FNodes[i].Base], FNodes[i].Chars, kStartLength) +
+                              FEvidence.Bonus(FNodes[i].Chain);
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             return FNodes[a].Score > FNodes[b].Score;
         });
         order.resize(std::min(order.size(), kFullyScored));
         std::sort(order.begin(), order.end());
         for (std::size_t i : order)
-            FNodes[i].Score = ScoreSequence(FBases[FNodes[i].Base], FNodes[i].Chars) -
-                              kReadingPenalty * FNodes[i].Chain.Count;
+            FNodes[i].Score = ScoreSequence(FBases[FNodes[i].Base], FNodes[i].Chars) +
+                              FEvidence.Bonus(FNodes[i].Chain);
         std::size_t best = order.front();
         for (std::size_t i : order)
             if (FNodes[i].Score > FNodes[best].Score)
@@ -259,14 +313,23 @@ public:
         judgement.Chain = FNodes[best].Chain;
         judgement.Confidence = 1 / sum;
         judgement.Confident = judgement.Confidence >= kConfidentShare && FNodes[best].Score > 0;
+        const std::int64_t agreeing =
+            FEvidence.Labels[IndexIn(kWriters, judgement.Chain.LastWritten())];
+        std::int64_t labels = 0;
+        for (std::int64_t v : FEvidence.Labels)
+            labels += v;
+        judgement.LabelWrong = judgement.Confident && agreeing < labels;
         return judgement;
     }
 
 private:
     void Add(TNode node) {
         node.Hash = HashChars(node.Chars, node.Base, FBases[node.Base].AsciiCount);
-        if (FSeen.insert(node.Hash).second)
+        const auto [seen, added] = FSeen.try_emplace(node.Hash, FNodes.size());
+        if (added)
             FNodes.push_back(std::move(node));
+        else if (FEvidence.Company && node.Chain == *FEvidence.Company)
+            FNodes[seen->second].Chain = node.Chain; // the same text: named as the company names it
     }
 
     // Every reading that could have made this node's text: written in P, read with A, written
@@ -279,8 +342,7 @@ private:
         std::vector<std::uint8_t> bytes(chars.size());
         for (std::size_t i = 0; i < ascii; ++i)
             bytes[i] = static_cast<std::uint8_t>(chars[i]);
-        for (int a = 1; a < kCharsetCount; ++a) {
-            const auto read = static_cast<TCharsetId>(a);
+        for (const TCharsetId read : kReaders) {
             if (read == chain.Original)
                 continue;
             bool encodable = true;
@@ -291,8 +353,7 @@ private:
             }
             if (!encodable)
                 continue;
-            for (int p = 0; p < kWriterCharsetCount; ++p) {
-                const auto written = static_cast<TCharsetId>(p);
+            for (const TCharsetId written : kWriters) {
                 if (written == read)
                     continue;
                 TNode node;
@@ -323,9 +384,10 @@ private:
         }
     }
 
+    const TEvidence& FEvidence;
     std::vector<TBase> FBases;
     std::vector<TNode> FNodes;
-    std::unordered_set<std::uint64_t> FSeen;
+    std::unordered_map<std::uint64_t, std::size_t> FSeen; // node hash: its index
     std::size_t FLevelStart = 0;
     bool FCut;
 };
@@ -344,8 +406,9 @@ std::vector<std::string_view> DamageNames(const TDamageChain& chain) {
     return names;
 }
 
-TJudgement JudgeDamage(std::string_view text) {
-    const std::string_view prefix = text.substr(0, kJudgedPrefix);
+namespace {
+
+TJudgement Judge(std::string_view prefix, bool cut, const TEvidence& evidence) {
     TJudgement judgement;
     if (std::all_of(prefix.begin(), prefix.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
@@ -358,7 +421,66 @@ TJudgement JudgeDamage(std::string_view text) {
         judgement.Kind = TTextKind::Binary;
         return judgement;
     }
-    return TSearch(prefix, text.size() > prefix.size()).Judge();
+    return TSearch(prefix, cut, evidence).Judge();
+}
+
+void AddLabel(TEvidence& evidence, std::optional<TCharsetId> declared, std::int64_t weight) {
+    if (declared && IndexIn(kWriters, *declared) < kWriters.size())
+        evidence.Labels[IndexIn(kWriters, *declared)] += weight;
+}
+
+// The first n bytes of text, or fewer so as not to end inside a UTF-8 sequence.
+std::string_view Share(std::string_view text, std::size_t n) {
+    if (text.size() <= n)
+        return text;
+    std::size_t end = n;
+    for (int back = 0;
+         back < 3 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++back)
+        --end;
+    return text.substr(0, end);
+}
+
+} // namespace
+
+TJudgement JudgeDamage(std::string_view text) {
+    return JudgeDamage(text, std::nullopt);
+}
+
+TJudgement JudgeDamage(std::string_view text, std::optional<TCharsetId> declared) {
+    TEvidence evidence;
+    AddLabel(evidence, declared, Evidence(kLabelEvidence));
+    return Judge(text.substr(0, kJudgedPrefix), text.size() > kJudgedPrefix, evidence);
+}
+
+TJudgement JudgeTogether(const std::vector<TLabelledText>& texts) {
+    if (texts.size() == 1)
+        return JudgeDamage(texts.front().Bytes, texts.front().Declared);
+    TEvidence evidence;
+    const auto labelled = static_cast<std::int64_t>(std::count_if(
+        texts.begin(), texts.end(), [](const TLabelledText& t) { return t.Declared.has_value(); }));
+    const std::size_t share =
+        std::max(kJointShare, kJudgedPrefix / std::max<std::size_t>(1, texts.size()));
+    std::string joined;
+    for (const TLabelledText& text : texts) {
+        AddLabel(evidence, text.Declared,
+                 Evidence(kLabelEvidence) / std::max<std::int64_t>(1, labelled));
+        // A line end between them: no pair of letters is made across two texts.
+        if (!joined.empty())
+            joined += '\n';
+        joined += Share(text.Bytes, share);
+        if (joined.size() >= kJudgedPrefix)
+            break;
+    }
+    const std::string_view all = Share(joined, kJudgedPrefix);
+    return Judge(all, false, evidence);
+}
+
+TJudgement JudgeInCompany(const TLabelledText& text, const TJudgement& company) {
+    TEvidence evidence;
+    AddLabel(evidence, text.Declared, Evidence(kLabelEvidence));
+    if (company.Kind == TTextKind::Text && company.Confident)
+        evidence.Company = company.Chain;
+    return Judge(text.Bytes.substr(0, kJudgedPrefix), text.Bytes.size() > kJudgedPrefix, evidence);
 }
 
 std::int64_t ScoreText(std::u32string_view text) {

@@ -49,6 +49,9 @@ struct TJudgement {
     TDamageChain Chain;    // the best candidate (for Ascii and Binary: none, Original UTF8)
     double Confidence = 0; // 0 to 1: the share of the best reading among all candidates
     bool Confident = false;
+    // Given labels: a label named another charset than the one the bytes are in now
+    // (Chain.LastWritten()), and the judgement is confident. The repair then relabels as well.
+    bool LabelWrong = false;
 };
 
 // The judgement reads no more than this many bytes of a text; a longer text is judged by them.
@@ -59,6 +62,52 @@ inline constexpr double kConfidentShare = 0.9;
 // Judges the first kJudgedPrefix bytes of text (all of it when shorter). A UTF-8 sequence cut
 // off at the end of a prefix is not held against any reading.
 TJudgement JudgeDamage(std::string_view text);
+
+// What mail knows of a text besides its bytes. A message's repair judges its text parts together
+// (JudgeTogether, each with its label), the encoded words of one header together, and a header
+// or part that stays unsure in the company of the message's verdict (JudgeInCompany), so that one
+// unsure Subject neither holds back nor goes without the repair of the rest.
+//
+// A label (a MIME charset parameter, the charset of an encoded word) says which charset the
+// bytes are in now, and is right far more often than not: a chain whose last writing is the
+// declared charset gains kLabelEvidence, so that a short text reads as its label says unless its
+// letters say otherwise by a clear margin, and a wrong label is found as damage like any other
+// (the bytes' chain ends in another charset: LabelWrong). A label the model does not know
+// (us-ascii, iso-8859-1, anything CharsetByName does not name) or whose charset no text is
+// written in (windows-1252) is passed as no label.
+struct TLabelledText {
+    std::string_view Bytes;
+    std::optional<TCharsetId> Declared;
+};
+
+// The evidence of the labels, in nat: a label is right about twenty times as often as it is
+// wrong. A chain that agrees with every label given gains this much.
+inline constexpr double kLabelEvidence = 3.0;
+// The evidence of a text's company for its chain (JudgeInCompany), in nat: a short text takes its
+// company's verdict unless its own letters speak against it by as much.
+inline constexpr double kCompanyEvidence = 4.0;
+
+// Judges text whose label declares charset declared (nothing: no label, as JudgeDamage(text)).
+TJudgement JudgeDamage(std::string_view text, std::optional<TCharsetId> declared);
+
+// Texts that belong together and went through the same damage, judged as one: the words of one
+// header value, the plain and HTML alternatives of one message, the parts of one message. One
+// chain is chosen for all, on the evidence of all of them: each text's first
+// kJudgedPrefix / texts.size() bytes (at least kJointShare, kJudgedPrefix in all; an empty list
+// is judged Ascii). Each label weighs in as kLabelEvidence divided among the labelled texts. The
+// texts need not be in the charset their labels say, but the chain says they are all in one now:
+// group texts by label first where they may have come apart (an encoded word of utf-8 beside one
+// of koi8-r).
+inline constexpr std::size_t kJointShare = 256;
+TJudgement JudgeTogether(const std::vector<TLabelledText>& texts);
+
+// A text too short to be judged on its own (a Subject, a name, one encoded word) in the company
+// of the text it came with (the message's body, the other words): the company's chain gains
+// kCompanyEvidence when the company was judged confidently, so that the text takes its verdict
+// (Confident, the company's chain) unless the chain cannot undo it or its own letters speak
+// against it by more than that. A company judged Ascii, Binary or unsure gives no evidence: the
+// result is then the text's own judgement.
+TJudgement JudgeInCompany(const TLabelledText& text, const TJudgement& company);
 
 // The model's score of a Unicode text, in 1/kModelScale nat: how much more it looks like Russian
 // than like mojibake.

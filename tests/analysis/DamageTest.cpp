@@ -2,6 +2,7 @@
 // undone; texts that must be judged as they stand; the stream that undoes a chain.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -158,6 +159,108 @@ TEST(Damage, JudgesByTheFirstBytesOnly) {
     EXPECT_EQ(whole.Chain, chain);
     EXPECT_EQ(prefix.Chain, whole.Chain);
     EXPECT_EQ(prefix.Confidence, whole.Confidence);
+}
+
+TDamageChain Chain(TCharsetId original, std::vector<TReading> readings = {}) {
+    TDamageChain chain;
+    chain.Original = original;
+    for (const TReading& r : readings)
+        chain.Readings[chain.Count++] = r;
+    return chain;
+}
+
+constexpr TCharsetId kUtf8 = TCharsetId::UTF8;
+constexpr TCharsetId kWin = TCharsetId::Windows1251;
+constexpr TCharsetId kKoi = TCharsetId::KOI8R;
+
+TEST(Damage, LabelCountsAsEvidenceAndAWrongOneIsFound) {
+    struct TCase {
+        const char* Name;
+        std::u32string Text;
+        TDamageChain Made;                  // what was done to the text
+        std::optional<TCharsetId> Declared; // its label
+        TDamageChain Judged;                // the chain the judgement names
+        bool LabelWrong;
+    };
+    const TCase cases[] = {
+        {"right label", kLong, Chain(kKoi), kKoi, Chain(kKoi), false},
+        {"koi8-r labelled windows-1251", kLong, Chain(kKoi), kWin, Chain(kKoi), true},
+        {"windows-1251 labelled utf-8", kShort, Chain(kWin), kUtf8, Chain(kWin), true},
+        {"utf-8 labelled koi8-r", kShort, Chain(kUtf8), kKoi, Chain(kUtf8), true},
+        {"damage under a right label", kLong, Chain(kKoi, {{kWin, kUtf8}}), kUtf8,
+         Chain(kKoi, {{kWin, kUtf8}}), false},
+        {"no label", kShort, Chain(kKoi), std::nullopt, Chain(kKoi), false},
+        // A label the model has no writer for is no evidence either way.
+        {"windows-1252 label", kShort, Chain(kWin), TCharsetId::Windows1252, Chain(kWin), false},
+    };
+    for (const TCase& c : cases) {
+        const TJudgement judgement = JudgeDamage(*ApplyDamage(c.Made, c.Text), c.Declared);
+        EXPECT_TRUE(judgement.Confident) << c.Name;
+        EXPECT_EQ(judgement.Chain, c.Judged) << c.Name << ": " << Describe(judgement.Chain);
+        EXPECT_EQ(judgement.LabelWrong, c.LabelWrong) << c.Name;
+    }
+}
+
+TEST(Damage, TextsThatBelongTogetherAreJudgedAsOne) {
+    // The words of one Subject, each encoded alone, and the two alternatives of one message.
+    const TDamageChain chain = Chain(kKoi, {{kWin, kUtf8}});
+    std::vector<std::string> words;
+    for (const std::u32string word : {U"Отчёт", U"за", U"март", U"готов"})
+        words.push_back(*ApplyDamage(chain, word));
+    std::vector<TLabelledText> texts;
+    int rightAlone = 0;
+    for (const std::string& word : words) {
+        texts.push_back({word, kUtf8});
+        const TJudgement alone = JudgeDamage(word, kUtf8);
+        rightAlone += alone.Confident && alone.Chain == chain;
+    }
+    const TJudgement joint = JudgeTogether(texts);
+    EXPECT_LT(rightAlone, 4);
+    EXPECT_TRUE(joint.Confident) << joint.Confidence;
+    EXPECT_EQ(joint.Chain, chain) << Describe(joint.Chain);
+
+    const std::string plain = *ApplyDamage(chain, kLong);
+    const std::string html = "<html><body><p>" + *ApplyDamage(chain, kShort) + "</p></body></html>";
+    const TJudgement alternatives = JudgeTogether({{plain, kKoi}, {html, kKoi}});
+    EXPECT_TRUE(alternatives.Confident);
+    EXPECT_EQ(alternatives.Chain, chain) << Describe(alternatives.Chain);
+    EXPECT_TRUE(alternatives.LabelWrong);
+    // One text alone is judged as JudgeDamage judges it.
+    const TJudgement one = JudgeTogether({{plain, std::nullopt}});
+    EXPECT_EQ(one.Chain, JudgeDamage(plain).Chain);
+    EXPECT_EQ(one.Confidence, JudgeDamage(plain).Confidence);
+}
+
+TEST(Damage, AShortTextTakesTheVerdictOfItsCompany) {
+    const TDamageChain chain = Chain(kKoi, {{kWin, kUtf8}});
+    const TJudgement body = JudgeDamage(*ApplyDamage(chain, kLong));
+    ASSERT_TRUE(body.Confident && body.Chain == chain);
+    TJudgement unsure = body;
+    unsure.Confident = false;
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        const TJudgement* Company;
+        bool Confident;
+        TDamageChain Judged;
+    };
+    const std::string damagedWord = *ApplyDamage(chain, U"Привет");
+    const TCase cases[] = {
+        {"damaged the same way", damagedWord, &body, true, chain},
+        {"an unsure company tells nothing", damagedWord, &unsure,
+         JudgeDamage(damagedWord).Confident, JudgeDamage(damagedWord).Chain},
+        // Clean UTF-8 Russian, which the company's chain would make nonsense of.
+        {"clean beside damage", Utf8(U"Утром мы пили чай с мёдом"), &body, true, Chain(kUtf8)},
+        // Bytes that chain cannot have made (not UTF-8): the text's own verdict.
+        {"the chain cannot undo it", *EncodeText(kWin, kShort), &body, true, Chain(kWin)},
+    };
+    for (const TCase& c : cases) {
+        const TJudgement judgement = JudgeInCompany({c.Bytes, std::nullopt}, *c.Company);
+        EXPECT_EQ(judgement.Confident, c.Confident) << c.Name;
+        if (c.Confident) {
+            EXPECT_EQ(judgement.Chain, c.Judged) << c.Name << ": " << Describe(judgement.Chain);
+        }
+    }
 }
 
 TEST(UndoStream, GivesTheSameTextInBlocksOfAnySize) {

@@ -44,16 +44,33 @@ std::optional<TUTF8Char> DecodeUTF8Char(std::string_view bytes) {
     return std::nullopt;
 }
 
-bool HasMultiByteUTF8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        // Only a byte from C0 up can lead a sequence of two bytes or more.
-        if (static_cast<std::uint8_t>(text[i]) < 0xC0)
+TUTF8Count CountUTF8(std::string_view text) {
+    TUTF8Count count;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<std::uint8_t>(text[i]);
+        if (lead < 0x80) {
+            ++i;
             continue;
-        const auto decoded = DecodeUTF8Char(text.substr(i));
-        if (decoded && decoded->Length > 1)
-            return true;
+        }
+        // Only a byte from C0 up can lead a sequence of two bytes or more.
+        const auto decoded = lead >= 0xC0 ? DecodeUTF8Char(text.substr(i)) : std::nullopt;
+        if (!decoded) {
+            ++count.Stray;
+            ++i;
+            continue;
+        }
+        ++count.Sequences;
+        const char16_t c = decoded->Char;
+        if ((c >= u'\u0410' && c <= u'\u044F') || c == u'\u0401' || c == u'\u0451')
+            ++count.Russian;
+        i += decoded->Length;
     }
-    return false;
+    return count;
+}
+
+bool ReadsAsUTF8(std::string_view text) {
+    const TUTF8Count count = CountUTF8(text);
+    return count.Sequences > count.Stray;
 }
 
 namespace {

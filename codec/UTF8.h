@@ -37,9 +37,21 @@ struct TUTF8Char {
 // A value above 0xFFFF has no 16-bit character and decodes to "?".
 std::optional<TUTF8Char> DecodeUTF8Char(std::string_view bytes);
 
-// True when the text holds at least one well-formed sequence of two bytes or more: without one,
-// decoding could change nothing but bytes into "?".
-bool HasMultiByteUTF8(std::string_view text);
+// What a text holds of UTF-8: its well-formed sequences of two bytes or more, those among them
+// that are Russian letters (U+0410 to U+044F, Ё and ё), and the bytes from 80 up that begin no
+// well-formed sequence and lie inside none.
+struct TUTF8Count {
+    std::size_t Sequences = 0;
+    std::size_t Russian = 0;
+    std::size_t Stray = 0;
+    bool operator==(const TUTF8Count&) const = default;
+};
+TUTF8Count CountUTF8(std::string_view text);
+
+// True when the text reads as UTF-8: its multi-byte sequences outnumber its stray 8-bit bytes.
+// Vorn-R and Windows-1251 text holds a few sequences by chance (a small letter before "ё" in
+// Vorn-R is one) among many more stray bytes; UTF-8 with a few damaged bytes holds the reverse.
+bool ReadsAsUTF8(std::string_view text);
 
 // The whole text in Windows-1251, whatever the system's ANSI code page; each byte that begins
 // no valid sequence becomes one "?". Never fails.

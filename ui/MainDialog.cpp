@@ -96,7 +96,8 @@ void TMainDialogText::DecodeQuotedPrintable() {
 bool TMainDialogText::DecodeUTF8() {
     TWaitCursor wait;
     const std::string message = Message();
-    if (!HasMultiByteUTF8(message))
+    // Vorn-R or Windows-1251 text decoded as UTF-8 would turn into question marks.
+    if (!ReadsAsUTF8(message))
         return false;
     // M := U(M), shown in the Windows-1251 view, where E is M.
     FText = vorn::DecodeUTF8(message);
@@ -139,15 +140,27 @@ TToolOutcome TMainDialogText::RunTool(const TTextPlace& place, const std::functi
     outcome.TextChanged = FText != before.Text;
     outcome.Undoable = outcome.TextChanged || FRawView != before.RawView;
     outcome.Place = PlaceAfterTool(before.Text, FText, place);
-    if (!outcome.Undoable)
-        return outcome;
-    FHistoryBytes += before.Text.size();
-    FHistory.push_back(std::move(before));
+    if (outcome.Undoable)
+        Keep(std::move(before));
+    return outcome;
+}
+
+void TMainDialogText::Typed(std::string text, const TTextPlace& place) {
+    if (text == FText)
+        return;
+    // Back where the caret is now, as far as the text before the typing has that line.
+    const TTextPlace before = PlaceAfterTool(text, FText, place);
+    Keep({std::move(FText), FRawView, before});
+    FText = std::move(text);
+}
+
+void TMainDialogText::Keep(TToolStep step) {
+    FHistoryBytes += step.Text.size();
+    FHistory.push_back(std::move(step));
     while (FHistory.size() > kUndoSteps || (FHistory.size() > 1 && FHistoryBytes > kUndoBytes)) {
         FHistoryBytes -= FHistory.front().Text.size();
         FHistory.pop_front();
     }
-    return outcome;
 }
 
 TTextPlace TMainDialogText::UndoTool() {

@@ -91,8 +91,8 @@ public:
     bool DecodeHeaders();
     // Below the header block when the text has one: "=" is no escape in a header.
     void DecodeQuotedPrintable();
-    // Ends in the Windows-1251 view. False, changing nothing, when M holds no multi-byte UTF-8
-    // sequence at all.
+    // Ends in the Windows-1251 view. False, changing nothing, when M does not read as UTF-8
+    // (ReadsAsUTF8).
     bool DecodeUTF8();
     // "&Analyze encoding...": on "Apply" the verdict's repair of M and its view.
     void AnalyzeEncoding(const TAnalysisDialog& dialog);
@@ -103,8 +103,11 @@ public:
     // undone: when it changes E or the view, the text, the view and the place before it are
     // kept, the latest steps as far as kUndoSteps and kUndoBytes allow.
     TToolOutcome RunTool(const TTextPlace& place, const std::function<void()>& tool);
+    // The user's typing since the last step (the editor's text now, with its place): one step
+    // of its own, so that undo takes all of it back at once, as it takes back a tool.
+    void Typed(std::string text, const TTextPlace& place);
     bool CanUndo() const { return !FHistory.empty(); }
-    // Back to the text and the view before the last tool kept; the place they had.
+    // Back to the text and the view before the last step kept; the place they had.
     TTextPlace UndoTool();
 
     static constexpr std::size_t kUndoSteps = 16;
@@ -117,6 +120,8 @@ private:
         bool RawView;
         TTextPlace Place;
     };
+
+    void Keep(TToolStep step);
 
     std::string FText;
     bool FRawView = true;

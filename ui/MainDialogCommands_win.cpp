@@ -49,8 +49,9 @@ void TfrmMainDialog::PullText() {
     if (!Editor().Modified())
         return;
     const std::wstring text = ui::GetTextW(memEditor);
-    FText.SetText(BytesFromEditorText(
-        std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size())));
+    FText.Typed(BytesFromEditorText(std::u16string_view(
+                    reinterpret_cast<const char16_t*>(text.data()), text.size())),
+                EditorPlace());
     Editor().SetModified(false);
 }
 
@@ -103,14 +104,9 @@ void TfrmMainDialog::RunTool(const std::function<void()>& tool) {
 
 void TfrmMainDialog::Undo() {
     ShowNote({});
-    ui::TEdit editor = Editor();
-    if (editor.CanUndo()) {
-        editor.Undo();
-        // The editor's undo would undo itself next time: the tools' steps come next instead.
-        if (FText.CanUndo())
-            editor.EmptyUndoBuffer();
-    } else if (FText.CanUndo()) {
-        PullText();
+    // The typing since the last step becomes a step of its own, undone as a tool is.
+    PullText();
+    if (FText.CanUndo()) {
         const std::string now = FText.Text();
         const TTextPlace place = FText.UndoTool();
         // Undoing a conversion gives back the view only: the screen keeps its text.
@@ -160,7 +156,7 @@ void TfrmMainDialog::UpdateEditMenu() {
     }
     const auto length = static_cast<std::size_t>(GetWindowTextLengthW(memEditor));
     const TEditMenuStates s = EditMenuStates(selected, clipboard, length);
-    EnableItem(IDM_EDIT_UNDO, FText.CanUndo() || Editor().CanUndo());
+    EnableItem(IDM_EDIT_UNDO, FText.CanUndo() || Editor().Modified());
     EnableItem(IDM_EDIT_CUT, s.Cut);
     EnableItem(IDM_EDIT_COPY, s.Copy);
     EnableItem(IDM_EDIT_PASTE, s.Paste);

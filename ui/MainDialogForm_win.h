@@ -80,7 +80,7 @@ private:
     void SwitchText(const std::function<void()>& change);
     // A text tool, so that it can be undone.
     void RunTool(const std::function<void()>& tool);
-    // Ctrl+Z: the editor's own undo of typing first, then the tools, the last first.
+    // Ctrl+Z: back one step, the typing since the last tool or a tool alike.
     void Undo();
     // A note the status bar keeps while no hint is shown, until the next command.
     void ShowNote(std::wstring note);

@@ -303,7 +303,8 @@ void TfrmMainDialog::LoadMessage(const TLines& lines) {
     SetWindowTextW(memEditor, L"");
     FTextPending = true;
     UpdateViewStates();
-    DisplayHint(L"");
+    // A note said something of the message before.
+    ShowNote({});
 }
 
 void TfrmMainDialog::StoreMessage(TLines& lines) {

@@ -68,26 +68,46 @@ TEST(RecodeCharset, VornRAndWindows1251LoseNothing) {
               all);
 }
 
-TEST(HasMultiByteUTF8, OneWellFormedSequenceOfTwoBytesOrMore) {
+// "всё лёд отчёт" in each encoding: in Vorn-R every small letter before "ё" (A3) makes a
+// well-formed two-byte sequence.
+const std::string kYoKoi = "\xD7\xD3\xA3 \xCC\xA3\xC4 \xCF\xD4\xDE\xA3\xD4";
+const std::string kYoWin = "\xE2\xF1\xB8 \xEB\xB8\xE4 \xEE\xF2\xF7\xB8\xF2";
+const std::string kYoUtf8 = "\xD0\xB2\xD1\x81\xD1\x91 \xD0\xBB\xD1\x91\xD0\xB4 "
+                            "\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82";
+
+TEST(ReadsAsUTF8, MultiByteSequencesMustOutnumberStrayBytes) {
     struct TCase {
+        const char* Name;
         std::string Text;
-        bool Expected;
+        TUTF8Count Count;
+        bool Reads;
     };
     const TCase cases[] = {
-        {"", false},
-        {"plain ASCII", false},
-        {kHelloWin, false}, // Windows-1251 letters: leads without continuations
-        {kHelloKoi, false},
-        {"\x80\xBF", false},  // continuations alone
-        {"\xC0\xAF", false},  // an overlong "/"
-        {"text \xD0", false}, // cut off at the end
-        {"\xE2\x82", false},  // cut off at the end
-        {kHelloWin + "\xD0\x94", true},
-        {"\xE2\x82\xAC", true},
-        {"\xF0\x9F\x98\x80", true}, // beyond 16 bits
+        {"empty", "", {0, 0, 0}, false},
+        {"ASCII", "plain ASCII", {0, 0, 0}, false},
+        // D3 A3, CC A3 and DE A3 are sequences; the five letters between them are not.
+        {"Vorn-R with yo", kYoKoi, {3, 0, 5}, false},
+        {"Vorn-R: one word", "\xD7\xD3\xA3", {1, 0, 1}, false}, // a tie is no majority
+        {"Windows-1251 with yo", kYoWin, {0, 0, 11}, false},
+        {"UTF-8", kYoUtf8, {11, 11, 0}, true},
+        {"UTF-8, two bytes damaged",
+         kYoUtf8.substr(0, 9) + "\xFF" + kYoUtf8.substr(10) + "\x80",
+         {10, 10, 3},
+         true}, // FF in place of a lead leaves its continuation stray too
+        {"one sequence among Windows-1251", kHelloWin + "\xD0\x94", {1, 1, 6}, false},
+        {"continuations alone", "\x80\xBF", {0, 0, 2}, false},
+        {"an overlong slash", "\xC0\xAF", {0, 0, 2}, false},
+        {"cut off at the end", "text \xE2\x82", {0, 0, 2}, false},
+        {"euro sign", "\xE2\x82\xAC", {1, 0, 0}, true},
+        {"beyond 16 bits", "\xF0\x9F\x98\x80", {1, 0, 0}, true},
     };
-    for (const TCase& c : cases)
-        EXPECT_EQ(HasMultiByteUTF8(c.Text), c.Expected) << testing::PrintToString(c.Text);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(CountUTF8(c.Text), c.Count)
+            << CountUTF8(c.Text).Sequences << " " << CountUTF8(c.Text).Russian << " "
+            << CountUTF8(c.Text).Stray;
+        EXPECT_EQ(ReadsAsUTF8(c.Text), c.Reads);
+    }
 }
 
 } // namespace

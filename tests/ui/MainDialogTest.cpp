@@ -435,28 +435,54 @@ TEST(MainDialogText, DecodeQuotedPrintableLeavesTheHeaderBlockAsItWas) {
     }
 }
 
-TEST(MainDialogText, DecodeUTF8WithoutAnyUTF8SequenceChangesNothing) {
-    // Windows-1251 and Vorn-R letters, a lone continuation byte, a cut sequence, an overlong "/".
-    const std::string noUtf8 = kSentence + " \x80 \xD0 \xC0\xAF";
-    for (const bool koiView : {true, false}) {
-        TMainDialogText w;
-        w.LoadMessage(SplitLines(noUtf8), {false, false}, kNeverShown);
-        w.SetView(koiView);
-        const std::string text = w.Text();
-        EXPECT_FALSE(w.DecodeUTF8());
-        EXPECT_EQ(w.Text(), text);
-        EXPECT_EQ(w.RawView(), !koiView);
+TEST(MainDialogText, DecodeUTF8DecodesOnlyTextThatReadsAsUTF8) {
+    // "всё лёд отчёт": in Vorn-R three of its letter pairs are well-formed UTF-8 by chance.
+    const std::string koi = "\xD7\xD3\xA3 \xCC\xA3\xC4 \xCF\xD4\xDE\xA3\xD4";
+    const std::string win = "\xE2\xF1\xB8 \xEB\xB8\xE4 \xEE\xF2\xF7\xB8\xF2";
+    const std::string utf8 = "\xD0\xB2\xD1\x81\xD1\x91 \xD0\xBB\xD1\x91\xD0\xB4 "
+                             "\xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82";
+    // Two bytes damaged in transit: a lead and a continuation.
+    std::string damaged = utf8;
+    damaged[9] = '\xFF';
+    damaged[20] = 'x';
+    struct TCase {
+        const char* Name;
+        std::string Message;
+        bool Decoded;
+        std::string Expected; // M afterwards when decoded
+    };
+    const TCase cases[] = {
+        {"Vorn-R", "Subject: x\r\n\r\n" + koi + "\r\n", false, ""},
+        {"Windows-1251", "Subject: x\r\n\r\n" + win + "\r\n", false, ""},
+        {"Vorn-R with a euro sign in UTF-8", koi + " \xE2\x82\xAC\r\n", false, ""},
+        {"UTF-8", "Subject: x\r\n\r\n" + utf8 + "\r\n", true, "Subject: x\r\n\r\n" + win + "\r\n"},
+        {"UTF-8 with two bytes damaged", damaged + "\r\n", true,
+         "\xE2\xF1\xB8 \xEB??\xE4 \xEE\xF2\xF7x?\xF2\r\n"},
+    };
+    for (const TCase& c : cases) {
+        for (const bool koiView : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (koiView ? ", Vorn-R view" : ", raw view"));
+            TMainDialogText w;
+            w.LoadMessage(SplitLines(c.Message), {false, false}, kNeverShown);
+            w.SetView(koiView);
+            const std::string shown = w.Text();
+            EXPECT_EQ(w.DecodeUTF8(), c.Decoded);
+            if (c.Decoded) {
+                ExpectInvariant(w, c.Expected, "decoded");
+                EXPECT_TRUE(w.RawView()) << "ends in the Windows-1251 view";
+            } else {
+                EXPECT_EQ(w.Text(), shown) << "not a byte changed";
+                EXPECT_EQ(w.RawView(), !koiView) << "the view stays";
+            }
+        }
     }
-    // One sequence is enough for the whole text to be decoded.
-    TMainDialogText w;
-    w.LoadMessage({"\xD0\x94 \xCF"}, {false, false}, kNeverShown);
-    EXPECT_TRUE(w.DecodeUTF8());
-    EXPECT_EQ(w.Text(), "\xC4 ?\r\n");
 }
 
 TEST(MainDialogText, EveryToolCanBeUndoneStepByStep) {
+    // A body that reads as UTF-8 once its quoted-printable is decoded.
     const TLines received = {std::string("Subject: ") + kHelloQ, "", "=F0=D2 \xD0\x94\xD0\xB0",
-                             Win2KOI(kSentence)};
+                             "\xD0\x9C\xD1\x8B \xD0\xB7\xD0\xB0 \xD1\x81\xD1\x82\xD0\xBE"
+                             "\xD0\xBB\xD0\xBE\xD0\xBC"};
     TMainDialogText w;
     w.LoadMessage(received, {false, false}, kNeverShown);
     EXPECT_FALSE(w.CanUndo());
@@ -498,6 +524,39 @@ TEST(MainDialogText, EveryToolCanBeUndoneStepByStep) {
     }
     EXPECT_FALSE(w.CanUndo());
     ExpectInvariant(w, JoinLines(received), "all undone");
+}
+
+TEST(MainDialogText, TypingBetweenToolsIsOneStepOfUndo) {
+    TMainDialogText w;
+    w.LoadMessage({}, {false, false}, kNeverShown);
+    const std::string hello = "\xCF\xF0\xE8\xE2\xE5\xF2 "; // "Привет " as typed in the editor
+    // Typed a letter at a time; the window hands over what the editor holds before a tool.
+    w.Typed(hello, {7, 7, 0});
+    w.RunTool({7, 7, 0}, [&] { w.Transliterate(); });
+    EXPECT_EQ(w.Text(), "Privet ");
+    w.Typed("Privet mir\r\nline", {16, 16, 0});
+    w.Typed("Privet mir\r\nline", {16, 16, 0}); // nothing new typed: no step
+    w.RunTool({16, 16, 0}, [&] { w.ConvertTo1251(); });
+    struct TBack {
+        std::string Text;
+        bool Raw;
+        TTextPlace Place;
+    };
+    const TBack back[] = {
+        {"Privet mir\r\nline", false, {16, 16, 0}}, // before the conversion: the view only
+        // The typing, all of it; the caret keeps its column on the last line there is.
+        {"Privet ", false, {4, 4, 0}},
+        {hello, false, {7, 7, 0}}, // before the transliteration
+        {"", false, {0, 0, 0}},    // before any typing
+    };
+    for (const TBack& b : back) {
+        SCOPED_TRACE(b.Text);
+        ASSERT_TRUE(w.CanUndo());
+        EXPECT_EQ(w.UndoTool(), b.Place);
+        EXPECT_EQ(w.Text(), b.Text);
+        EXPECT_EQ(w.RawView(), b.Raw);
+    }
+    EXPECT_FALSE(w.CanUndo());
 }
 
 TEST(MainDialogText, UndoKeepsTheLatestSteps) {

@@ -405,18 +405,42 @@ TEST_F(MainWindow, DecodeUTF8GivesWindows1251WhateverTheSystemCodePage) {
     EXPECT_EQ(run.Output, "Subject: x\r\n\r\n" + kHelloWin + "\r\n");
 }
 
-TEST_F(MainWindow, DecodeUTF8WithoutUTF8ChangesNothingAndSaysSo) {
-    const std::string message = "Subject: x\r\n\r\n" + kHelloKoi + "\r\n";
-    const TResultOfRun run = Run(message, [&](TUser& u) {
-        const std::wstring text = u.Text();
-        u.Click(IDM_TOOLS_DECODEUTF8);
-        EXPECT_EQ(u.Text(), text);
-        EXPECT_TRUE(u.Checked(IDM_VIEW_VORN)) << "the view stays";
-        EXPECT_FALSE(u.ButtonDown(IDM_TOOLS_DECODEUTF8));
-        EXPECT_EQ(u.Status(), L"No UTF-8 sequence in the text: nothing was decoded");
+TEST_F(MainWindow, DecodeUTF8LeavesTextThatDoesNotReadAsUTF8AndSaysSo) {
+    // "всё лёд отчёт": in Vorn-R each small letter before "ё" is a well-formed UTF-8 pair.
+    const std::string yoKoi = "\xD7\xD3\xA3 \xCC\xA3\xC4 \xCF\xD4\xDE\xA3\xD4";
+    const std::string yoWin = "\xE2\xF1\xB8 \xEB\xB8\xE4 \xEE\xF2\xF7\xB8\xF2";
+    const std::wstring note = L"The text does not read as UTF-8: nothing was decoded";
+    for (const std::string& body : {yoKoi, yoWin, kHelloKoi}) {
+        SCOPED_TRACE(testing::PrintToString(body));
+        const std::string message = "Subject: x\r\n\r\n" + body + "\r\n";
+        const TResultOfRun run = Run(message, [&](TUser& u) {
+            const std::wstring text = u.Text();
+            u.Click(IDM_TOOLS_DECODEUTF8);
+            EXPECT_EQ(u.Text(), text);
+            EXPECT_TRUE(u.Checked(IDM_VIEW_VORN)) << "the view stays";
+            EXPECT_FALSE(u.ButtonDown(IDM_TOOLS_DECODEUTF8));
+            EXPECT_EQ(u.Status(), note);
+            u.SaveAndExit();
+        });
+        EXPECT_EQ(run.Output, message);
+    }
+    // The note was about that message: the next one opens without it.
+    Run("Subject: next\r\n\r\nbody\r\n", [&](TUser& u) {
+        EXPECT_EQ(u.Status(), L"");
         u.SaveAndExit();
     });
-    EXPECT_EQ(run.Output, message);
+}
+
+TEST_F(MainWindow, DecodeUTF8DecodesUTF8WithAFewDamagedBytes) {
+    // "всё лёд" in UTF-8, the lead of the second "ё" lost in transit.
+    const std::string damaged = "\xD0\xB2\xD1\x81\xD1\x91 \xD0\xBB\xFF\x91\xD0\xB4";
+    const TResultOfRun run = Run("Subject: x\r\n\r\n" + damaged + "\r\n", [&](TUser& u) {
+        u.Click(IDM_TOOLS_DECODEUTF8);
+        EXPECT_EQ(u.Text(), L"Subject: x\r\n\r\n\u0432\u0441\u0451 \u043B??\u0434\r\n");
+        EXPECT_TRUE(u.Checked(IDM_VIEW_1251));
+        u.SaveAndExit();
+    });
+    EXPECT_EQ(run.Output, "Subject: x\r\n\r\n\xE2\xF1\xB8 \xEB??\xE4\r\n");
 }
 
 // Where the reader is: the selection, the caret's end and the first line shown.
@@ -499,9 +523,11 @@ TEST_F(MainWindow, TextToolsKeepTheCaretAtItsLine) {
 }
 
 TEST_F(MainWindow, CtrlZGivesBackTheTextAndTheViewBeforeEachTool) {
+    // Once its header and quoted-printable are decoded, the text still reads as UTF-8.
+    const std::string hello = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
     const std::string message = "Subject: =?utf-8?B?0J/RgNC40LLQtdGC?=\r\n\r\n"
                                 "=F0=D2 \xD0\x94\xD0\xB0\r\n" +
-                                kHelloKoi + "\r\n";
+                                hello + " " + hello + "\r\n";
     const TResultOfRun run = Run(message, [&](TUser& u) {
         const auto openEditMenu = [&] {
             PostMessageW(u.Window, WM_INITMENUPOPUP,
@@ -529,7 +555,7 @@ TEST_F(MainWindow, CtrlZGivesBackTheTextAndTheViewBeforeEachTool) {
         tool([&] { u.Click(IDM_TOOLS_DECODEUTF8); }); // ends in the Windows-1251 view
         tool([&] { u.Press(VK_F2, VK_SHIFT); });      // Convert to Vorn-R
         tool([&] { u.Press(VK_F4, VK_SHIFT); });      // Translit
-        // Typing after a tool is the editor's to undo, first.
+        // Typing after a tool is the next step back.
         const std::wstring beforeTyping = u.Text();
         SendMessageW(u.Editor(), EM_SETSEL, 0, 0);
         u.Press('X');
@@ -555,6 +581,31 @@ TEST_F(MainWindow, CtrlZGivesBackTheTextAndTheViewBeforeEachTool) {
         u.SaveAndExit();
     });
     EXPECT_EQ(run.Output, message) << "all undone: the message as it came";
+}
+
+TEST_F(MainWindow, CtrlZTakesBackTypingAndToolsAlike) {
+    const TResultOfRun run = Run("", [&](TUser& u) {
+        // "Привет " typed, transliterated, more typed; then back step by step.
+        for (const wchar_t c : std::wstring(L"\u041F\u0440\u0438\u0432\u0435\u0442 "))
+            PostMessageW(u.Editor(), WM_CHAR, c, 1);
+        u.Flush();
+        u.Press(VK_F4, VK_SHIFT);
+        ASSERT_TRUE(WaitFor([&] { return u.Text() == L"Privet "; }));
+        for (const wchar_t c : std::wstring(L"mir"))
+            PostMessageW(u.Editor(), WM_CHAR, c, 1);
+        u.Flush();
+        const wchar_t* const back[] = {L"Privet ", L"\u041F\u0440\u0438\u0432\u0435\u0442 ", L""};
+        for (const wchar_t* text : back) {
+            u.Press('Z', VK_CONTROL);
+            ASSERT_TRUE(WaitFor([&] { return u.Text() == text; })) << "now: " << u.Text().size();
+        }
+        PostMessageW(u.Window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(GetSubMenu(u.Menu(), 1)),
+                     1);
+        u.Flush();
+        EXPECT_FALSE(u.Enabled(IDM_EDIT_UNDO)) << "all taken back";
+        u.SaveAndExit();
+    });
+    EXPECT_EQ(run.Output, "");
 }
 
 TEST_F(MainWindow, DecodeQuotedPrintableLeavesTheHeaderBlockAsItWas) {

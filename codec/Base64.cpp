@@ -220,3 +220,139 @@ void DecodeBase64(std::string_view encodedText, std::string& out) {
         std::rethrow_exception(failure);
 }
 } // namespace vorn
+
+namespace vorn {
+
+namespace {
+
+// The bytes of a body's line layout, skipped without counting.
+bool IsBodyLayout(unsigned char c) {
+    return c == '\r' || c == '\n' || c == ' ' || c == '\t';
+}
+
+// The bytes of a group that padding ended after two or three digits (bits holds them).
+void PutPaddedGroup(std::string& out, unsigned bits, unsigned digits) {
+    if (digits == 2) {
+        out.push_back(static_cast<char>(bits >> 4));
+    } else {
+        out.push_back(static_cast<char>(bits >> 10));
+        out.push_back(static_cast<char>(bits >> 2));
+    }
+}
+
+constexpr std::string_view kBase64Digits64 =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+} // namespace
+
+void TBase64BodyDecoder::Feed(std::string_view piece, std::string& out) {
+    for (const char ch : piece) {
+        const auto c = static_cast<unsigned char>(ch);
+        const std::uint8_t value = kBase64Digits[c];
+        if (value != kNoDigit) {
+            bits_ = bits_ << 6 | value;
+            padding_ = 0;
+            if (++digits_ == 4) {
+                char three[3];
+                PutThree(three, bits_);
+                out.append(three, 3);
+                bits_ = 0;
+                digits_ = 0;
+            }
+            continue;
+        }
+        if (IsBodyLayout(c))
+            continue;
+        if (c == '=') {
+            if (digits_ >= 2) {
+                PutPaddedGroup(out, bits_, digits_);
+                padding_ = static_cast<unsigned char>(3 - digits_);
+                bits_ = 0;
+                digits_ = 0;
+                continue;
+            }
+            if (padding_ > 0) {
+                --padding_;
+                continue;
+            }
+        }
+        ++skipped_;
+    }
+}
+
+std::size_t TBase64BodyDecoder::Finish(std::string& out) {
+    if (digits_ >= 2)
+        PutPaddedGroup(out, bits_, digits_);
+    else if (digits_ == 1)
+        ++skipped_;
+    const std::size_t skipped = skipped_;
+    *this = TBase64BodyDecoder();
+    return skipped;
+}
+
+std::size_t DecodeBase64Body(std::string_view in, std::string& out) {
+    out.clear();
+    out.reserve(in.size() / 4 * 3 + 2);
+    TBase64BodyDecoder decoder;
+    decoder.Feed(in, out);
+    return decoder.Finish(out);
+}
+
+namespace {
+
+void PutEncodedGroup(std::string& out, unsigned bits, std::size_t bytes) {
+    char four[4] = {'=', '=', '=', '='};
+    for (std::size_t k = 0; k <= bytes; ++k)
+        four[k] = kBase64Digits64[bits >> (18 - 6 * k) & 63];
+    out.append(four, 4);
+}
+
+} // namespace
+
+void TBase64BodyEncoder::Feed(std::string_view data, std::string& out) {
+    const std::string_view lineEnd = LineEndBytes(lineEnd_);
+    for (const char ch : data) {
+        if (heldCount_ < 2) {
+            held_[heldCount_++] = static_cast<unsigned char>(ch);
+            continue;
+        }
+        PutEncodedGroup(
+            out,
+            unsigned{held_[0]} << 16 | unsigned{held_[1]} << 8 | static_cast<unsigned char>(ch), 3);
+        heldCount_ = 0;
+        column_ = static_cast<unsigned char>(column_ + 4);
+        if (column_ == kBase64BodyLineLength) {
+            out.append(lineEnd);
+            column_ = 0;
+        }
+    }
+}
+
+void TBase64BodyEncoder::Finish(std::string& out) {
+    if (heldCount_ > 0) {
+        const unsigned second = heldCount_ == 2 ? held_[1] : 0u;
+        PutEncodedGroup(out, unsigned{held_[0]} << 16 | second << 8, heldCount_);
+        column_ = static_cast<unsigned char>(column_ + 4);
+    }
+    if (column_ > 0)
+        out.append(LineEndBytes(lineEnd_));
+    *this = TBase64BodyEncoder(lineEnd_);
+}
+
+void EncodeBase64Body(std::string_view data, std::string& out, TLineEnd lineEnd) {
+    out.clear();
+    const std::size_t groups = (data.size() + 2) / 3;
+    const std::size_t lines = (groups * 4 + kBase64BodyLineLength - 1) / kBase64BodyLineLength;
+    out.reserve(groups * 4 + lines * LineEndBytes(lineEnd).size());
+    TBase64BodyEncoder encoder(lineEnd);
+    encoder.Feed(data, out);
+    encoder.Finish(out);
+}
+
+std::string EncodeBase64Body(std::string_view data, TLineEnd lineEnd) {
+    std::string out;
+    EncodeBase64Body(data, out, lineEnd);
+    return out;
+}
+
+} // namespace vorn

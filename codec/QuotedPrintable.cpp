@@ -361,3 +361,195 @@ void TQuotedPrintableStream::Finish(std::string& out) {
 }
 
 } // namespace vorn
+
+namespace vorn {
+
+namespace {
+
+bool IsBodyBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Decodes text from its start; with final false it stops before the first escape, soft break or
+// run of blanks whose meaning the bytes after the text decide. Returns the bytes used.
+std::size_t DecodeQPBody(std::string_view t, std::string& out, bool final, std::size_t& malformed) {
+    const std::size_t n = t.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const char c = t[i];
+        if (c == '=') {
+            if (i + 2 < n && kHexDigits[static_cast<unsigned char>(t[i + 1])] < 16 &&
+                kHexDigits[static_cast<unsigned char>(t[i + 2])] < 16) {
+                out.push_back(
+                    static_cast<char>(kHexDigits[static_cast<unsigned char>(t[i + 1])] << 4 |
+                                      kHexDigits[static_cast<unsigned char>(t[i + 2])]));
+                i += 3;
+                continue;
+            }
+            std::size_t j = i + 1;
+            while (j < n && IsBodyBlank(t[j]))
+                ++j;
+            if (j == n) {
+                if (!final)
+                    return i;
+                return n; // a soft break at the end of the body
+            }
+            if (t[j] == '\n') {
+                i = j + 1;
+                continue;
+            }
+            if (t[j] == '\r') {
+                if (j + 1 == n && !final)
+                    return i;
+                if (j + 1 < n && t[j + 1] == '\n') {
+                    i = j + 2;
+                    continue;
+                }
+            }
+            // "=" and one digit, which a second may still complete.
+            if (j == i + 1 && i + 2 == n && !final &&
+                kHexDigits[static_cast<unsigned char>(t[i + 1])] < 16)
+                return i;
+            out.push_back('=');
+            ++malformed;
+            ++i;
+            continue;
+        }
+        if (IsBodyBlank(c)) {
+            std::size_t j = i + 1;
+            while (j < n && IsBodyBlank(t[j]))
+                ++j;
+            if (j == n) {
+                if (!final)
+                    return i;
+                return n; // blanks at the end of the last line
+            }
+            if (t[j] == '\n' || (t[j] == '\r' && j + 1 < n && t[j + 1] == '\n')) {
+                i = j;
+                continue;
+            }
+            if (t[j] == '\r' && j + 1 == n && !final)
+                return i;
+            out.append(t.substr(i, j - i));
+            i = j;
+            continue;
+        }
+        out.push_back(c);
+        ++i;
+    }
+    return n;
+}
+
+} // namespace
+
+void TQuotedPrintableBodyDecoder::Feed(std::string_view piece, std::string& out) {
+    held_.append(piece);
+    held_.erase(0, DecodeQPBody(held_, out, false, malformed_));
+}
+
+std::size_t TQuotedPrintableBodyDecoder::Finish(std::string& out) {
+    DecodeQPBody(held_, out, true, malformed_);
+    const std::size_t malformed = malformed_;
+    *this = TQuotedPrintableBodyDecoder();
+    return malformed;
+}
+
+std::size_t DecodeQuotedPrintableBody(std::string_view in, std::string& out) {
+    out.clear();
+    out.reserve(in.size());
+    std::size_t malformed = 0;
+    DecodeQPBody(in, out, true, malformed);
+    return malformed;
+}
+
+namespace {
+
+constexpr char kUpperHex[] = "0123456789ABCDEF";
+
+bool StandsForItself(unsigned char c) {
+    return c >= 33 && c <= 126 && c != '=';
+}
+
+} // namespace
+
+// A character (width 1) or an escape (width 3), after a soft break when the line has no room left
+// for it and the "=" of a break.
+void TQuotedPrintableBodyEncoder::Put(unsigned char c, bool escaped, std::string& out) {
+    const std::size_t width = escaped ? 3 : 1;
+    if (column_ + width > kQuotedPrintableLineLength - 1) {
+        out.push_back('=');
+        out.append(LineEndBytes(lineEnd_));
+        column_ = 0;
+    }
+    if (escaped) {
+        const char escape[3] = {'=', kUpperHex[c >> 4], kUpperHex[c & 15]};
+        out.append(escape, 3);
+    } else {
+        out.push_back(static_cast<char>(c));
+    }
+    column_ += width;
+}
+
+// The blank held, escaped where it ends a line.
+void TQuotedPrintableBodyEncoder::PutHeldBlank(bool endsLine, std::string& out) {
+    if (heldBlank_ != 0)
+        Put(static_cast<unsigned char>(heldBlank_), endsLine, out);
+    heldBlank_ = 0;
+}
+
+void TQuotedPrintableBodyEncoder::Feed(std::string_view data, std::string& out) {
+    for (const char ch : data) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (heldCR_) {
+            heldCR_ = false;
+            if (c == '\n') {
+                PutHeldBlank(true, out);
+                out.append(LineEndBytes(lineEnd_));
+                column_ = 0;
+                continue;
+            }
+            PutHeldBlank(false, out);
+            Put('\r', true, out);
+        }
+        if (c == '\r') {
+            heldCR_ = true;
+        } else if (c == '\n') {
+            PutHeldBlank(true, out);
+            out.append(LineEndBytes(lineEnd_));
+            column_ = 0;
+        } else if (IsBodyBlank(ch)) {
+            PutHeldBlank(false, out);
+            heldBlank_ = ch;
+        } else {
+            PutHeldBlank(false, out);
+            Put(c, !StandsForItself(c), out);
+        }
+    }
+}
+
+void TQuotedPrintableBodyEncoder::Finish(std::string& out) {
+    // A CR at the end is no line end; a blank at the end ends the last line.
+    if (heldCR_) {
+        PutHeldBlank(false, out);
+        Put('\r', true, out);
+    } else {
+        PutHeldBlank(true, out);
+    }
+    *this = TQuotedPrintableBodyEncoder(lineEnd_);
+}
+
+void EncodeQuotedPrintableBody(std::string_view data, std::string& out, TLineEnd lineEnd) {
+    out.clear();
+    out.reserve(data.size() + data.size() / 8);
+    TQuotedPrintableBodyEncoder encoder(lineEnd);
+    encoder.Feed(data, out);
+    encoder.Finish(out);
+}
+
+std::string EncodeQuotedPrintableBody(std::string_view data, TLineEnd lineEnd) {
+    std::string out;
+    EncodeQuotedPrintableBody(data, out, lineEnd);
+    return out;
+}
+
+} // namespace vorn

@@ -1,6 +1,7 @@
 // Every vectorised variant against the Scalar path on arbitrary bytes: the code tables, UTF-8,
-// Base64 and quoted-printable give the same bytes (or raise the same message) whichever variant
-// runs; transliteration gives each byte's table entry in turn.
+// Base64 and quoted-printable (encoded words, the window's and mail bodies') give the same bytes
+// (or raise the same message) whichever variant runs; transliteration gives each byte's table entry
+// in turn.
 #include "codec/Base64.h"
 #include "codec/Encodings.h"
 #include "codec/FastPath.h"
@@ -27,9 +28,37 @@ std::string QuotedPrintable(std::string_view text) {
     return vorn::DecodeQuotedPrintable(text);
 }
 
+// The body decoders' bytes and count together.
+std::string Base64Body(std::string_view text) {
+    std::string out;
+    const std::size_t skipped = vorn::DecodeBase64Body(text, out);
+    return out + "|" + std::to_string(skipped);
+}
+
+std::string QuotedPrintableBody(std::string_view text) {
+    std::string out;
+    const std::size_t malformed = vorn::DecodeQuotedPrintableBody(text, out);
+    return out + "|" + std::to_string(malformed);
+}
+
+std::string Base64BodyEncoding(std::string_view data) {
+    return vorn::EncodeBase64Body(data);
+}
+
+std::string QuotedPrintableBodyEncoding(std::string_view data) {
+    return vorn::EncodeQuotedPrintableBody(data);
+}
+
 using TOperation = std::string (*)(std::string_view);
-constexpr TOperation kOperations[] = {vorn::Win2KOI, vorn::KOI2Win, vorn::DecodeUTF8, Base64,
-                                      QuotedPrintable};
+constexpr TOperation kOperations[] = {vorn::Win2KOI,
+                                      vorn::KOI2Win,
+                                      vorn::DecodeUTF8,
+                                      Base64,
+                                      QuotedPrintable,
+                                      Base64Body,
+                                      QuotedPrintableBody,
+                                      Base64BodyEncoding,
+                                      QuotedPrintableBodyEncoding};
 
 // The bytes, or the message raised, marked so that neither passes for the other.
 std::string Outcome(TOperation operation, std::string_view text) {

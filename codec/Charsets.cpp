@@ -59,6 +59,24 @@ const std::array<char16_t, 128>& UpperHalf(TCharsetId charset) {
     return kCharsetUpperHalves[static_cast<std::size_t>(charset) - 1];
 }
 
+// koi8-u (RFC 2319) is koi8-r with four box-drawing pieces in each case given to є, і, ї, ґ.
+constexpr std::array<char16_t, 128> MakeKoi8U() {
+    std::array<char16_t, 128> table =
+        kCharsetUpperHalves[static_cast<std::size_t>(TCharsetId::KOI8R) - 1];
+    constexpr struct {
+        std::uint8_t Byte;
+        char16_t Char;
+    } kUkrainian[] = {{0xA4, u'є'}, {0xA6, u'і'}, {0xA7, u'ї'}, {0xAD, u'ґ'},
+                      {0xB4, u'Є'}, {0xB6, u'І'}, {0xB7, u'Ї'}, {0xBD, u'Ґ'}};
+    for (const auto& u : kUkrainian)
+        table[u.Byte - 0x80] = u.Char;
+    return table;
+}
+constexpr std::array<char16_t, 128> kKoi8U = MakeKoi8U();
+static_assert(IsOneToOneAboveAscii(kKoi8U));
+static_assert(kKoi8U[0xA3 - 0x80] == u'ё' && kKoi8U[0xC1 - 0x80] == u'а' &&
+              kKoi8U[0xA5 - 0x80] == 0x2554);
+
 // The reverse of a table: for each 256-character page of the BMP that the table reaches, the
 // byte of every character (0 for none: no upper-half byte encodes as 0).
 struct TEncoder {
@@ -112,6 +130,8 @@ constexpr TAlias kAliases[] = {
 };
 
 } // namespace
+
+const std::array<char16_t, 128>& Koi8UUpperHalf = kKoi8U;
 
 std::string_view CharsetName(TCharsetId charset) {
     return kNames[static_cast<std::size_t>(charset)];
@@ -251,6 +271,29 @@ constexpr char32_t kNoChar = 0xFFFFFFFF;
 // reads it as its C1 control.
 constexpr std::uint8_t kWindows1251Unassigned = 0x98;
 
+// The code table of a charset read with one, or null.
+const std::array<char16_t, 128>* TableOf(TTextCharset charset) {
+    switch (charset) {
+    case TTextCharset::Iso8859_5:
+        return &UpperHalf(TCharsetId::ISO88595);
+    case TTextCharset::Cp866:
+        return &UpperHalf(TCharsetId::CP866);
+    case TTextCharset::MacCyrillic:
+        return &UpperHalf(TCharsetId::MacCyrillic);
+    case TTextCharset::Koi8U:
+        return &kKoi8U;
+    default:
+        return nullptr;
+    }
+}
+
+int EncodeByTable(const std::array<char16_t, 128>& table, char32_t c) {
+    if (c < 0x80)
+        return static_cast<int>(c);
+    const auto found = std::find(table.begin(), table.end(), c);
+    return found == table.end() ? -1 : static_cast<int>(0x80 + (found - table.begin()));
+}
+
 // The characters of the text, one at a time.
 class TCharReader {
 public:
@@ -270,6 +313,8 @@ public:
             return kNoChar;
         }
         FText.remove_prefix(1);
+        if (const auto* table = TableOf(FCharset))
+            return byte < 0x80 ? byte : (*table)[byte - 0x80];
         switch (FCharset) {
         case TTextCharset::UsAscii:
             return byte < 0x80 ? byte : kNoChar;
@@ -311,6 +356,11 @@ void AppendChar(std::string& out, char32_t c, TTextCharset to) {
     default:
         break;
     }
+    if (const auto* table = TableOf(to)) {
+        const int byte = EncodeByTable(*table, c);
+        out += byte < 0 ? '?' : static_cast<char>(byte);
+        return;
+    }
     const int byte = c == kWindows1251Unassigned ? -1 : EncodeChar(TCharsetId::Windows1251, c);
     if (byte < 0)
         out += '?';
@@ -331,16 +381,46 @@ std::optional<TTextCharset> TextCharsetOf(std::string_view name) {
     std::string lower;
     for (const char c : name)
         lower += LowerAscii(c);
-    if (lower == "us-ascii")
-        return TTextCharset::UsAscii;
-    if (lower == "iso-8859-1")
-        return TTextCharset::Iso8859_1;
-    if (lower == "koi8-r")
-        return TTextCharset::Koi8R;
-    if (lower == "windows-1251")
-        return TTextCharset::Windows1251;
-    if (lower == "utf-8")
-        return TTextCharset::Utf8;
+    struct TMailName {
+        std::string_view Name;
+        TTextCharset Charset;
+    };
+    // The names mail writes (the IANA names and aliases in use) beside the common ones.
+    static constexpr TMailName kMailNames[] = {
+        {"us-ascii", TTextCharset::UsAscii},
+        {"ascii", TTextCharset::UsAscii},
+        {"iso-8859-1", TTextCharset::Iso8859_1},
+        {"iso8859-1", TTextCharset::Iso8859_1},
+        {"latin1", TTextCharset::Iso8859_1},
+        {"koi8-r", TTextCharset::Koi8R},
+        {"koi8r", TTextCharset::Koi8R},
+        {"cskoi8r", TTextCharset::Koi8R},
+        {"windows-1251", TTextCharset::Windows1251},
+        {"cp1251", TTextCharset::Windows1251},
+        {"x-cp1251", TTextCharset::Windows1251},
+        {"utf-8", TTextCharset::Utf8},
+        {"utf8", TTextCharset::Utf8},
+        {"iso-8859-5", TTextCharset::Iso8859_5},
+        {"iso8859-5", TTextCharset::Iso8859_5},
+        {"iso_8859-5", TTextCharset::Iso8859_5},
+        {"iso_8859-5:1988", TTextCharset::Iso8859_5},
+        {"iso-ir-144", TTextCharset::Iso8859_5},
+        {"cyrillic", TTextCharset::Iso8859_5},
+        {"csisolatincyrillic", TTextCharset::Iso8859_5},
+        {"cp866", TTextCharset::Cp866},
+        {"ibm866", TTextCharset::Cp866},
+        {"866", TTextCharset::Cp866},
+        {"csibm866", TTextCharset::Cp866},
+        {"x-mac-cyrillic", TTextCharset::MacCyrillic},
+        {"mac-cyrillic", TTextCharset::MacCyrillic},
+        {"maccyrillic", TTextCharset::MacCyrillic},
+        {"x-mac-ukrainian", TTextCharset::MacCyrillic},
+        {"koi8-u", TTextCharset::Koi8U},
+        {"koi8u", TTextCharset::Koi8U},
+    };
+    for (const TMailName& m : kMailNames)
+        if (lower == m.Name)
+            return m.Charset;
     return std::nullopt;
 }
 

@@ -16,11 +16,24 @@ namespace vorn {
 
 // The charsets mail names. Koi8R is the Vorn-R code table, not TCharsetId::KOI8R: its letters,
 // Ё, ё, © and ° are koi8-r's, and every other byte reads as the Windows-1251 character of the
-// byte Vorn-R turns it into, so that nothing is lost between the window's two views.
-enum class TTextCharset : std::uint8_t { UsAscii, Iso8859_1, Koi8R, Windows1251, Utf8 };
+// byte Vorn-R turns it into, so that nothing is lost between the window's two views. The
+// Cyrillic charsets after Utf8 are read with their code tables (Koi8U: koi8-r with the eight
+// Ukrainian letters of RFC 2319).
+enum class TTextCharset : std::uint8_t {
+    UsAscii,
+    Iso8859_1,
+    Koi8R,
+    Windows1251,
+    Utf8,
+    Iso8859_5,
+    Cp866,
+    MacCyrillic,
+    Koi8U,
+};
 
-// A charset name as mail writes it, in any letter case, with RFC 2231's "*language" after it
-// ignored; nothing for a charset we cannot recode.
+// A charset name as mail writes it, or one of the aliases mail uses ("ibm866", "cp1251",
+// "cyrillic" ...), in any letter case, with RFC 2231's "*language" after it ignored; nothing for
+// a charset we cannot recode.
 std::optional<TTextCharset> TextCharsetOf(std::string_view name);
 
 // Every character that the target lacks becomes "?", and so does every byte that is no
@@ -50,6 +63,9 @@ std::optional<TCharsetId> CharsetByName(std::string_view name);
 inline constexpr bool IsSingleByte(TCharsetId charset) {
     return charset != TCharsetId::UTF8;
 }
+
+// The characters of bytes 80 to FF in koi8-u.
+extern const std::array<char16_t, 128>& Koi8UUpperHalf;
 
 // The character of byte b in a single-byte charset; every byte has one (an undefined byte is
 // the C1 control of its value).

@@ -52,6 +52,12 @@ TEST(TextTools, EachToolGivesWhatTheWindowWouldShow) {
          {"decode-headers", "--to", "windows-1251"},
          "Subject: =?utf-8?B?0J/RgNC40LLQtdGC?=\n =?koi8-r?Q?_=CD=C9=D2?=\n",
          "Subject: " + kPrivetWin + " \xEC\xE8\xF0\n"},
+        {"headers: the other Cyrillic charsets",
+         {"decode-headers", "--to", "windows-1251"},
+         "Subject: =?iso-8859-5?B?v+DY0tXi?=\nTo: =?cp866?Q?=8F=E0?= =?ibm866?Q?=A8?=\n"
+         "Cc: =?x-mac-cyrillic?B?j/Do4uXy?=\nX-A: =?koi8-u?Q?=A6=B6?=\n\nbody\n",
+         "Subject: " + kPrivetWin + "\nTo: \xCF\xF0\xE8\nCc: " + kPrivetWin +
+             "\nX-A: \xB3\xB2\n\nbody\n"},
         {"headers: nothing to decode leaves every byte",
          {"decode-headers"},
          "a\rb\n\x00z"s,

@@ -1,6 +1,7 @@
 // Encoded words' text recoded from the charset the word names into the one the reader sees.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "codec/Charsets.h"
@@ -66,6 +67,65 @@ TEST(RecodeCharset, VornRAndWindows1251LoseNothing) {
     EXPECT_EQ(RecodeCharset(all, C::Windows1251, C::Koi8R), Win2KOI(all));
     EXPECT_EQ(RecodeCharset(RecodeCharset(all, C::Koi8R, C::Windows1251), C::Windows1251, C::Koi8R),
               all);
+}
+
+TEST(RecodeCharset, TheCyrillicCharsetsOfMail) {
+    // "Привет" in each; "Привіт, ґанок Є" in koi8-u and Windows-1251.
+    const std::string ukrKoi8U = "\xF0\xD2\xC9\xD7\xA6\xD4, \xAD\xC1\xCE\xCF\xCB \xB4";
+    const std::string ukrWin = "\xCF\xF0\xE8\xE2\xB3\xF2, \xB4\xE0\xED\xEE\xEA \xAA";
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        C Charset;
+        std::string Win; // the same text in Windows-1251
+    };
+    const TCase cases[] = {
+        {"iso-8859-5", "\xBF\xE0\xD8\xD2\xD5\xE2", C::Iso8859_5, kHelloWin},
+        {"cp866", "\x8F\xE0\xA8\xA2\xA5\xE2", C::Cp866, kHelloWin},
+        {"x-mac-cyrillic", "\x8F\xF0\xE8\xE2\xE5\xF2", C::MacCyrillic, kHelloWin},
+        {"koi8-u, Russian", kHelloKoi, C::Koi8U, kHelloWin},
+        {"koi8-u, Ukrainian", ukrKoi8U, C::Koi8U, ukrWin},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(RecodeCharset(c.Bytes, c.Charset, C::Windows1251), c.Win);
+        EXPECT_EQ(RecodeCharset(c.Win, C::Windows1251, c.Charset), c.Bytes) << "and back";
+        EXPECT_EQ(
+            RecodeCharset(RecodeCharset(c.Bytes, c.Charset, C::Utf8), C::Utf8, C::Windows1251),
+            c.Win)
+            << "through UTF-8";
+    }
+    // koi8-r has box-drawing pieces where koi8-u has the Ukrainian letters.
+    EXPECT_NE(RecodeCharset(ukrKoi8U, C::Koi8R, C::Windows1251), ukrWin);
+    // A C1 control of iso-8859-5 is no character for mail; cp866 has no "€".
+    EXPECT_EQ(RecodeCharset("\x85\xBF", C::Iso8859_5, C::Windows1251), "?\xCF");
+    EXPECT_EQ(RecodeCharset("\x88", C::Windows1251, C::Cp866), "?");
+}
+
+TEST(TextCharsetOf, NamesAndAliasesMailUses) {
+    struct TCase {
+        const char* Name;
+        std::optional<C> Expected;
+    };
+    const TCase cases[] = {
+        {"koi8-r", C::Koi8R},
+        {"KOI8-R*ru", C::Koi8R},
+        {"CP1251", C::Windows1251},
+        {"UTF8", C::Utf8},
+        {"ISO-8859-5", C::Iso8859_5},
+        {"iso_8859-5:1988", C::Iso8859_5},
+        {"cyrillic", C::Iso8859_5},
+        {"IBM866", C::Cp866},
+        {"cp866", C::Cp866},
+        {"csIBM866", C::Cp866},
+        {"x-mac-cyrillic", C::MacCyrillic},
+        {"koi8-u", C::Koi8U},
+        {"iso-8859-2", std::nullopt},
+        {"koi8", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TextCharsetOf(c.Name), c.Expected) << c.Name;
 }
 
 // "всё лёд отчёт" in each encoding: in Vorn-R every small letter before "ё" (A3) makes a

@@ -96,8 +96,17 @@ TEST(DecodeHeaderField, WritesTheChosenCharsetAndKeepsWhatItShouldNotDecode) {
         // for one whose ASCII bytes mean other characters
         {"another charset, ASCII", "Subject: =?x-unknown?q?a_b?=\n", TTextCharset::Utf8,
          "Subject: a b\n"},
-        {"another charset, 8-bit", "Subject: =?iso-8859-5?q?=BF?=\n", TTextCharset::Utf8,
+        {"another charset, 8-bit", "Subject: =?iso-8859-2?q?=BF?=\n", TTextCharset::Utf8,
          "(unchanged)"},
+        // the Cyrillic charsets beside koi8-r and windows-1251, by their names and aliases
+        {"iso-8859-5", "Subject: =?iso-8859-5?B?v+DY0tXi?=\n", TTextCharset::Windows1251,
+         "Subject: " + privetWin + "\n"},
+        {"ibm866 into koi8-r", "Subject: =?IBM866?Q?=8F=E0=A8=A2=A5=E2?=\n", TTextCharset::Koi8R,
+         "Subject: " + privetKoi + "\n"},
+        {"x-mac-cyrillic", "Subject: =?x-mac-cyrillic?B?j/Do4uXy?=\n", TTextCharset::Windows1251,
+         "Subject: " + privetWin + "\n"},
+        {"koi8-u", "Subject: =?koi8-u?B?8NLJ16bU?=\n", TTextCharset::Utf8,
+         "Subject: \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD1\x96\xD1\x82\n"},
         {"another charset, an escape", "Subject: =?iso-2022-jp?B?GyRC?=\n", TTextCharset::Utf8,
          "(unchanged)"},
         {"utf-7", "Subject: =?utf-7?q?+BB8-?=\n", TTextCharset::Utf8, "(unchanged)"},

@@ -638,6 +638,26 @@ TEST_F(MainWindow, EncodedWordsShowInTheirOwnCharsetInEitherView) {
     }
 }
 
+TEST_F(MainWindow, EncodedWordsInEveryCyrillicCharsetDecodeAtOpening) {
+    Setting("Advanced", "Auto decode RFC1522 headers", 1);
+    // "Привет" in iso-8859-5, cp866 (by its alias ibm866), x-mac-cyrillic; "Привіт" in koi8-u.
+    const std::string message = "Subject: =?iso-8859-5?B?v+DY0tXi?=\r\n"
+                                "From: =?IBM866?Q?=8F=E0=A8=A2=A5=E2?=\r\n"
+                                "To: =?x-mac-cyrillic?B?j/Do4uXy?=\r\n"
+                                "Cc: =?koi8-u?B?8NLJ16bU?=\r\n\r\nbody\r\n";
+    const std::wstring hello = L"\u041F\u0440\u0438\u0432\u0435\u0442";
+    const TResultOfRun run = Run(message, [&](TUser& u) {
+        EXPECT_EQ(u.Text(), L"Subject: " + hello + L"\r\nFrom: " + hello + L"\r\nTo: " + hello +
+                                L"\r\nCc: \u041F\u0440\u0438\u0432\u0456\u0442\r\n\r\nbody\r\n");
+        u.SaveAndExit();
+    });
+    // Opened in the Vorn-R view: each word goes back in Vorn-R.
+    EXPECT_EQ(run.Output, "Subject: " + kHelloKoi.substr(0, 6) +
+                              "\r\nFrom: " + kHelloKoi.substr(0, 6) +
+                              "\r\nTo: " + kHelloKoi.substr(0, 6) + "\r\nCc: \xF0\xD2\xC9\xD7" +
+                              vorn::Win2KOI("\xB3") + "\xD4\r\n\r\nbody\r\n");
+}
+
 TEST_F(MainWindow, ClosingFromTheTitleBarDiscards) {
     const TResultOfRun run = Run("Subject: x\r\n\r\nbody\r\n", [&](TUser& u) {
         PostMessageW(u.Editor(), WM_CHAR, 'z', 0);

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "cli/Mbox.h"
+
 namespace vorn::cli {
 
 namespace {
@@ -72,13 +74,16 @@ public:
                 break;
             }
         }
+        Tell(path, file->TakeNotices());
         std::vector<std::string> notes;
         const TOutcome outcome = operation({path, file->Source(), true, true, &notes}, *file);
         // Any other outcome keeps the file: what was written is dropped with its writer.
         if (outcome == TOutcome::Written) {
             file->Finish();
+            const bool mailbox = file->IsMailbox();
             FPending.push_back({path, std::move(file), std::move(notes)});
-            if (FPending.size() >= kBatchFiles)
+            // A mailbox's locks hold off its mail meanwhile: it does not wait for the others.
+            if (FPending.size() >= kBatchFiles || mailbox)
                 Flush();
         } else {
             Tell(path, notes);
@@ -110,9 +115,11 @@ private:
         try {
             pending.File->Replace();
         } catch (const std::exception& e) {
+            Tell(pending.Name, pending.File->TakeNotices());
             Fail(pending.Name, e.what());
             return;
         }
+        Tell(pending.Name, pending.File->TakeNotices());
         Tell(pending.Name, pending.Notes);
     }
 
@@ -156,7 +163,8 @@ void Report(const std::string& name, const std::string& message) {
     std::fprintf(stderr, "vorn: %s: %s\n", Printable(name).c_str(), Printable(message).c_str());
 }
 
-int RunOnInputs(const TRunOptions& options, const TOperation& operation) {
+int RunOnInputs(const TRunOptions& options, const TOperation& each) {
+    const TOperation operation = options.PerMessage ? MessageByMessage(each) : each;
     std::vector<std::string> files = options.Files;
     if (files.empty())
         files.push_back(kStandardStream);

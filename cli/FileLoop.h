@@ -36,6 +36,9 @@ struct TInput {
     // ("repaired ..."), to tell it once the result is in place, and never when it fails. Null:
     // the operation tells at once.
     std::vector<std::string>* Notes = nullptr;
+    // In an mbox taken message by message (TRunOptions::PerMessage), the message's number from 1;
+    // else 0, the input being one message.
+    std::size_t Message = 0;
 };
 
 // Reads the input, writes the sink; raises std::runtime_error on a file or data error. With an
@@ -48,6 +51,9 @@ using TOperation = std::function<TOutcome(const TInput& input, platform::TByteSi
 struct TRunOptions {
     std::vector<std::string> Files; // empty or "-": standard input
     bool InPlace = false;
+    // An input that is an mbox goes through the operation one message at a time (cli/Mbox.h):
+    // the commands that rewrite messages.
+    bool PerMessage = false;
 };
 
 // Runs the operation on every input in order and goes on after a failing one, like cat. The

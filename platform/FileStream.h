@@ -156,6 +156,11 @@ public:
     void Close();
     // Whether both were opened on one and the same file (named twice, or by two links).
     bool IsSameFileAs(const TInPlaceFile& other) const;
+    // Whether the file is an mbox, rewritten over itself under its locks: it is best committed
+    // at once, as its locks hold off mail delivery meanwhile.
+    bool IsMailbox() const;
+    // What the rewrite has to tell besides its errors (a stale lock taken over), each once.
+    std::vector<std::string> TakeNotices();
     // step on each file, side by side where the system allows; errors[i] is the message of a
     // failed step on files[i], else empty.
     static void SideBySide(const std::vector<TInPlaceFile*>& files, void (TInPlaceFile::*step)(),

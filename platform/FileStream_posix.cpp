@@ -484,6 +484,7 @@ struct TInPlaceFile::TImpl {
     off_t Repeated = 0;
     std::vector<char> Compared;
     bool Finished = false;
+    std::vector<std::string> Notices;
 
     ~TImpl() {
         if (SourceFd >= 0)
@@ -650,6 +651,14 @@ void TInPlaceFile::Close() {
 bool TInPlaceFile::IsSameFileAs(const TInPlaceFile& other) const {
     return FImpl->Original.st_dev == other.FImpl->Original.st_dev &&
            FImpl->Original.st_ino == other.FImpl->Original.st_ino;
+}
+
+bool TInPlaceFile::IsMailbox() const {
+    return FImpl->LockSlot >= 0;
+}
+
+std::vector<std::string> TInPlaceFile::TakeNotices() {
+    return std::move(FImpl->Notices);
 }
 
 void TInPlaceFile::SideBySide(const std::vector<TInPlaceFile*>& files, void (TInPlaceFile::*step)(),

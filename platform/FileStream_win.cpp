@@ -362,6 +362,14 @@ bool TInPlaceFile::IsSameFileAs(const TInPlaceFile& other) const {
            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
 
+bool TInPlaceFile::IsMailbox() const {
+    return false;
+}
+
+std::vector<std::string> TInPlaceFile::TakeNotices() {
+    return {};
+}
+
 void TInPlaceFile::SideBySide(const std::vector<TInPlaceFile*>& files, void (TInPlaceFile::*step)(),
                               std::vector<std::string>& errors) {
     errors.assign(files.size(), std::string());

@@ -1,0 +1,22 @@
+// An mbox taken message by message: each message between its "From " lines goes through the
+// operation on its own, as a message of its own, and the mailbox around it stays as it was.
+#pragma once
+
+#include "cli/FileLoop.h"
+
+namespace vorn::cli {
+
+// The operation for every input; an input that begins with an mbox "From " line is split into
+// its messages, and each is handed to operation alone (TInput::Message counts them from 1),
+// without its "From " line and without the empty line that ends it before the next one. What the
+// operation writes for a message takes that message's place:
+// - a line of it that begins with "From " is written as ">From ", so that no new message begins
+//   there (lines already quoted stay as they are);
+// - a "Content-Length:" header is corrected by the change of the body's length;
+// - a message the operation keeps (any outcome but Written) keeps its bytes.
+// The outcome is Written when any message was written, else NoVerdict when any had none. What
+// the operation tells of a message is told as "message N: ...". Not in place, the result goes to
+// the sink only once every message is done.
+TOperation MessageByMessage(TOperation operation);
+
+} // namespace vorn::cli

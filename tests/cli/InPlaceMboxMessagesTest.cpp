@@ -1,0 +1,99 @@
+// An mbox through the commands that rewrite messages: each message on its own between its "From "
+// lines, the mailbox's framing kept, new "From " lines quoted and Content-Length corrected.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Fixtures.h"
+#include "VornRun.h"
+#include "analysis/Damage.h"
+
+namespace vorn::test {
+namespace {
+
+const std::string kFromA = "From a@example.org Thu Dec 24 10:00:00 2026\n";
+const std::string kFromB = "From b@example.org Thu Dec 24 10:05:00 2026\n";
+
+TEST(InPlaceMboxMessages, EachMessageIsRewrittenOnItsOwnAndTheFramingKept) {
+    struct TCase {
+        const char* What;
+        std::vector<std::string> Args;
+        std::string Mbox;
+        std::string Expected;
+    };
+    const std::vector<std::string> kCorrect = {"correct-headers", "--no-analyze", "--header",
+                                               "X-Checked: yes"};
+    const TCase kCases[] = {
+        {"a decoded line that would begin a message is quoted; a quoted one stays",
+         {"decode-qp"},
+         kFromA + "Subject: one\n\n=46rom x@example.org Thu Dec 24 09:00:00 2026\n>From kept\n\n" +
+             kFromB + "Subject: two\n\nplain\n\n",
+         kFromA + "Subject: one\n\n>From x@example.org Thu Dec 24 09:00:00 2026\n>From kept\n\n" +
+             kFromB + "Subject: two\n\nplain\n\n"},
+        {"Content-Length follows the body, counting the quoting",
+         {"decode-qp"},
+         kFromA + "Subject: one\nContent-Length: 30\n\n=46rom the start\n=D0=9F=D1=80\n\n" +
+             kFromB + "Content-Length: 6\n\nplain\n",
+         kFromA + "Subject: one\nContent-Length: 21\n\n>From the start\n\xD0\x9F\xD1\x80\n\n" +
+             kFromB + "Content-Length: 6\n\nplain\n"},
+        {"a From line begins a message after an empty line or not, as mail readers take it",
+         {"convert", "--to", "windows-1251"},
+         kFromA + "Subject: one\n\n" + kPrivetKoi + "\n" + kFromB + "\n" + kPrivetKoi + "\n",
+         kFromA + "Subject: one\n\n" + kPrivetWin + "\n" + kFromB + "\n" + kPrivetWin + "\n"},
+        {"each message gets its own headers, the From lines none", kCorrect,
+         kFromA + "Subject: one\n\nbody\n\n" + kFromB + "Subject: two\n\nbody\n",
+         kFromA + RunVorn(kCorrect, "Subject: one\n\nbody\n").Out + "\n" + kFromB +
+             RunVorn(kCorrect, "Subject: two\n\nbody\n").Out},
+        {"CR LF mail keeps its line ends and its empty lines between messages",
+         {"convert", "--to", "windows-1251"},
+         "From a@example.org Thu Dec 24 10:00:00 2026\r\nSubject: one\r\n\r\n" + kPrivetKoi +
+             "\r\n\r\n" + "From b@example.org Thu Dec 24 10:05:00 2026\r\n\r\n" + kPrivetKoi +
+             "\r\n",
+         "From a@example.org Thu Dec 24 10:00:00 2026\r\nSubject: one\r\n\r\n" + kPrivetWin +
+             "\r\n\r\n" + "From b@example.org Thu Dec 24 10:05:00 2026\r\n\r\n" + kPrivetWin +
+             "\r\n"},
+    };
+    for (const TCase& c : kCases) {
+        // On a pipe, on a file, and in place.
+        const TVornRun piped = RunVorn(c.Args, c.Mbox);
+        EXPECT_EQ(piped.Status, 0) << c.What << ": " << piped.Err;
+        EXPECT_EQ(piped.Out, c.Expected) << c.What;
+        TScratchDir dir;
+        const std::string path = dir.Write("mbox", c.Mbox);
+        std::vector<std::string> args = c.Args;
+        args.push_back(path);
+        const TVornRun named = RunVorn(args);
+        EXPECT_EQ(named.Out, c.Expected) << c.What;
+        args.insert(args.end() - 1, "-i");
+        const TVornRun inPlace = RunVorn(args);
+        EXPECT_EQ(inPlace.Status, 0) << c.What << ": " << inPlace.Err;
+        EXPECT_EQ(ReadFile(path), c.Expected) << c.What;
+    }
+}
+
+TEST(InPlaceMboxMessages, RepairJudgesEveryMessageOnItsOwn) {
+    const std::u32string text = U"Вечером к нам зашёл сосед и рассказал, что на реке уже "
+                                U"тронулся лёд.\nМы долго спорили, стоит ли ехать на дачу.\n";
+    const std::string utf8 = *EncodeText(TCharsetId::UTF8, text);
+    // The first message is koi8-r shown as Windows-1251 and saved as UTF-8; the second is sound
+    // UTF-8, which one verdict over the whole file would have "repaired" too.
+    TDamageChain chain;
+    chain.Original = TCharsetId::KOI8R;
+    chain.Readings[chain.Count++] = {TCharsetId::Windows1251, TCharsetId::UTF8};
+    const std::string damaged = ApplyDamage(chain, text).value();
+    const std::string second = kFromB + "Subject: sound\n\n" + utf8;
+    TScratchDir dir;
+    const std::string path =
+        dir.Write("mbox", kFromA + "Subject: damaged\n\n" + damaged + "\n" + second);
+    const TVornRun run = RunVorn({"repair", "-i", path});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(ReadFile(path) == kFromA + "Subject: damaged\n\n" + utf8 + "\n" + second)
+        << ReadFile(path);
+    // What was done is told of the message it was done to.
+    EXPECT_NE(run.Err.find(": message 1: undid"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find(": message 2: undid"), std::string::npos) << run.Err;
+}
+
+} // namespace
+} // namespace vorn::test

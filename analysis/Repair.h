@@ -12,8 +12,8 @@
 
 namespace vorn {
 
-// The label of reading 0 to 3 as the results dialog shows it; empty for kNoVerdict and any other
-// value.
+// The label of reading 0 to 3 as the results dialog shows it in English (its rows are resources
+// of both languages); empty for kNoVerdict and any other value.
 std::string_view ReadingLabel(std::uint8_t reading);
 
 // The code table whose one pass repairs a text of this verdict: KOI2WinTable for 2 (Vorn-R text

@@ -1,6 +1,5 @@
 #include "ui/AnalyzeInfo_win.h"
 
-#include "analysis/Repair.h"
 #include "ui/Controls_win.h"
 #include "ui/DialogIds.h"
 #include "ui/StringIds.h"
@@ -16,14 +15,15 @@ struct TRow {
     int Label;
     int Gauge;
     COLORREF Bar;
+    unsigned Caption; // in the user's language
 };
 
 // Rows 1 to 4: readings 0 to 3.
 constexpr TRow kRows[kReadingCount] = {
-    {IDC_LBL_VORN, IDC_G_VORN, RGB(0, 0, 255)},                 // blue
-    {IDC_LBL_WIN1251, IDC_G_WIN1251, RGB(255, 0, 0)},           // red
-    {IDC_LBL_WIN2KOI_KOI, IDC_Q_WIN2KOI_KOI, RGB(0, 128, 128)}, // teal
-    {IDC_LBL_KOI2WIN_WIN, IDC_Q_KOI2WIN_WIN, RGB(255, 0, 255)}, // fuchsia
+    {IDC_LBL_VORN, IDC_G_VORN, RGB(0, 0, 255), IDS_READING_VORN},                        // blue
+    {IDC_LBL_WIN1251, IDC_G_WIN1251, RGB(255, 0, 0), IDS_READING_WIN1251},               // red
+    {IDC_LBL_WIN2KOI_KOI, IDC_Q_WIN2KOI_KOI, RGB(0, 128, 128), IDS_READING_WIN2KOI_KOI}, // teal
+    {IDC_LBL_KOI2WIN_WIN, IDC_Q_KOI2WIN_WIN, RGB(255, 0, 255), IDS_READING_KOI2WIN_WIN}, // fuchsia
 };
 
 } // namespace
@@ -41,7 +41,7 @@ void TfrmAnalyzeInfo::OnInit() {
     const TAnalyzeView view = AnalyzeView(FResult);
     for (int reading = 0; reading < kReadingCount; ++reading) {
         const TRow& row = kRows[reading];
-        ui::SetText(Item(row.Label), ReadingLabel(static_cast<std::uint8_t>(reading)));
+        SetWindowTextW(Item(row.Label), ui::LoadText(row.Caption).c_str());
         ui::TGauge gauge(Item(row.Gauge));
         gauge.SetBarColor(row.Bar);
         gauge.SetPosition(view.Gauges[reading]);

@@ -188,7 +188,8 @@ std::wstring SystemMessage(DWORD error) {
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                        FORMAT_MESSAGE_IGNORE_INSERTS,
                    nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = text ? text : LoadText(IDS_UNKNOWN_ERROR) + std::to_wstring(error);
+    std::wstring message =
+        text ? text : LoadText(IDS_UNKNOWN_ERROR) + L" " + std::to_wstring(error);
     LocalFree(text);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r'))
         message.pop_back();

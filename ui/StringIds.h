@@ -31,5 +31,11 @@
 #define IDS_SYSTEM_REFUSED 2026
 #define IDS_UNKNOWN_ERROR 2027
 
+// The analysis dialog's rows, readings 0 to 3.
+#define IDS_READING_VORN 2030
+#define IDS_READING_WIN1251 2031
+#define IDS_READING_WIN2KOI_KOI 2032
+#define IDS_READING_KOI2WIN_WIN 2033
+
 // The About box's credits, a rich-text document (resources/Credits.rtf, Credits_ru.rtf).
 #define IDR_ABOUT_CREDITS 2100

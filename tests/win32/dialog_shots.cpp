@@ -338,7 +338,7 @@ const std::vector<TShot> kShots = {
              return;
          }
          PostMessageW(window, WM_COMMAND, IDM_HELP_ABOUT, 0);
-         HWND box = WaitForWindow(thread, Caption(L"About", L"О программе"));
+         HWND box = WaitForWindow(thread, Caption(L"About", L"О модуле"));
          if (box) {
              Shoot(box, "about");
              Click(box, IDC_ABOUT_CREDITS_BUTTON);

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <set>
@@ -70,6 +71,7 @@ const BYTE* ResourceData(LPCWSTR type, WORD name, WORD language) {
 
 struct TItem {
     DWORD Id;
+    DWORD Style;
     std::wstring Class; // "#128" for an atom: button, and so on
     std::wstring Text;
 };
@@ -131,8 +133,10 @@ TDialog ReadDialog(const BYTE* data) {
     }
     for (WORD n = 0; n < count; ++n) {
         r.AlignTo4();
-        r.Skip(3 * sizeof(DWORD) + 4 * sizeof(short)); // helpID, exStyle, style, x, y, cx, cy
+        r.Skip(2 * sizeof(DWORD)); // helpID, exStyle
         TItem item;
+        item.Style = r.Take<DWORD>();
+        r.Skip(4 * sizeof(short)); // x, y, cx, cy
         item.Id = r.Take<DWORD>();
         item.Class = r.StringOrOrdinal();
         item.Text = r.StringOrOrdinal();
@@ -177,6 +181,25 @@ std::vector<TMenuItem> MenuOf(WORD name, WORD language) {
     return items;
 }
 
+// Every popup's items (and the menu bar's), one list each.
+void ReadLevels(HMENU menu, std::vector<std::vector<std::wstring>>& levels) {
+    std::vector<std::wstring> level;
+    for (int n = 0; n < GetMenuItemCount(menu); ++n) {
+        wchar_t text[256] = L"";
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_SUBMENU | MIIM_STRING | MIIM_FTYPE;
+        info.dwTypeData = text;
+        info.cch = 255;
+        GetMenuItemInfoW(menu, static_cast<UINT>(n), TRUE, &info);
+        if (!(info.fType & MFT_SEPARATOR))
+            level.push_back(text);
+        if (info.hSubMenu)
+            ReadLevels(info.hSubMenu, levels);
+    }
+    levels.push_back(level);
+}
+
 // ---- the string table: ID to text ----
 
 std::map<UINT, std::wstring> StringsOf(WORD language) {
@@ -204,8 +227,7 @@ std::wstring WithoutAccessKey(std::wstring text) {
 
 // Texts that are names, the same in both languages.
 bool IsName(const std::wstring& text) {
-    static const std::set<std::wstring> names = {L"", L"Vorn-R", L"Windows-1251", L"MAINICON",
-                                                 L"&Vorn-R\tF2"};
+    static const std::set<std::wstring> names = {L"", L"Vorn-R", L"Windows-1251", L"MAINICON"};
     return names.count(text) > 0;
 }
 
@@ -270,6 +292,153 @@ TEST(Languages, TheWindowsMenuInBothLanguagesWithTheSameCommands) {
     EXPECT_EQ(bar, (std::vector<std::wstring>{L"Файл", L"Правка", L"Вид", L"Сервис", L"Справка"}));
 }
 
+// ---- keyboard letters ----
+
+std::string Utf8(const std::wstring& text) {
+    std::string out(text.size() * 3, '\0');
+    out.resize(static_cast<std::size_t>(
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(),
+                            static_cast<int>(out.size()), nullptr, nullptr)));
+    return out;
+}
+
+// The letter a text underlines ("&&" is an ampersand), 0 for none; -1 for more than one.
+int AccessKey(const std::wstring& text) {
+    int key = 0;
+    for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+        if (text[at] != L'&')
+            continue;
+        if (text[at + 1] == L'&') {
+            ++at;
+            continue;
+        }
+        if (key)
+            return -1;
+        key = text[at + 1];
+    }
+    return key;
+}
+
+wchar_t Upper(int key) {
+    return static_cast<wchar_t>(reinterpret_cast<ULONG_PTR>(
+        CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(key)))));
+}
+
+// A letter the user's keyboard types: Latin (or a digit) in English, Cyrillic in Russian, where
+// the Latin letters are not on the keys.
+bool TypedIn(WORD language, int key) {
+    if (language == kRussian)
+        return (key >= 0x0410 && key <= 0x044F) || key == 0x0401 || key == 0x0451;
+    return (key >= L'A' && key <= L'Z') || (key >= L'a' && key <= L'z') ||
+           (key >= L'0' && key <= L'9');
+}
+
+constexpr DWORD kButtonKind = 0x0F; // BS_TYPEMASK
+
+// A control's class as the template's atom for the classes that have one ("Button" is "#128").
+std::wstring Kind(const TItem& item) {
+    static const std::map<std::wstring, std::wstring> atoms = {{L"BUTTON", L"#128"},
+                                                               {L"EDIT", L"#129"},
+                                                               {L"STATIC", L"#130"},
+                                                               {L"LISTBOX", L"#131"},
+                                                               {L"COMBOBOX", L"#133"}};
+    std::wstring upper = item.Class;
+    CharUpperW(upper.data());
+    const auto found = atoms.find(upper);
+    return found == atoms.end() ? item.Class : found->second;
+}
+
+bool IsStatic(const TItem& item) {
+    return Kind(item) == L"#130" && !(item.Style & SS_NOPREFIX) && !item.Text.empty();
+}
+
+// A control Alt and a letter should reach: a check box, a radio button or a push button other
+// than OK and Cancel; a button without a text of its own (a font or colour swatch) is reached
+// through the label before it.
+bool NeedsOwnKey(const TItem& item, const TItem* before) {
+    if (Kind(item) != L"#128" || item.Id == IDCANCEL)
+        return false;
+    if (item.Id == IDOK && (item.Text == L"OK" || item.Text == L"\u041E\u041A"))
+        return false;
+    if ((item.Style & kButtonKind) == BS_GROUPBOX)
+        return false;
+    return !item.Text.empty() || !(before && IsStatic(*before));
+}
+
+// A label whose letter reaches the control after it: an edit field, a list or a button that
+// shows no text of its own.
+bool LabelsTheNext(const TItem& item, const TItem* next) {
+    if (!IsStatic(item) || !next)
+        return false;
+    const std::wstring kind = Kind(*next);
+    return kind == L"#129" || kind == L"#131" || kind == L"#133" || kind == WC_LISTVIEWW ||
+           (kind == L"#128" && next->Text.empty());
+}
+
+// The Options pages share the keys of the dialog around them (its OK and Cancel).
+const std::map<WORD, WORD> kPageOf = {{IDD_OPTIONS_MAIN, IDD_OPTIONS},
+                                      {IDD_OPTIONS_ADVANCED, IDD_OPTIONS},
+                                      {IDD_OPTIONS_HEADERS, IDD_OPTIONS}};
+
+TEST(Languages, EveryControlHasALetterOfItsOwnInItsDialog) {
+    for (const WORD language : {kEnglish, kRussian}) {
+        for (const WORD id : NamesOf(kDialogs)) {
+            SCOPED_TRACE("dialog " + std::to_string(id) + (language == kRussian ? " ru" : " en"));
+            TDialog dialog = ReadDialog(ResourceData(kDialogs, id, language));
+            std::vector<TItem> items = dialog.Items;
+            if (const auto page = kPageOf.find(id); page != kPageOf.end()) {
+                const TDialog outer = ReadDialog(ResourceData(kDialogs, page->second, language));
+                items.insert(items.end(), outer.Items.begin(), outer.Items.end());
+            }
+            std::map<wchar_t, std::wstring> taken;
+            for (std::size_t n = 0; n < items.size(); ++n) {
+                const TItem& item = items[n];
+                const TItem* before = n > 0 ? &items[n - 1] : nullptr;
+                const TItem* next = n + 1 < items.size() ? &items[n + 1] : nullptr;
+                const int key = Kind(item) == L"#128" || IsStatic(item) ? AccessKey(item.Text) : 0;
+                const std::string name = "\"" + Utf8(item.Text) + "\"";
+                EXPECT_GE(key, 0) << name << " underlines more than one letter";
+                if (NeedsOwnKey(item, before) || LabelsTheNext(item, next)) {
+                    EXPECT_GT(key, 0) << name << " (control " << item.Id << ") has no letter";
+                }
+                if (key <= 0)
+                    continue;
+                EXPECT_TRUE(TypedIn(language, key)) << name << ": not a letter of the keyboard";
+                const auto [other, added] = taken.emplace(Upper(key), item.Text);
+                EXPECT_TRUE(added)
+                    << name << " and \"" << Utf8(other->second) << "\" share their letter";
+            }
+        }
+    }
+}
+
+TEST(Languages, EveryMenuItemHasALetterOfItsOwnInItsMenu) {
+    for (const WORD language : {kEnglish, kRussian}) {
+        SCOPED_TRACE(language == kRussian ? "ru" : "en");
+        const BYTE* data = ResourceData(kMenus, IDR_MAINDIALOG_MENU, language);
+        ASSERT_NE(data, nullptr);
+        const HMENU menu = LoadMenuIndirectW(data);
+        std::vector<std::vector<std::wstring>> levels;
+        ReadLevels(menu, levels);
+        DestroyMenu(menu);
+        ASSERT_EQ(levels.size(), 6u); // five menus and the bar
+        for (const auto& level : levels) {
+            std::map<wchar_t, std::wstring> taken;
+            for (const std::wstring& text : level) {
+                const int key = AccessKey(text);
+                const std::string name = "\"" + Utf8(text) + "\"";
+                EXPECT_GT(key, 0) << name << " has no letter, or more than one";
+                if (key <= 0)
+                    continue;
+                EXPECT_TRUE(TypedIn(language, key)) << name << ": not a letter of the keyboard";
+                const auto [other, added] = taken.emplace(Upper(key), text);
+                EXPECT_TRUE(added)
+                    << name << " and \"" << Utf8(other->second) << "\" share their letter";
+            }
+        }
+    }
+}
+
 TEST(Languages, EveryStringInBothLanguages) {
     const std::map<UINT, std::wstring> english = StringsOf(kEnglish);
     std::map<UINT, std::wstring> russian = StringsOf(kRussian);
@@ -288,7 +457,11 @@ TEST(Languages, EveryStringInBothLanguages) {
         const auto found = russian.find(id);
         if (found == russian.end())
             continue;
-        EXPECT_NE(found->second, text) << "not translated";
+        if (!IsName(text)) {
+            EXPECT_NE(found->second, text) << "not translated";
+        }
+        EXPECT_NE(text.back(), L' ');
+        EXPECT_NE(found->second.back(), L' ');
         // A hint keeps its two parts.
         EXPECT_EQ(text.find(L'|') == std::wstring::npos,
                   found->second.find(L'|') == std::wstring::npos);
@@ -346,7 +519,7 @@ TEST_F(UserLanguage, OptionsSpeakTheUsersLanguage) {
                    return;
                EXPECT_EQ(ItemText(options, IDCANCEL), InUserLanguage(L"Cancel", L"Отмена"));
                const HWND tabs = Control(options, IDC_OPTIONS_PAGES);
-               EXPECT_EQ(TabText(tabs, 0), InUserLanguage(L"Main window", L"Главное окно"));
+               EXPECT_EQ(TabText(tabs, 0), InUserLanguage(L"Main window", L"Окно модуля"));
                EXPECT_EQ(TabText(tabs, 1), InUserLanguage(L"Advanced", L"Дополнительно"));
                Click(options, IDCANCEL);
                WaitGone(options);
@@ -383,6 +556,75 @@ TEST_F(UserLanguage, TheWindowsMenuAndHintsSpeakTheUsersLanguage) {
                PostMessageW(window, WM_COMMAND, IDM_FILE_DISCARD, 0);
                WaitUntil([&] { return !IsWindowVisible(window); });
            });
+}
+
+// Alt and the letter a control's text underlines, as the keyboard types it into the dialog.
+void PressAltAnd(HWND dialog, const std::wstring& text) {
+    const int key = AccessKey(text);
+    ASSERT_GT(key, 0) << "\"" << Utf8(text) << "\" has no letter";
+    const HWND focus = FocusOf(dialog);
+    PostMessageW(focus ? focus : dialog, WM_SYSCHAR, static_cast<WPARAM>(key), 1 << 29);
+}
+
+struct TKeyCase {
+    const char* Name;
+    int Control; // the one whose letter is pressed
+    int Reached; // the control that then has the focus
+    bool Ticks;  // and is checked by it
+};
+
+TEST_F(UserLanguage, AltAndALetterReachesTheControlInMessageContentType) {
+    const TKeyCase cases[] = {
+        {"the radio button is chosen", IDC_PROP_WIN, IDC_PROP_WIN, true},
+        {"the check box is ticked", IDC_PROP_DISABLE, IDC_PROP_DISABLE, true},
+    };
+    for (const TKeyCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        char own[2] = "K";
+        vorn::TTranslatorRec rec{};
+        rec.Id = 2;
+        rec.Properties = own;
+        std::int32_t flag = 1;
+        AsUser([&] { Plugin.Queued(0, &rec, &flag); },
+               [&](DWORD thread) {
+                   HWND dialog = WaitForWindow(
+                       thread, InUserLanguage(L"Message content-type", L"Кодировка сообщения"));
+                   if (!dialog)
+                       return;
+                   EXPECT_FALSE(Checked(dialog, c.Reached));
+                   PressAltAnd(dialog, ItemText(dialog, c.Control));
+                   EXPECT_TRUE(WaitUntil([&] { return Checked(dialog, c.Reached) == c.Ticks; }));
+                   EXPECT_EQ(FocusOf(dialog), Control(dialog, c.Reached));
+                   Click(dialog, IDOK);
+                   WaitGone(dialog);
+               });
+        // What the host gets: Windows-1251 chosen, or the corrector off.
+        EXPECT_STREQ(rec.Properties, c.Control == IDC_PROP_WIN ? "W" : "K");
+        EXPECT_EQ(flag, c.Control == IDC_PROP_WIN ? 1 : 0);
+    }
+}
+
+TEST_F(UserLanguage, AltAndALetterReachesTheControlInOptions) {
+    const TKeyCase cases[] = {
+        {"a check box on the page", IDC_MAXIMIZED, IDC_MAXIMIZED, true},
+        {"the font's label moves to the font button", IDC_FONT_LABEL, IDC_FONT_BUTTON, false},
+        {"the colour's label moves to the colour button", IDC_COLOR_LABEL, IDC_COLOR_BUTTON, false},
+    };
+    for (const TKeyCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        AsUser([&] { Plugin.Config(0, 0); },
+               [&](DWORD thread) {
+                   HWND options = WaitForWindow(thread, InUserLanguage(L"Options", L"Параметры"));
+                   if (!options)
+                       return;
+                   PressAltAnd(options, ItemText(options, c.Control));
+                   EXPECT_TRUE(
+                       WaitUntil([&] { return FocusOf(options) == Control(options, c.Reached); }));
+                   EXPECT_EQ(Checked(options, c.Reached), c.Ticks);
+                   Click(options, IDCANCEL);
+                   WaitGone(options);
+               });
+    }
 }
 
 } // namespace

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 namespace vorn {
 namespace {
 
@@ -72,6 +76,22 @@ TEST_F(VersionInfoTest, FallbackCountsAsComputed) {
     modinfo::SetFailure();
     EXPECT_EQ(GetVersionText(), "2.0.xx");
     EXPECT_EQ(modinfo::QueryCount(), 0);
+}
+
+// The help pages' title names the version as About shows it, in both languages.
+TEST(HelpPages, NameTheVersionAsAboutShowsIt) {
+    const std::string version = FormatVersionText(VORN_VERSION_MS, VORN_VERSION_LS);
+    for (const char* page : {"/index.html", "/ru/index.html"}) {
+        SCOPED_TRACE(page);
+        std::ifstream file(std::string(VORN_HELP_DIR) + page, std::ios::binary);
+        ASSERT_TRUE(file);
+        const std::string html{std::istreambuf_iterator<char>(file), {}};
+        const auto start = html.find("<h1>");
+        const auto end = html.find("</h1>", start);
+        ASSERT_NE(end, std::string::npos);
+        const std::string title = html.substr(start + 4, end - start - 4);
+        EXPECT_TRUE(title.ends_with(" " + version)) << title;
+    }
 }
 
 } // namespace

@@ -84,9 +84,9 @@ TfrmMainDialog::TfrmMainDialog() {
         {
             ui::TFailureScope failures;
             CreateWindowExW(0, kWindowClass, ui::LoadText(IDS_MAINDIALOG_CAPTION).c_str(),
-                            WS_OVERLAPPEDWINDOW & ~WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT,
-                            kDesignWidth, kDesignHeight, ui::NewWindowOwner(), MainMenu, instance,
-                            this);
+                            (WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN) & ~WS_MINIMIZEBOX,
+                            CW_USEDEFAULT, CW_USEDEFAULT, kDesignWidth, kDesignHeight,
+                            ui::NewWindowOwner(), MainMenu, instance, this);
             // A window that failed while it was made is gone again, and took the menu along.
             if (FHandle && !IsWindow(FHandle))
                 FHandle = nullptr;
@@ -256,6 +256,11 @@ void TfrmMainDialog::Relayout() {
     client = Dock->Layout(client);
     MoveWindow(memEditor, client.left, client.top, std::max<LONG>(client.right - client.left, 0),
                std::max<LONG>(client.bottom - client.top, 0), TRUE);
+    // The moves above repaint only what each window itself uncovers, and not always that (a
+    // docked toolbar's old strip stayed over the text, the status bar white): all of the window
+    // is painted anew, the editor's frame and scroll bars too.
+    RedrawWindow(FHandle, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void TfrmMainDialog::StatusBarResize() {

@@ -60,6 +60,21 @@ void Shoot(HWND window, const std::string& name) {
     ShootArea(box, name);
 }
 
+// The window as the moves before left it: only what they left to paint is painted first, so
+// that a strip a move did not repaint shows as it is on the screen.
+void ShootAsShown(HWND window, const std::string& name, HWND beside = nullptr) {
+    RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Sleep(500);
+    RECT box{};
+    GetWindowRect(window, &box);
+    if (beside) {
+        RECT other{};
+        GetWindowRect(beside, &other);
+        UnionRect(&box, &box, &other);
+    }
+    ShootArea(box, name);
+}
+
 // A rectangle of the screen, for a window with the menu or the floating toolbar beside it.
 void ShootArea(RECT box, const std::string& shot) {
     const std::string name = Russian ? shot + "-ru" : shot;
@@ -265,26 +280,37 @@ void ShootMainWindow(DWORD thread) {
         ++Failures;
     }
 
+    // The toolbar along each edge, floating and docked back, then the window resized: each
+    // shot as the move left the window.
     HWND frame = FindWindowExW(window, nullptr, L"VornToolFrame", nullptr);
     RECT client{};
     GetClientRect(window, &client);
-    POINT left = {4, client.bottom / 2};
-    ClientToScreen(window, &left);
-    DragToolbar(frame, left);
-    Shoot(window, "main-window-toolbar-left");
+    const auto dragTo = [&](LONG x, LONG y) {
+        POINT at = {x, y};
+        ClientToScreen(window, &at);
+        DragToolbar(frame, at);
+    };
+    dragTo(4, client.bottom / 2);
+    ShootAsShown(window, "main-window-toolbar-left");
+    dragTo(client.right - 4, client.bottom / 2);
+    ShootAsShown(window, "main-window-toolbar-right");
+    dragTo(client.right / 2, client.bottom - 8);
+    ShootAsShown(window, "main-window-toolbar-bottom");
+    dragTo(client.right / 2, 3);
+    ShootAsShown(window, "main-window-toolbar-top");
     // Released over the text, away from the edges: the toolbar floats there.
-    POINT middle = {client.right / 3, client.bottom / 2};
-    ClientToScreen(window, &middle);
-    DragToolbar(frame, middle);
+    dragTo(client.right / 3, client.bottom / 2);
     HWND floating = GetParent(frame);
-    RedrawWindow(floating, nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Shoot(window, "main-window-toolbar-floating");
+    ShootAsShown(window, "main-window-toolbar-floating", floating);
     PostMessageW(floating, WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
-    POINT top = {client.right / 2, 2};
-    ClientToScreen(window, &top);
     WaitUntil([&] { return GetParent(frame) == window; });
-    DragToolbar(frame, top);
+    ShootAsShown(window, "main-window-toolbar-docked-back");
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    SetWindowPos(window, nullptr, 0, 0, 480, 320, SWP_NOMOVE | SWP_NOZORDER);
+    ShootAsShown(window, "main-window-smaller");
+    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
     PostMessageW(window, WM_COMMAND, IDM_FILE_DISCARD, 0);
     WaitUntil([&] { return !IsWindowVisible(window); });
 }

@@ -940,6 +940,134 @@ TEST_F(MainWindow, ToolbarDockedLeftFloatedAndDockedAgainStillWorks) {
     EXPECT_EQ(run.Output, "Subject: x\r\n\r\n" + kHelloKoi + "\r\n");
 }
 
+// The pixels of a rectangle of the screen, the window's caret left out (it blinks).
+std::vector<DWORD> ScreenPixels(const RECT& box, DWORD thread) {
+    const int width = box.right - box.left;
+    const int height = box.bottom - box.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, box.left, box.top, SRCCOPY);
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    if (GetGUIThreadInfo(thread, &info) && info.hwndCaret) {
+        RECT caret = info.rcCaret;
+        MapWindowPoints(info.hwndCaret, nullptr, reinterpret_cast<POINT*>(&caret), 2);
+        OffsetRect(&caret, -box.left, -box.top);
+        InflateRect(&caret, 2, 2);
+        FillRect(memory, &caret, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    }
+    SelectObject(memory, old);
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = -height;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    std::vector<DWORD> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(),
+              reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// How many pixels of the window differ between what it shows and what it shows once all of it
+// is painted anew: none when every move repainted what it uncovered.
+int StalePixels(const TUser& u) {
+    // What the moves left to paint, painted.
+    RedrawWindow(u.Window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    u.Flush();
+    RECT box;
+    GetWindowRect(u.Window, &box);
+    const std::vector<DWORD> shown = ScreenPixels(box, u.Thread);
+    RedrawWindow(u.Window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    u.Flush();
+    const std::vector<DWORD> painted = ScreenPixels(box, u.Thread);
+    int stale = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        stale += (shown[i] & 0xFFFFFF) != (painted[i] & 0xFFFFFF);
+    return stale;
+}
+
+TEST_F(MainWindow, EveryMoveOfTheToolbarAndEveryResizeRepaintsTheWindow) {
+    std::string message = "Subject: x\r\n\r\n";
+    for (int i = 0; i < 60; ++i)
+        message += kHelloKoi + " line " + std::to_string(i) + "\r\n";
+    const TResultOfRun run = Run(message, [&](TUser& u) {
+        const HWND frame = GetParent(u.Toolbar());
+        // A status bar that shows text, so that one left white shows.
+        PostMessageW(u.Window, WM_MENUSELECT, MAKEWPARAM(IDM_FILE_DISCARD, MF_HILITE),
+                     reinterpret_cast<LPARAM>(u.Menu()));
+        u.Flush();
+        EXPECT_EQ(StalePixels(u), 0) << "as it opened";
+        const auto drag = [&](POINT client) {
+            ClientToScreen(u.Window, &client);
+            RECT f;
+            GetWindowRect(frame, &f);
+            PostMessageW(frame, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+            const auto x = static_cast<short>(client.x - f.left);
+            const auto y = static_cast<short>(client.y - f.top);
+            PostMessageW(frame, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+            PostMessageW(frame, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+            u.Flush();
+        };
+        RECT client;
+        GetClientRect(u.Window, &client);
+        struct TMove {
+            const char* Name;
+            std::function<void()> Act;
+        };
+        const TMove moves[] = {
+            {"docked left",
+             [&] {
+                 drag({4, client.bottom / 2});
+             }},
+            {"left to right",
+             [&] {
+                 drag({client.right - 4, client.bottom / 2});
+             }},
+            {"right to bottom",
+             [&] {
+                 drag({client.right / 2, client.bottom - 8});
+             }},
+            {"bottom to top",
+             [&] {
+                 drag({client.right / 2, 3});
+             }},
+            {"floated",
+             [&] {
+                 drag({client.right / 3, client.bottom / 2});
+             }},
+            {"docked back",
+             [&] {
+                 PostMessageW(GetParent(frame), WM_NCLBUTTONDBLCLK, HTCAPTION, 0);
+                 u.Flush();
+             }},
+            {"made smaller",
+             [&] {
+                 SetWindowPos(u.Window, nullptr, 0, 0, 420, 300, SWP_NOMOVE | SWP_NOZORDER);
+                 u.Flush();
+             }},
+            {"made larger",
+             [&] {
+                 SetWindowPos(u.Window, nullptr, 0, 0, 760, 520, SWP_NOMOVE | SWP_NOZORDER);
+                 u.Flush();
+             }},
+        };
+        for (const TMove& move : moves) {
+            move.Act();
+            EXPECT_EQ(StalePixels(u), 0) << move.Name;
+        }
+        u.SaveAndExit();
+    });
+    EXPECT_EQ(run.Result, 0);
+}
+
 TEST_F(MainWindow, TheSmallestWindowKeepsTheMenuOnOneRowAndTheToolbarWhole) {
     const TResultOfRun run = Run("Subject: x\r\n\r\nbody\r\n", [&](TUser& u) {
         RECT before;

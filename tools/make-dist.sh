@@ -13,7 +13,7 @@ win=build/win32
 for tool in makensis zip dpkg-deb dpkg-shlibdeps cpack; do
   command -v $tool >/dev/null || { echo "make-dist: $tool not found: run tools/install-deps.sh" >&2; exit 127; }
 done
-for f in Vorn.dll vorn.exe help/index.html; do
+for f in Vorn.dll vorn.exe Vorn-help/index.html; do
   [ -f "$win/$f" ] || { echo "make-dist: $win/$f missing: build the win32 preset first" >&2; exit 1; }
 done
 
@@ -34,27 +34,37 @@ windows_text() { printf '\xEF\xBB\xBF'; sed -e "s/@VERSION@/$version/g" -e 's/$/
 
 # The files both Windows packages hold, under Vorn-<version>/.
 top=$stage/Vorn-$version
-mkdir -p "$top/plugin/help" "$top/program"
+mkdir -p "$top/plugin/Vorn-help" "$top/program"
 cp "$win/Vorn.dll" "$top/plugin/"
-cp -r "$win"/help/. "$top/plugin/help/"
+cp -r "$win"/Vorn-help/. "$top/plugin/Vorn-help/"
 cp "$win/vorn.exe" "$top/program/"
 windows_text packaging/README.txt >"$top/program/README.txt"
 windows_text docs/vorn.md >"$top/program/vorn.md"
+windows_text LICENSE >"$top/program/LICENSE.txt"
+windows_text packaging/third-party-notices.txt >"$top/program/THIRD-PARTY-NOTICES.txt"
 find "$top" -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
 find "$top" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
-# The installer: the uninstaller deletes exactly the files installed.
+# The installer: one macro line for each file it installs (packaging/Vorn.nsi checks each and
+# lists it for the uninstaller).
 nsis=$stage/nsis
 mkdir -p "$nsis"
+# file_lines FOLDER TARGET_PREFIX SOURCE_PREFIX: the files below FOLDER, sorted.
+file_lines() {
+  (cd "$1" && find . -type f | sed 's|^\./||' | sort) | while read -r f; do
+    dir=$(dirname "$f") name=$(basename "$f")
+    sub=""
+    [ "$dir" = . ] || sub="\\${dir//\//\\}"
+    printf '  !insertmacro VornFile "%s%s" "%s" "%s\\%s"\n' "$2" "$sub" "$name" "$3" "${f//\//\\}"
+  done
+}
 {
-  echo "!macro VORN_DELETE_HELP_PAGES dir"
-  (cd "$top/plugin/help" && find . -type f | sed 's|^\./||' | sort | tr / '\\' |
-    sed 's/^/  Delete "${dir}\\/; s/$/"/')
-  (cd "$top/plugin/help" && find . -mindepth 1 -type d | sed 's|^\./||' | sort -r | tr / '\\' |
-    sed 's/^/  RMDir "${dir}\\/; s/$/"/')
+  echo "!macro VORN_INSTALL_PLUGIN dir"
+  echo '  !insertmacro VornFile "${dir}" "Vorn.dll" "${STAGE}\plugin\Vorn.dll"'
+  file_lines "$top/plugin/Vorn-help" '${dir}\Vorn-help' '${STAGE}\plugin\Vorn-help'
   echo "!macroend"
-  echo "!macro VORN_DELETE_PROGRAM_FILES dir"
-  (cd "$top/program" && ls | sort | sed 's/^/  Delete "${dir}\\/; s/$/"/')
+  echo "!macro VORN_INSTALL_PROGRAM dir"
+  file_lines "$top/program" '${dir}' '${STAGE}\program'
   echo "!macroend"
 } >"$nsis/files.nsh"
 cp -r "$top/plugin" "$top/program" "$nsis/"

@@ -44,7 +44,7 @@ bool FileExists(const std::wstring& path) {
 }
 
 // A page given relative to the module lives beside it (the build installs docs/help there),
-// in the subfolder of the user's language when that has the page (help\ru\faq.html).
+// in the subfolder of the user's language when that has the page (Vorn-help\ru\faq.html).
 std::wstring PageAddress(const char* configured) {
     std::wstring address = Widen(configured);
     const bool absolute = address.find(L"://") != std::wstring::npos ||

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks what `make dist` left in build/dist as a user gets it: the checksums, the same bytes
-# from a second run, the Debian package unpacked and run, the zip's files, and under Wine the
-# setup program installing silently into a temporary folder, the reference host loading the
-# installed Vorn.dll and converting a message, and the uninstaller leaving the folders as they
-# were (the settings too, unless asked).
+# from a second run, the Debian package unpacked and run (its licence, lintian), the zip's files,
+# and under Wine the setup program: the plug-in folder given in either quoting, files that are
+# not Vorn's left alone at install and at uninstall, a file changed since the install kept, the
+# reference host loading the installed Vorn.dll, and the uninstaller leaving the folders as they
+# were (the settings too, unless asked) or, with Vorn.dll loaded, leaving only that for the next
+# logon.
 # usage: tests/dist/dist-tests.sh (make dist-test; needs a display for Wine: run inside xvfb-run)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
@@ -63,19 +65,28 @@ depends=$(dpkg-deb -f "$deb" Depends)
 got=$("$work/deb/usr/bin/vorn" --version) || fail "the packaged vorn does not run"
 [ "$got" = "vorn (Vorn Plug-in) 2.0.46" ] || fail "packaged vorn --version: $got"
 zcat "$work/deb/usr/share/man/man1/vorn.1.gz" | cmp - cli/vorn.1 || fail "man page differs"
-if command -v lintian >/dev/null; then
-  tags=$(lintian "$deb" 2>/dev/null) || true
-  [ -z "$tags" ] || fail "lintian: $tags"
-fi
+copyright=$work/deb/usr/share/doc/vorn/copyright
+head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable format"
+for line in "Copyright: 2027 the Vorn authors" "License: Expat" "License: BSD-3-clause" \
+  "License: GPL-3+ with GCC-Runtime-Library-Exception-3.1 exception" "License: LGPL-2.1+"; do
+  grep -qxF "$line" "$copyright" || fail "the copyright file lacks: $line"
+done
+! grep -qi "all rights reserved. copies" "$copyright" || fail "the copyright file is still proprietary"
+command -v lintian >/dev/null || fail "lintian not found: run tools/install-deps.sh"
+tags=$(lintian "$deb" 2>/dev/null) || fail "lintian failed: $tags"
+[ -z "$tags" ] || fail "lintian: $tags"
 
-step "the zip holds the plug-in, its help pages, the command and README.txt"
+step "the zip holds the plug-in, its help pages, the command, README.txt and the licences"
 expected_zip="Vorn-$version/
+Vorn-$version/LICENSE.txt
 Vorn-$version/README.txt
+Vorn-$version/THIRD-PARTY-NOTICES.txt
 Vorn-$version/plugin/
+Vorn-$version/plugin/Vorn-help/
+$(cd build/win32/Vorn-help && find . -mindepth 1 | sed 's|^\./||' | sort |
+  while read -r f; do [ -d "$f" ] && f="$f/"; echo "Vorn-$version/plugin/Vorn-help/$f"; done)
 Vorn-$version/plugin/Vorn.dll
-Vorn-$version/plugin/help/
-$(cd build/win32/help && find . -mindepth 1 | sed 's|^\./||' | sort |
-  while read -r f; do [ -d "$f" ] && f="$f/"; echo "Vorn-$version/plugin/help/$f"; done)
 Vorn-$version/vorn.exe
 Vorn-$version/vorn.md"
 [ "$(zipinfo -1 "$zip")" = "$expected_zip" ] || fail "the zip holds: $(zipinfo -1 "$zip")"
@@ -86,48 +97,118 @@ readme=$work/zip/Vorn-$version/README.txt
 grep -q "Install by copying" "$readme" && grep -q "Установка копированием" "$readme" ||
   fail "README.txt lacks the English or the Russian part"
 grep -q $'\r$' "$readme" || fail "README.txt has no CR LF line ends"
+licence=$work/zip/Vorn-$version/LICENSE.txt
+grep -q "MIT License" "$licence" && grep -q "Copyright (c) 2027 the Vorn authors" "$licence" ||
+  fail "the zip's LICENSE.txt is not the MIT licence of the Vorn authors"
+for notice in CLI11 "The mingw-w64 runtime" winpthreads "GCC RUNTIME LIBRARY EXCEPTION"; do
+  grep -q "^$notice" "$work/zip/Vorn-$version/THIRD-PARTY-NOTICES.txt" ||
+    fail "THIRD-PARTY-NOTICES.txt lacks $notice"
+done
 
 # Under Wine, in a prefix of this test's own (it installs and removes programs).
 export VORN_WINEPREFIX=$work/wineprefix
 wine_run() { "$root/tools/wine-run.sh" "$@"; }
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
+winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
 trap 'WINEPREFIX=$VORN_WINEPREFIX wineserver -k >/dev/null 2>&1 || true' EXIT
+tools_dir=$root/build/win32/tests/win32
+# Runs a Windows command line exactly as written (Wine's start from a shell would quote each
+# argument again); the status is the program's.
+run_line() { VORN_COMMAND_LINE=$1 wine_run "$tools_dir/exact_command_line.exe" </dev/null; }
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vorn Plug-in'
+runonce_key='HKCU\Software\Microsoft\Windows\CurrentVersion\RunOnce'
 settings_key='HKCU\Software\Oru\Vorn Plug-in\2.0'
 has_key() { wine_run reg query "$1" </dev/null >/dev/null 2>&1; }
+reg_value() {
+  wine_run reg query "$1" /v "$2" </dev/null 2>/dev/null | tr -d '\r' | sed -n 's/^ *[^ ].*  REG_SZ    //p'
+}
 # Every file and folder below $1 with its checksum.
 snapshot() { (cd "$1" && find . -printf '%y %p\n' | sort && find . -type f -exec sha256sum {} + | sort -k2); }
+# The uninstaller started without _?= runs a copy of itself from the temporary folder and returns
+# at once: wait for its work to show.
+wait_until() {
+  local deadline=$((SECONDS + 60))
+  until eval "$1"; do
+    [ $SECONDS -lt $deadline ] || fail "timed out waiting for: $1"
+    sleep 0.5
+  done
+}
+# Blanks in both folders, as in "C:\Program Files".
+plugins="$work/Mail B/Plug ins" program="$work/Prog A/Vorn"
+setup_line() { printf '"%s" /S %s /D=%s' "$(winpath "$setup")" "$1" "$(winpath "$program")"; }
+uninstall_silently() {
+  run_line "\"$(winpath "$program")\\uninstall.exe\" /S $*" ||
+    fail "the uninstaller did not start"
+  wait_until '[ ! -e "$program/uninstall.exe" ] && ! has_key "$uninstall_key"'
+}
 
-plugins=$work/mail/Plugins program=$work/program
-mkdir -p "$plugins/help"
-echo "another plug-in" >"$plugins/Other.dll"
-echo "another plug-in's page" >"$plugins/help/other.html"
-before=$(snapshot "$plugins")
-
-step "silent setup into a missing plug-in folder installs nothing and exits with 2"
-status=0
-wine_run "$setup" /S "/PLUGINS=$(winpath "$work/missing")" "/D=$(winpath "$program")" \
-  </dev/null >"$work/setup-missing.log" 2>&1 || status=$?
-[ $status -eq 2 ] || fail "exit status $status for a missing plug-in folder"
-[ ! -e "$program" ] || fail "the program folder was made for a missing plug-in folder"
-
-step "silent setup installs the plug-in, the command and the uninstaller"
-wine_run reg add "$settings_key\\Main window" /v Probe /d kept /f </dev/null >/dev/null 2>&1
-wine_run "$setup" /S "/PLUGINS=$(winpath "$plugins")" "/D=$(winpath "$program")" \
-  </dev/null >"$work/setup.log" 2>&1 || fail "silent setup failed: $(cat "$work/setup.log")"
-cmp "$plugins/Vorn.dll" build/win32/Vorn.dll || fail "installed Vorn.dll differs"
-for page in $(cd build/win32/help && find . -type f | sed 's|^\./||'); do
-  cmp "$plugins/help/$page" "build/win32/help/$page" || fail "help page $page"
+step "silent setup into a missing plug-in folder installs nothing and exits with 2, in both quotings"
+for option in "\"/PLUGINS=$(winpath "$work/No such")\"" "/PLUGINS=\"$(winpath "$work/No such")\""; do
+  status=0
+  run_line "$(setup_line "$option")" >"$work/setup-missing.log" 2>&1 || status=$?
+  [ $status -eq 2 ] || fail "exit status $status for a missing plug-in folder ($option)"
+  [ ! -e "$work/Prog A" ] || fail "the program folder was made for a missing plug-in folder ($option)"
 done
-[ "$(cd "$program" && ls | sort | tr '\n' ' ')" = "README.txt uninstall.exe vorn.exe vorn.md " ] ||
+
+step "the plug-in folder with blanks in each quoting Windows users write"
+mkdir -p "$plugins"
+for option in "\"/PLUGINS=$(winpath "$plugins")\"" "/PLUGINS=\"$(winpath "$plugins")\"" \
+  "/PLUGINS=$(winpath "$plugins")"; do
+  run_line "$(setup_line "$option")" >"$work/setup.log" 2>&1 || fail "setup $option: $(cat "$work/setup.log")"
+  cmp "$plugins/Vorn.dll" build/win32/Vorn.dll || fail "no Vorn.dll in the plug-in folder after $option"
+  [ "$(reg_value "$uninstall_key" PluginFolder)" = "$(winpath "$plugins")" ] ||
+    fail "$option: the entry names the plug-in folder $(reg_value "$uninstall_key" PluginFolder)"
+  uninstall_silently
+  [ -z "$(ls -A "$plugins")" ] || fail "$option: the uninstaller left $(ls -A "$plugins")"
+  [ ! -e "$work/Prog A" ] || fail "$option: the program folders Vorn made are still there"
+done
+
+step "a Vorn.dll of another program stops the setup with 2 and stays"
+cp "$tools_dir/settings_version_probe.dll" "$plugins/Vorn.dll"
+status=0
+run_line "$(setup_line "\"/PLUGINS=$(winpath "$plugins")\"")" >"$work/setup-foreign.log" 2>&1 || status=$?
+[ $status -eq 2 ] || fail "exit status $status beside another program's Vorn.dll"
+cmp "$plugins/Vorn.dll" "$tools_dir/settings_version_probe.dll" || fail "another program's Vorn.dll was replaced"
+[ ! -e "$work/Prog A" ] || fail "setup went on beside another program's Vorn.dll"
+rm "$plugins/Vorn.dll"
+
+step "silent setup keeps files that are not Vorn's, and replaces an earlier Vorn.dll"
+mkdir -p "$plugins/help" "$plugins/Vorn-help" "$program"
+echo "another plug-in" >"$plugins/Other.dll"
+echo "another plug-in's page" >"$plugins/help/index.html"
+echo "the user's own page" >"$plugins/Vorn-help/index.html"
+echo "the user's own notes" >"$program/README.txt"
+before_plugins=$(snapshot "$plugins") before_program=$(snapshot "$program")
+# A Vorn.dll copied by hand from the zip: Vorn's by its version resource.
+printf 'older' | cat build/win32/Vorn.dll - >"$plugins/Vorn.dll"
+wine_run reg add "$settings_key\\Main window" /v Probe /d kept /f </dev/null >/dev/null 2>&1
+run_line "$(setup_line "\"/PLUGINS=$(winpath "$plugins")\"")" >"$work/setup.log" 2>&1 ||
+  fail "silent setup failed: $(cat "$work/setup.log")"
+cmp "$plugins/Vorn.dll" build/win32/Vorn.dll || fail "the earlier Vorn.dll was not replaced"
+[ "$(cat "$plugins/Other.dll")" = "another plug-in" ] &&
+  [ "$(cat "$plugins/help/index.html")" = "another plug-in's page" ] &&
+  [ "$(cat "$plugins/Vorn-help/index.html")" = "the user's own page" ] &&
+  [ "$(cat "$program/README.txt")" = "the user's own notes" ] || fail "a file that is not Vorn's was overwritten"
+for page in $(cd build/win32/Vorn-help && find . -type f ! -path ./index.html | sed 's|^\./||'); do
+  cmp "$plugins/Vorn-help/$page" "build/win32/Vorn-help/$page" || fail "help page $page"
+done
+[ "$(cd "$program" && ls | sort | tr '\n' ' ')" = \
+  "LICENSE.txt README.txt THIRD-PARTY-NOTICES.txt install.lst uninstall.exe vorn.exe vorn.md " ] ||
   fail "the program folder holds: $(ls "$program")"
+# The list names what was written, and only that.
+listed=$(iconv -f UTF-16LE -t UTF-8 "$program/install.lst" | tr -d '\r' | awk -F'\t' '$1 == "F" {print $2}' | sort)
+expected_list=$( (echo "$(winpath "$plugins")\\Vorn.dll"
+  cd build/win32/Vorn-help && find . -type f ! -path ./index.html | sed 's|^\./||' |
+    while read -r f; do echo "$(winpath "$plugins")\\Vorn-help\\${f//\//\\}"; done
+  for f in LICENSE.txt THIRD-PARTY-NOTICES.txt vorn.exe vorn.md; do echo "$(winpath "$program")\\$f"; done) | sort)
+[ "$listed" = "$expected_list" ] || fail "install.lst lists:
+$listed"
 wine_run reg query "$uninstall_key" </dev/null >"$work/uninstall-key.txt" 2>&1 ||
   fail "no entry in Add or remove programs"
 tr -d '\r' <"$work/uninstall-key.txt" >"$work/uninstall-key"
-for value in "DisplayName    REG_SZ    Vorn Plug-in" "DisplayVersion    REG_SZ    $version" \
+for value in "DisplayName    REG_SZ    Vorn Plug-in" "DisplayVersion    REG_SZ    2.0.46" \
   "UninstallString    REG_SZ    \"$(winpath "$program")\\uninstall.exe\"" \
   "PluginFolder    REG_SZ    $(winpath "$plugins")"; do
-  grep -qF -- "$value" "$work/uninstall-key" || fail "uninstall entry lacks: $value
+  grep -qxF -- "    $value" "$work/uninstall-key" || fail "uninstall entry lacks: $value
 $(cat "$work/uninstall-key")"
 done
 wine_run "$program/vorn.exe" --version </dev/null >"$work/vorn-version.txt" 2>&1
@@ -143,32 +224,103 @@ body() { sed -n '/^\r$/,$p' "$1"; }
 cmp <(body "$work/converted.txt") <(body samples/message-windows-1251.txt) ||
   fail "the installed DLL's translator 3 gave another body"
 
-# The uninstaller runs a copy of itself from the temporary folder and returns at once: wait for
-# its work to show, then for the copy to end.
-wait_until() {
-  local deadline=$((SECONDS + 60))
-  until eval "$1"; do
-    [ $SECONDS -lt $deadline ] || fail "timed out waiting for: $1"
-    sleep 0.5
-  done
-}
-uninstall() {
-  wine_run "$program/uninstall.exe" /S "$@" </dev/null >>"$work/uninstall.log" 2>&1 ||
-    fail "uninstaller: $(cat "$work/uninstall.log")"
-  wait_until '[ ! -e "$program" ] && ! has_key "$uninstall_key"'
-}
+step "a second setup over the first replaces Vorn's files by its list"
+echo "edited" >>"$program/vorn.md"
+run_line "$(setup_line "")" >"$work/setup.log" 2>&1 || fail "the second setup failed: $(cat "$work/setup.log")"
+cmp <(tr -d '\r' <"$program/vorn.md" | tail -c +4) docs/vorn.md || fail "the second setup left the edited vorn.md"
+[ "$(cat "$program/README.txt")" = "the user's own notes" ] || fail "the second setup overwrote README.txt"
 
-step "silent uninstall leaves the plug-in folder as it was and keeps the settings"
-uninstall
-[ "$(snapshot "$plugins")" = "$before" ] || fail "the plug-in folder changed:
-$(diff <(echo "$before") <(snapshot "$plugins"))"
+step "silent uninstall removes what it wrote and nothing else, and keeps the settings"
+# A page the user changed since the install stays, and so does its folder.
+echo "my note" >>"$plugins/Vorn-help/help.html"
+cp "$plugins/Vorn-help/help.html" "$work/changed-page"
+uninstall_silently
+cmp "$plugins/Vorn-help/help.html" "$work/changed-page" || fail "the uninstaller removed a page changed since"
+rm "$plugins/Vorn-help/help.html"
+[ "$(snapshot "$plugins")" = "$before_plugins" ] ||
+  fail "the plug-in folder is not as it was:
+$(diff <(echo "$before_plugins") <(snapshot "$plugins"))"
+[ "$(snapshot "$program")" = "$before_program" ] || fail "the program folder is not as it was:
+$(diff <(echo "$before_program") <(snapshot "$program"))"
 wine_run reg query "$settings_key\\Main window" /v Probe </dev/null 2>/dev/null | grep -q kept ||
   fail "the uninstaller removed the user's settings"
+rm -rf "$work/Mail B" "$work/Prog A"
+mkdir -p "$plugins"
+
+step "with Vorn.dll loaded the uninstaller removes the rest, exits 3 and finishes at the next logon"
+run_line "$(setup_line "\"/PLUGINS=$(winpath "$plugins")\"")" >"$work/setup.log" 2>&1 ||
+  fail "setup failed: $(cat "$work/setup.log")"
+flag=$work/release
+wine_run "$tools_dir/hold_module.exe" "$(winpath "$plugins/Vorn.dll")" "$(winpath "$flag")" \
+  </dev/null >"$work/hold.log" 2>&1 &
+holder=$!
+wait_until '[ -e "$flag.held" ]'
+status=0
+# _?= runs the uninstaller in place, so that its own exit status comes back.
+run_line "\"$(winpath "$program")\\uninstall.exe\" /S _?=$(winpath "$program")" \
+  >"$work/uninstall.log" 2>&1 || status=$?
+[ $status -eq 3 ] || fail "exit status $status with Vorn.dll in use"
+[ "$(cd "$work" && find "Mail B" "Prog A" | LC_ALL=C sort | tr '\n' '|')" = \
+  "Mail B|Mail B/Plug ins|Mail B/Plug ins/Vorn.dll|Prog A|Prog A/Vorn|Prog A/Vorn/install.lst|Prog A/Vorn/uninstall.exe|" ] ||
+  fail "with Vorn.dll in use the uninstaller left: $(cd "$work" && find "Mail B" "Prog A")"
+has_key "$uninstall_key" || fail "the Add or remove programs entry went before Vorn.dll"
+at_logon=$(reg_value "$runonce_key" "Vorn Plug-in")
+[ "$at_logon" = "\"$(winpath "$program")\\uninstall.exe\" /S" ] || fail "RunOnce holds: $at_logon"
+touch "$flag"
+wait "$holder" || fail "the program holding Vorn.dll failed: $(cat "$work/hold.log")"
+# The next logon.
+run_line "$at_logon" || fail "the RunOnce command did not start"
+wait_until '[ ! -e "$work/Prog A" ] && ! has_key "$uninstall_key"'
+[ -z "$(ls -A "$plugins")" ] || fail "after the logon the plug-in folder holds $(ls -A "$plugins")"
+[ -z "$(reg_value "$runonce_key" "Vorn Plug-in")" ] || fail "the RunOnce entry stayed"
+
+# The pages as a user goes through them, accepting each; the message boxes answered with Cancel
+# where they have it. Pictures of the pages go to $work/shots-*.
+click_through() { VORN_COMMAND_LINE=$1 wine_run "$tools_dir/click_through.exe" "$(winpath "$2")" </dev/null; }
+
+step "interactive setup installs and names on its last page the file it left"
+mkdir -p "$program" "$work/shots-setup"
+echo "the user's own notes" >"$program/README.txt"
+click_through "\"$(winpath "$setup")\" \"/PLUGINS=$(winpath "$plugins")\" /D=$(winpath "$program")" \
+  "$work/shots-setup" >"$work/setup-pages.log" 2>&1 || fail "interactive setup: $(cat "$work/setup-pages.log")"
+cmp "$plugins/Vorn.dll" build/win32/Vorn.dll || fail "the interactive setup installed no Vorn.dll"
+[ "$(cat "$program/README.txt")" = "the user's own notes" ] || fail "the interactive setup overwrote README.txt"
+pages=$(tr -d '\r' <"$work/setup-pages.log")
+grep -qxF "Left as it is, not Vorn's:" <<<"$pages" && grep -qxF "$(winpath "$program")\README.txt" <<<"$pages" ||
+  fail "the last page does not name README.txt: $pages"
+
+step "interactive uninstall with Vorn.dll loaded says it finishes at the next logon"
+rm -f "$flag" "$flag.held"
+wine_run "$tools_dir/hold_module.exe" "$(winpath "$plugins/Vorn.dll")" "$(winpath "$flag")" \
+  </dev/null >"$work/hold.log" 2>&1 &
+holder=$!
+wait_until '[ -e "$flag.held" ]'
+mkdir -p "$work/shots-uninstall"
+status=0
+click_through "\"$(winpath "$program")\\uninstall.exe\" _?=$(winpath "$program")" "$work/shots-uninstall" \
+  >"$work/uninstall-pages.log" 2>&1 || status=$?
+[ $status -eq 3 ] || fail "exit status $status of the interactive uninstall with Vorn.dll in use"
+grep -q "^message: .*Vorn.dll.* cannot be removed; Tessel may still be running" "$work/uninstall-pages.log" &&
+  grep -q "^message: Everything else is removed.*the next time you log on" "$work/uninstall-pages.log" ||
+  fail "the uninstaller's messages: $(cat "$work/uninstall-pages.log")"
+grep -qxF "Removal finishes at the next logon" <(tr -d '\r' <"$work/uninstall-pages.log") ||
+  fail "the uninstaller's last page does not say that it finishes at the next logon"
+[ "$(cd "$program" && ls | sort | tr '\n' ' ')" = "README.txt install.lst uninstall.exe " ] ||
+  fail "the interactive uninstall left in the program folder: $(ls "$program")"
+[ "$(ls -A "$plugins")" = Vorn.dll ] || fail "the interactive uninstall left: $(ls -A "$plugins")"
+has_key "$uninstall_key" || fail "the Add or remove programs entry went before Vorn.dll"
+at_logon=$(reg_value "$runonce_key" "Vorn Plug-in")
+touch "$flag"
+wait "$holder" || fail "the program holding Vorn.dll failed: $(cat "$work/hold.log")"
+run_line "$at_logon" || fail "the RunOnce command did not start"
+wait_until '[ ! -e "$plugins/Vorn.dll" ] && ! has_key "$uninstall_key"'
+[ "$(cd "$program" && ls)" = README.txt ] || fail "after the logon the program folder holds $(ls "$program")"
+rm -rf "$work/Prog A"
 
 step "with /REMOVESETTINGS the uninstaller removes the settings too"
-wine_run "$setup" /S "/PLUGINS=$(winpath "$plugins")" "/D=$(winpath "$program")" \
-  </dev/null >>"$work/setup.log" 2>&1 || fail "second silent setup failed"
-uninstall /REMOVESETTINGS
+run_line "$(setup_line "\"/PLUGINS=$(winpath "$plugins")\"")" >>"$work/setup.log" 2>&1 ||
+  fail "silent setup failed"
+uninstall_silently /REMOVESETTINGS
 wait_until '! has_key "$settings_key"'
-[ "$(snapshot "$plugins")" = "$before" ] || fail "the plug-in folder changed on the second run"
+[ -z "$(ls -A "$plugins")" ] || fail "the plug-in folder holds $(ls -A "$plugins") after the second run"
 echo "dist-tests: all passed"

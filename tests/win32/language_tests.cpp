@@ -550,7 +550,7 @@ TEST_F(UserLanguage, TheWindowsMenuAndHintsSpeakTheUsersLanguage) {
                SendMessageW(status, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(hint));
                const std::wstring page = hint;
                const std::wstring expected =
-                   InUserLanguage(L"\\help\\faq.html", L"\\help\\ru\\faq.html");
+                   InUserLanguage(L"\\Vorn-help\\faq.html", L"\\Vorn-help\\ru\\faq.html");
                EXPECT_EQ(page.substr(page.size() - std::min(page.size(), expected.size())),
                          expected);
                PostMessageW(window, WM_COMMAND, IDM_FILE_DISCARD, 0);

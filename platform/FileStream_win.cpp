@@ -155,25 +155,43 @@ TAtomicFileWriter::TAtomicFileWriter(const std::wstring& targetPath)
     Open();
 }
 
-void TAtomicFileWriter::Open() {
-    const std::wstring folder = FolderPrefix(FImpl->TargetPath);
+namespace {
+
+// A new file beside target, open for writing and shared with nobody: its handle, and its name in
+// name. A name taken by another writer (or a crashed one) is passed over.
+HANDLE CreateFileBeside(const std::wstring& target, const std::string& pathForMessages,
+                        std::wstring& name) {
+    const std::wstring folder = FolderPrefix(target);
     static unsigned counter = 0;
-    // A name taken by another writer (or a crashed one) is passed over.
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const std::wstring name = folder + L"~vorn" + std::to_wstring(GetCurrentProcessId()) +
-                                  L"-" + std::to_wstring(++counter) + L".tmp";
+        name = folder + L"~vorn" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+               std::to_wstring(++counter) + L".tmp";
         const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            FImpl->File = file;
-            FImpl->TempPath = name;
-            return;
-        }
+        if (file != INVALID_HANDLE_VALUE)
+            return file;
         const DWORD err = GetLastError();
         if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS)
-            RaiseFileError("Cannot create file", FTargetPath, err);
+            RaiseFileError("Cannot create file", pathForMessages, err);
     }
-    RaiseFileError("Cannot create file", FTargetPath, ERROR_FILE_EXISTS);
+    RaiseFileError("Cannot create file", pathForMessages, ERROR_FILE_EXISTS);
+}
+
+// Flushes and closes file, raising on either failure; file is closed in every case.
+void FlushAndClose(HANDLE file, const std::string& pathForMessages) {
+    if (!FlushFileBuffers(file)) {
+        const DWORD err = GetLastError();
+        CloseHandle(file);
+        RaiseFileError("Cannot write file", pathForMessages, err);
+    }
+    if (!CloseHandle(file))
+        RaiseFileError("Cannot write file", pathForMessages, GetLastError());
+}
+
+} // namespace
+
+void TAtomicFileWriter::Open() {
+    FImpl->File = CreateFileBeside(FImpl->TargetPath, FTargetPath, FImpl->TempPath);
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() = default;
@@ -189,13 +207,7 @@ void TAtomicFileWriter::Commit() {
         throw std::logic_error("Commit of a closed file");
     const HANDLE file = FImpl->File;
     FImpl->File = INVALID_HANDLE_VALUE;
-    if (!FlushFileBuffers(file)) {
-        const DWORD err = GetLastError();
-        CloseHandle(file);
-        RaiseFileError("Cannot write file", FTargetPath, err);
-    }
-    if (!CloseHandle(file))
-        RaiseFileError("Cannot write file", FTargetPath, GetLastError());
+    FlushAndClose(file, FTargetPath);
     if (!MoveFileExW(FImpl->TempPath.c_str(), FImpl->TargetPath.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         RaiseFileError("Cannot replace file", FTargetPath, GetLastError());
@@ -284,20 +296,43 @@ HANDLE HandleOf(std::FILE* stream) {
 
 } // namespace
 
-// On Windows the replacement keeps the file's attributes through MoveFileEx; ownership and
-// signals are not carried over, and the change check covers size and last write.
+// The attributes a rewritten file keeps; the archive bit is set besides, since its content
+// changed and backup tools must see it.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// How a mailbox file begins.
+constexpr char kMboxStart[] = "From ";
+
+// On Windows the replacement takes the original's place through ReplaceFile, which keeps its
+// security descriptor, creation time and attributes; the attributes are set again afterwards
+// (Wine's ReplaceFile drops hidden and system), with the archive bit. A read-only file has the
+// attribute cleared for the replace and set again. A mailbox (a file that begins with "From ")
+// is refused: the mail programs that hold one open on Windows take no lock that Vorn could share.
+// Ownership and signals are not carried over, and the change check covers size and last write.
 struct TInPlaceFile::TImpl {
     std::string Path;
     std::wstring WidePath;
     HANDLE File = INVALID_HANDLE_VALUE;
     BY_HANDLE_FILE_INFORMATION Original{};
     THandleSource Source{File, Path};
-    std::unique_ptr<TAtomicFileWriter> Writer;
+    HANDLE Temp = INVALID_HANDLE_VALUE;
+    std::wstring TempPath;
     bool Finished = false;
+    bool Replaced = false;
 
     ~TImpl() {
         if (File != INVALID_HANDLE_VALUE)
             CloseHandle(File);
+        if (Temp != INVALID_HANDLE_VALUE)
+            CloseHandle(Temp);
+        if (!Replaced && !TempPath.empty())
+            DeleteFileW(TempPath.c_str());
+    }
+
+    void OpenTemp() {
+        if (Temp == INVALID_HANDLE_VALUE && TempPath.empty())
+            Temp = CreateFileBeside(WidePath, Path, TempPath);
     }
 };
 
@@ -318,6 +353,21 @@ TInPlaceFile::TInPlaceFile(const std::string& path) : FImpl(std::make_unique<TIm
                                  "\" in place: it is a device, not a regular file; left as it is");
     if (!GetFileInformationByHandle(FImpl->File, &FImpl->Original))
         RaiseFileError("Cannot open file", path, GetLastError());
+    char start[sizeof kMboxStart - 1] = {};
+    std::size_t got = 0;
+    while (got < sizeof start) {
+        const std::size_t n = ReadSome(FImpl->File, start + got, sizeof start - got, path);
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got == sizeof start && std::equal(start, start + got, kMboxStart))
+        throw std::runtime_error(
+            "Cannot rewrite \"" + path +
+            "\" in place: it is a mailbox (it begins with \"From \"), which a mail program may be "
+            "writing to; vorn.exe rewrites no mailbox in place (write the result to another "
+            "file); left as it is");
+    RewindFile(FImpl->File, path);
 }
 
 TInPlaceFile::~TInPlaceFile() = default;
@@ -329,9 +379,8 @@ TByteSource& TInPlaceFile::Source() {
 void TInPlaceFile::Write(const char* data, std::size_t size) {
     if (FImpl->Finished)
         throw std::logic_error("Write to a finished file");
-    if (!FImpl->Writer)
-        FImpl->Writer = std::make_unique<TAtomicFileWriter>(FImpl->Path);
-    FImpl->Writer->Write(data, size);
+    FImpl->OpenTemp();
+    WriteAll(FImpl->Temp, data, size, FImpl->Path);
 }
 
 void TInPlaceFile::Commit() {
@@ -342,9 +391,13 @@ void TInPlaceFile::Commit() {
 }
 
 void TInPlaceFile::Finish() {
-    if (!FImpl->Writer)
-        FImpl->Writer = std::make_unique<TAtomicFileWriter>(FImpl->Path);
+    if (FImpl->Finished)
+        return;
+    FImpl->OpenTemp();
     FImpl->Finished = true;
+    const HANDLE temp = FImpl->Temp;
+    FImpl->Temp = INVALID_HANDLE_VALUE;
+    FlushAndClose(temp, FImpl->Path);
     if (FImpl->File != INVALID_HANDLE_VALUE)
         CloseHandle(FImpl->File);
     FImpl->File = INVALID_HANDLE_VALUE;
@@ -397,7 +450,21 @@ void TInPlaceFile::Replace() {
         throw std::runtime_error("\"" + FImpl->Path +
                                  "\" changed while it was rewritten: not replaced, left as it is "
                                  "now");
-    FImpl->Writer->Commit();
+    const DWORD attributes = FImpl->Original.dwFileAttributes;
+    const wchar_t* target = FImpl->WidePath.c_str();
+    // ReplaceFile refuses a read-only original.
+    if ((attributes & FILE_ATTRIBUTE_READONLY) &&
+        !SetFileAttributesW(target, attributes & ~FILE_ATTRIBUTE_READONLY))
+        RaiseFileError("Cannot replace file", FImpl->Path, GetLastError());
+    if (!ReplaceFileW(target, FImpl->TempPath.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                      nullptr, nullptr)) {
+        const DWORD err = GetLastError();
+        SetFileAttributesW(target, attributes);
+        RaiseFileError("Cannot replace file", FImpl->Path, err);
+    }
+    FImpl->Replaced = true;
+    if (!SetFileAttributesW(target, (attributes & kKeptAttributes) | FILE_ATTRIBUTE_ARCHIVE))
+        RaiseFileError("Cannot set the attributes of file", FImpl->Path, GetLastError());
 }
 
 bool IsSameFile(const TFileSource& source, std::FILE* stream) {

@@ -4,6 +4,7 @@
 #include "platform/OwnedHandles_win.h"
 #include "ui/DialogIds.h"
 #include "ui/Dialog_win.h"
+#include "ui/Options.h"
 #include "ui/WindowProc_win.h"
 
 #include <commctrl.h>
@@ -345,6 +346,45 @@ LOGFONTW LogFontOf(const TFontDesc& font) {
     const std::wstring name = ToWide(font.Name).substr(0, LF_FACESIZE - 1);
     name.copy(log.lfFaceName, name.size());
     return log;
+}
+
+namespace {
+
+int CALLBACK NoteFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+} // namespace
+
+bool FaceExists(const std::string& face, int charset) {
+    LOGFONTW log = {};
+    log.lfCharSet = static_cast<BYTE>(charset);
+    const std::wstring name = ToWide(face).substr(0, LF_FACESIZE - 1);
+    name.copy(log.lfFaceName, name.size());
+    bool found = false;
+    EnumFontFamiliesExW(TWindowDC(nullptr).DC(), &log, NoteFace, reinterpret_cast<LPARAM>(&found),
+                        0);
+    return found;
+}
+
+LOGFONTW EditorLogFont(const TFontDesc& font) {
+    LOGFONTW log = LogFontOf(font);
+    const std::wstring face = ToWide(FaceInUse(font, FaceExists)).substr(0, LF_FACESIZE - 1);
+    std::fill(std::begin(log.lfFaceName), std::end(log.lfFaceName), L'\0');
+    face.copy(log.lfFaceName, face.size());
+    if (face.empty())
+        log.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    return log;
+}
+
+std::wstring FaceOfFont(const LOGFONTW& font) {
+    const TOwnedFont created(CreateFontIndirectW(&font));
+    const TWindowDC screen(nullptr);
+    const TSelection selected(screen.DC(), created.Get());
+    wchar_t face[LF_FACESIZE] = L"";
+    GetTextFaceW(screen.DC(), LF_FACESIZE, face);
+    return face;
 }
 
 void TColorButton::SetColor(TColor color) {

@@ -99,6 +99,13 @@ COLORREF ColorToRGB(TColor color);
 
 // A font of the settings (size in points) for this screen.
 LOGFONTW LogFontOf(const TFontDesc& font);
+// Whether the system has the face in the character set.
+bool FaceExists(const std::string& face, int charset);
+// The font the editor shows a font in: LogFontOf it with the face FaceInUse gives, or the
+// system's fixed-pitch font of its character set.
+LOGFONTW EditorLogFont(const TFontDesc& font);
+// The face the system gives a font.
+std::wstring FaceOfFont(const LOGFONTW& font);
 
 void RegisterOwnControls();
 void UnregisterOwnControls();

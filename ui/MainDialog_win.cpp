@@ -277,7 +277,8 @@ void TfrmMainDialog::StatusBarResize() {
 void TfrmMainDialog::ApplyEditorLook() {
     const TSystemSettings& settings = *FSettings;
     const TFontDesc& font = *settings.Font;
-    const LOGFONTW lf = ui::LogFontOf(font);
+    // A face the system lacks gives way to a fixed-pitch one of the same character set.
+    const LOGFONTW lf = ui::EditorLogFont(font);
     // The editor takes the new font before the old one goes.
     if (TOwnedFont created(CreateFontIndirectW(&lf)); created) {
         Editor().SetFont(created.Get(), true);

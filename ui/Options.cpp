@@ -2,58 +2,28 @@
 
 namespace vorn {
 
-namespace {
-
-struct TCharsetName {
-    int Charset;
-    const char* Name;
-};
-
-constexpr TCharsetName kCharsetNames[] = {
-    {0, "Western"},
-    {1, "Default"},
-    {2, "Symbol"},
-    {77, "Macintosh"},
-    {128, "Japanese"},
-    {129, "Wansung"},
-    {130, "Johab"},
-    {134, "Simplified chinese"},
-    {136, "Traditional chinese"},
-    {161, "Greek"},
-    {162, "Turkish"},
-    {163, "Vietnamese"},
-    {177, "Hebrew"},
-    {178, "Arabic"},
-    {186, "Baltic"},
-    {204, "Cyrillic"},
-    {222, "Thai"},
-    {238, "Central European"},
-    {255, "OEM"},
-};
-
-} // namespace
-
-std::string CharsetName(int charset) {
-    for (const TCharsetName& entry : kCharsetNames) {
-        if (entry.Charset == charset)
-            return entry.Name;
-    }
-    return std::to_string(charset) + " charset";
-}
-
-std::string FontStyleText(bool bold, bool italic) {
+std::string FontStyleText(bool bold, bool italic, const TFontWords& words) {
     if (bold && italic)
-        return ", Bold Italic";
+        return words.BoldItalic;
     if (bold)
-        return ", Bold";
+        return words.Bold;
     if (italic)
-        return ", Italic";
+        return words.Italic;
     return {};
 }
 
-std::string FontButtonCaption(const TFontDesc& font) {
-    return font.Name + " " + CharsetName(font.Charset) + ", " + std::to_string(font.Size) +
-           FontStyleText(font.Bold, font.Italic);
+std::string FontButtonCaption(const TFontDesc& font, const TFontWords& words) {
+    return font.Name + " " + words.Charset + ", " + std::to_string(font.Size) +
+           FontStyleText(font.Bold, font.Italic, words);
+}
+
+std::string FaceInUse(const TFontDesc& font,
+                      const std::function<bool(const std::string& face, int charset)>& exists) {
+    // A missing face would be stood in for by any face of the charset, a proportional one too.
+    for (const std::string& face : {font.Name, std::string("Courier New")})
+        if (!face.empty() && exists(face, font.Charset))
+            return face;
+    return {};
 }
 
 THeaderButtons HeaderButtonStates(bool customHeadersDisabled, bool rowSelected) {

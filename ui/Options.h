@@ -3,17 +3,29 @@
 
 #include "settings/PluginDef.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace vorn {
 
-// The name of a font's character set (0 to 255) as the font button shows it.
-std::string CharsetName(int charset);
-// ", Bold Italic", ", Bold", ", Italic" or empty; underline and strikeout are not named.
-std::string FontStyleText(bool bold, bool italic);
+// The words a font is named with, in the interface's language.
+struct TFontWords {
+    std::string Charset; // the name of the font's character set: "Cyrillic", "кириллица"
+    std::string Bold;    // ", Bold"
+    std::string Italic;  // ", Italic"
+    std::string BoldItalic; // ", Bold Italic"
+};
+// The style words of a font; empty for neither; underline and strikeout are not named.
+std::string FontStyleText(bool bold, bool italic, const TFontWords& words);
 // "Courier Cyrillic, 10": face, charset name, size in points, the style words.
-std::string FontButtonCaption(const TFontDesc& font);
+std::string FontButtonCaption(const TFontDesc& font, const TFontWords& words);
+
+// The face the editor shows a font in: the chosen one when the system has it in the font's
+// character set; else Courier New in that set; else empty, for the system's fixed-pitch font.
+// The chosen face stays the setting's.
+std::string FaceInUse(const TFontDesc& font,
+                      const std::function<bool(const std::string& face, int charset)>& exists);
 
 struct THeaderButtons {
     bool New = false;

@@ -17,6 +17,19 @@ namespace vorn {
 
 namespace {
 
+// The words of the font button's caption in the interface's language.
+TFontWords FontWords(int charset) {
+    std::wstring name = ui::LoadText(static_cast<unsigned>(IDS_CHARSET_BASE + charset));
+    if (name.empty()) {
+        name = ui::LoadText(IDS_CHARSET_OTHER);
+        if (const std::size_t at = name.find(L"%1"); at != std::wstring::npos)
+            name.replace(at, 2, std::to_wstring(charset));
+    }
+    return {ui::FromWide(name), ui::FromWide(ui::LoadText(IDS_FONT_BOLD)),
+            ui::FromWide(ui::LoadText(IDS_FONT_ITALIC)),
+            ui::FromWide(ui::LoadText(IDS_FONT_BOLD_ITALIC))};
+}
+
 const unsigned kPageCaptions[] = {IDS_OPTIONS_PAGE_MAIN, IDS_OPTIONS_PAGE_ADVANCED,
                                   IDS_OPTIONS_PAGE_HEADERS};
 const int kPageTemplates[] = {IDD_OPTIONS_MAIN, IDD_OPTIONS_ADVANCED, IDD_OPTIONS_HEADERS};
@@ -266,7 +279,12 @@ void TfrmOptions::UpdateFontButton() {
     TOwnedFont font(CreateFontIndirectW(&log));
     SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), TRUE);
     FFontButtonFont = std::move(font);
-    ui::SetText(button, FontButtonCaption(Fields.Font));
+    ui::SetText(button, FontButtonCaption(Fields.Font, FontWords(Fields.Font.Charset)));
+    // The face the editor shows the font in, when the system lacks the one chosen.
+    std::wstring inUse = ui::LoadText(IDS_FONT_IN_USE);
+    if (const std::size_t at = inUse.find(L"%1"); at != std::wstring::npos)
+        inUse.replace(at, 2, ui::FaceOfFont(ui::EditorLogFont(Fields.Font)));
+    SetWindowTextW(Control(IDC_FONT_IN_USE), inUse.c_str());
 }
 
 void TfrmOptions::DrawFontButton(const DRAWITEMSTRUCT& item) {

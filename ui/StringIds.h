@@ -37,5 +37,13 @@
 #define IDS_READING_WIN2KOI_KOI 2032
 #define IDS_READING_KOI2WIN_WIN 2033
 
+// The font's words in Options: its style, the face in use, the names of the character sets.
+#define IDS_FONT_IN_USE 2195 /* "%1": the face the editor shows the font in */
+#define IDS_FONT_BOLD 2196
+#define IDS_FONT_ITALIC 2197
+#define IDS_FONT_BOLD_ITALIC 2198
+#define IDS_CHARSET_OTHER 2199 /* "%1": the number of a set without a name */
+#define IDS_CHARSET_BASE 2200  /* plus a character set's number (0 to 255): its name */
+
 // The About box's credits, a rich-text document (resources/Credits.rtf, Credits_ru.rtf).
 #define IDR_ABOUT_CREDITS 2100

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include <memory>
 
 namespace vorn {
@@ -15,43 +20,62 @@ using platform::RegDword;
 using platform::RegSz;
 namespace memreg = platform::memreg;
 
-TEST(Options, CharsetNames) {
-    const struct {
-        int Charset;
-        const char* Name;
-    } cases[] = {
-        {0, "Western"},
-        {1, "Default"},
-        {77, "Macintosh"},
-        {134, "Simplified chinese"},
-        {204, "Cyrillic"},
-        {238, "Central European"},
-        {255, "OEM"},
-        // Every number without a name of its own.
-        {200, "200 charset"},
-        {3, "3 charset"},
-        {254, "254 charset"},
-        {205, "205 charset"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(CharsetName(c.Charset), c.Name) << c.Charset;
-}
-
 TEST(Options, FontButtonCaptions) {
+    const TFontWords english = {"Cyrillic", ", Bold", ", Italic", ", Bold Italic"};
+    // "кириллица" and ", курсив" in Windows-1251, as the Russian interface gives them.
+    const TFontWords russian = {"\xEA\xE8\xF0\xE8\xEB\xEB\xE8\xF6\xE0", ", b",
+                                ", \xEA\xF3\xF0\xF1\xE8\xE2", ", b i"};
     const struct {
         TFontDesc Font;
-        const char* Caption;
+        const TFontWords& Words;
+        std::string Caption;
     } cases[] = {
         // The settings' defaults.
-        {{"Courier", 10, kClWindowText, 204, false, false, false, false}, "Courier Cyrillic, 10"},
-        {{"Arial", 12, 0, 0, true, true, false, false}, "Arial Western, 12, Bold Italic"},
-        {{"Arial", 9, 0, 0, true, false, false, false}, "Arial Western, 9, Bold"},
-        {{"Tahoma", 8, 0, 238, false, true, false, false}, "Tahoma Central European, 8, Italic"},
+        {{"Courier", 10, kClWindowText, 204, false, false, false, false},
+         english,
+         "Courier Cyrillic, 10"},
+        {{"Arial", 12, 0, 204, true, true, false, false},
+         english,
+         "Arial Cyrillic, 12, Bold Italic"},
+        {{"Arial", 9, 0, 204, true, false, false, false}, english, "Arial Cyrillic, 9, Bold"},
+        {{"Tahoma", 8, 0, 204, false, true, false, false},
+         russian,
+         "Tahoma \xEA\xE8\xF0\xE8\xEB\xEB\xE8\xF6\xE0, 8, \xEA\xF3\xF0\xF1\xE8\xE2"},
         // Underline and strikeout show on the button itself, not in words.
-        {{"Courier New", 11, 0, 200, false, false, true, true}, "Courier New 200 charset, 11"},
+        {{"Courier New", 11, 0, 204, false, false, true, true},
+         english,
+         "Courier New Cyrillic, 11"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FontButtonCaption(c.Font), c.Caption);
+        EXPECT_EQ(FontButtonCaption(c.Font, c.Words), c.Caption);
+}
+
+TEST(Options, AMissingFaceGivesWayToAFixedPitchFaceOfTheSameCharset) {
+    // The faces a system has, each in the character sets listed.
+    const std::vector<std::pair<std::string, int>> system = {
+        {"Courier", 0}, {"Courier New", 0}, {"Courier New", 204}, {"Lucida Console", 204}};
+    const auto exists = [&](const std::string& face, int charset) {
+        return std::find(system.begin(), system.end(), std::make_pair(face, charset)) !=
+               system.end();
+    };
+    const auto noCourierNew = [&](const std::string& face, int charset) {
+        return face != "Courier New" && exists(face, charset);
+    };
+    const struct {
+        const char* Name;
+        TFontDesc Font;
+        std::function<bool(const std::string&, int)> Exists;
+        std::string Face;
+    } cases[] = {
+        {"there, in its set", {"Lucida Console", 10, 0, 204}, exists, "Lucida Console"},
+        // Courier has no Cyrillic here: a stand-in would be any face of the set.
+        {"there, but not in its set", {"Courier", 10, 0, 204}, exists, "Courier New"},
+        {"not there at all", {"Courier Cyrillic", 10, 0, 204}, exists, "Courier New"},
+        {"neither: the system's fixed-pitch font", {"Courier", 10, 0, 204}, noCourierNew, ""},
+        {"no set has it", {"Courier New", 10, 0, 161}, exists, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FaceInUse(c.Font, c.Exists), c.Face) << c.Name;
 }
 
 TEST(Options, HeaderButtonStates) {

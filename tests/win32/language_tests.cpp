@@ -227,7 +227,9 @@ std::wstring WithoutAccessKey(std::wstring text) {
 
 // Texts that are names, the same in both languages.
 bool IsName(const std::wstring& text) {
-    static const std::set<std::wstring> names = {L"", L"Vorn-R", L"Windows-1251", L"MAINICON"};
+    // Names that read the same in both languages: charsets, character sets, a resource.
+    static const std::set<std::wstring> names = {L"",          L"Vorn-R", L"Windows-1251", L"UTF-8",
+                                                 L"Macintosh", L"OEM",    L"MAINICON"};
     return names.count(text) > 0;
 }
 

@@ -6,6 +6,7 @@
 #include "codec/Encodings.h"
 #include "plugin/ModuleStartup.h"
 #include "plugin/ems_win.h"
+#include "ui/DialogIds.h"
 #include "ui/MainDialogRes.h"
 
 #include <gtest/gtest.h>
@@ -1170,6 +1171,70 @@ TEST_F(MainWindow, EditMenuFollowsTheSelectionAndTheClipboard) {
         u.SaveAndExit();
     });
     EXPECT_EQ(run.Output, "Subject: x\r\n\r\nbody\r\n");
+}
+
+int CALLBACK NoteFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+bool SystemHasFace(const wchar_t* face, BYTE charset) {
+    LOGFONTW log = {};
+    log.lfCharSet = charset;
+    wcsncpy(log.lfFaceName, face, LF_FACESIZE - 1);
+    bool found = false;
+    HDC dc = GetDC(nullptr);
+    EnumFontFamiliesExW(dc, &log, NoteFace, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, dc);
+    return found;
+}
+
+TEST_F(MainWindow, AFaceTheSystemLacksGivesWayToAFixedPitchFaceOfItsCharset) {
+    for (const wchar_t* face : {L"Courier Cyrillic", L"Courier"}) {
+        SCOPED_TRACE(std::string(face, face + wcslen(face)));
+        ASSERT_FALSE(SystemHasFace(L"Courier Cyrillic", RUSSIAN_CHARSET));
+        vorn::test::SetString("Main window", L"Font name", face);
+        vorn::test::SetDword("Main window", L"Font charset", RUSSIAN_CHARSET);
+        const bool courierInSet = SystemHasFace(face, RUSSIAN_CHARSET);
+        const TResultOfRun run = Run("Subject: x\r\n\r\nbody\r\n", [&](TUser& u) {
+            // What the editor shows its text in.
+            LOGFONTW log = {};
+            GetObjectW(reinterpret_cast<HFONT>(SendMessageW(u.Editor(), WM_GETFONT, 0, 0)),
+                       sizeof log, &log);
+            HFONT font = CreateFontIndirectW(&log);
+            HDC dc = GetDC(nullptr);
+            HGDIOBJ old = SelectObject(dc, font);
+            TEXTMETRICW metrics = {};
+            GetTextMetricsW(dc, &metrics);
+            wchar_t shown[LF_FACESIZE] = L"";
+            GetTextFaceW(dc, LF_FACESIZE, shown);
+            SelectObject(dc, old);
+            ReleaseDC(nullptr, dc);
+            DeleteObject(font);
+            EXPECT_EQ(metrics.tmCharSet, RUSSIAN_CHARSET);
+            // The flag is set for a variable pitch: a fixed-pitch font clears it.
+            EXPECT_FALSE(metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) << "fixed pitch";
+            if (courierInSet) {
+                EXPECT_STREQ(shown, face);
+            } else if (SystemHasFace(L"Courier New", RUSSIAN_CHARSET)) {
+                EXPECT_STREQ(shown, L"Courier New");
+            }
+            // Options names the face beside the one chosen, and OK keeps the chosen one.
+            PostMessageW(u.Window, WM_COMMAND, IDM_TOOLS_OPTIONS, 0);
+            HWND options = vorn::test::WaitForShown(
+                gWindowThread, [&] { return FindTopWindow(L"#32770", L"Options"); });
+            ASSERT_NE(options, nullptr);
+            EXPECT_EQ(WindowText(vorn::test::Control(options, IDC_FONT_IN_USE)),
+                      std::wstring(L"In use: ") + shown);
+            EXPECT_EQ(WindowText(vorn::test::Control(options, IDC_FONT_BUTTON)),
+                      std::wstring(face) + L" Cyrillic, 10");
+            PostMessageW(options, WM_COMMAND, IDOK, 0);
+            ASSERT_TRUE(vorn::test::WaitHidden(gWindowThread, options));
+            u.SaveAndExit();
+        });
+        EXPECT_EQ(run.Result, 0);
+        EXPECT_EQ(vorn::test::StoredString("Main window", L"Font name"), face);
+    }
 }
 
 TEST_F(MainWindow, OptionsAndAboutBelongToTheWindow) {

@@ -13,9 +13,16 @@ namespace vorn {
 
 namespace {
 
-// Each wrong reading costs this much of the score (1/kModelScale nat), so that a short text that
-// reads about as well either way is taken as it stands.
-constexpr std::int64_t kReadingPenalty = 6 * kModelScale;
+// Scores are sums over characters that are far from independent: the shares are taken at this
+// temperature.
+constexpr double kTemperature = 3.0;
+
+// Evidence from outside the text, in the units of a score: a score's nat is worth 1/kTemperature
+// of one (its characters are not independent), the outside evidence's a whole one.
+constexpr std::int64_t Evidence(double nat) {
+    return static_cast<std::int64_t>(nat * kTemperature * kModelScale);
+}
+
 // The charsets the search tries, listed here rather than taken from TCharsetId, so that a charset
 // added there is searched only once it has its place in the prior below.
 constexpr std::array<TCharsetId, 6> kWriters = {TCharsetId::UTF8,     TCharsetId::Windows1251,
@@ -25,6 +32,45 @@ constexpr std::array<TCharsetId, 6> kReaders = {TCharsetId::Windows1251, TCharse
                                                 TCharsetId::CP866,       TCharsetId::ISO88595,
                                                 TCharsetId::MacCyrillic, TCharsetId::Windows1252};
 
+// The prior over chains: what each step of a chain costs, in nat (the log of how much rarer it is
+// than no step at all). The numbers are orders of magnitude from what Russian mail is known to
+// suffer, not counts: a wrong reading at all is rare beside none (almost every message is clean);
+// among wrong readings, koi8-r and Windows-1251 mistaken for each other, UTF-8 read by programs
+// that assume Windows-1251, Windows-1252 or koi8-r, and DOS text (CP866) read as Windows-1251 are
+// the usual ones; the misread text is mostly written out again in UTF-8 or the reader's own
+// charset; ISO-8859-5 and Mac Cyrillic are seldom written or read at all. The steps between the
+// classes were then set on the development split of the held-out fortunes
+// (tools/damage/measure_accuracy.py --dev), so that neither clean text is repaired nor the common
+// chains are left unsure; the accuracy table comes from the other split.
+struct TPrior {
+    std::array<double, kWriters.size()> Original; // a text written in each writer
+    // The bytes in writer [w] read with reader [r].
+    std::array<std::array<double, kReaders.size()>, kWriters.size()> Read;
+    std::array<double, kWriters.size()> Written; // what the misread text was written in next
+};
+constexpr double kCommon = 3;
+constexpr double kLikely = 5;
+constexpr double kUnusual = 7;
+constexpr double kRare = 9;
+constexpr double kNever = 0; // reading bytes with their own charset: no chain has such a step
+// clang-format off
+constexpr TPrior kPrior = {
+    // utf-8 1251  koi8-r cp866 8859-5 mac
+    {  0,    0,    0,     1,    3,     3 },
+    {{
+        // read as: windows-1251, koi8-r, cp866, iso-8859-5, x-mac-cyrillic, windows-1252
+        {kCommon,  kCommon,  kLikely,  kRare,   kRare,   kCommon }, // utf-8
+        {kNever,   kCommon,  kUnusual, kRare,   kRare,   kLikely }, // windows-1251
+        {kCommon,  kNever,   kUnusual, kRare,   kRare,   kLikely }, // koi8-r
+        {kCommon,  kLikely,  kNever,   kRare,   kRare,   kUnusual}, // cp866
+        {kUnusual, kUnusual, kRare,    kNever,  kRare,   kRare   }, // iso-8859-5
+        {kUnusual, kUnusual, kRare,    kRare,   kNever,  kRare   }, // x-mac-cyrillic
+    }},
+    // utf-8 1251  koi8-r cp866 8859-5 mac
+    {  0,    1,    1,     2,    3,     3 },
+};
+// clang-format on
+
 template <std::size_t N>
 constexpr std::size_t IndexIn(const std::array<TCharsetId, N>& list, TCharsetId charset) {
     for (std::size_t i = 0; i < N; ++i)
@@ -33,13 +79,23 @@ constexpr std::size_t IndexIn(const std::array<TCharsetId, N>& list, TCharsetId 
     return N;
 }
 
+// The prior cost of a chain in the units of a score. Every charset of a chain the search makes
+// is in the lists.
 std::int64_t ChainCost(const TDamageChain& chain) {
-    return kReadingPenalty * chain.Count;
+    double cost = kPrior.Original[IndexIn(kWriters, chain.Original)];
+    TCharsetId from = chain.Original;
+    for (std::uint8_t r = 0; r < chain.Count; ++r) {
+        const TReading& reading = chain.Readings[r];
+        cost += kPrior.Read[IndexIn(kWriters, from)][IndexIn(kReaders, reading.Read)] +
+                kPrior.Written[IndexIn(kWriters, reading.Written)];
+        from = reading.Written;
+    }
+    return Evidence(cost);
 }
 
-// Scores are sums over characters that are far from independent: the shares are taken at this
-// temperature.
-constexpr double kTemperature = 3.0;
+// A repair is made only when it reads better than the text as it stands by this much (nat of
+// evidence): changing a clean text is worse than leaving a damaged one.
+constexpr double kRepairMargin = 4;
 // Candidates scored on the start of the text after the first ranking by single characters, and
 // of those the ones scored in full.
 constexpr std::size_t kRankedByStart = 24;
@@ -75,6 +131,31 @@ std::uint8_t ClassOf(char32_t c) {
 constexpr std::size_t TripleIndex(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
     return (static_cast<std::size_t>(a) * kFoldCount + b) * kFoldCount + c;
 }
+
+// The model's score of a text of classes, one class at a time: the letters without case (the
+// pair and triple tables), the case pattern on its own.
+class TScorer {
+public:
+    void Add(std::uint8_t c) {
+        const std::uint8_t p = kPairClassOf[c];
+        const std::uint8_t f = kFoldOfClass[c];
+        const std::uint8_t k = kCaseKindOf[c];
+        FScore += kPairWeights[FPrev][p] + kTripleWeights[TripleIndex(FFold2, FFold1, f)] +
+                  kCaseWeights[FCase][k];
+        FPrev = p;
+        FFold2 = FFold1;
+        FFold1 = f;
+        FCase = kCaseNext[FCase][k];
+    }
+    std::int64_t Score() const { return FScore; }
+
+private:
+    std::int64_t FScore = 0;
+    std::uint8_t FPrev = kPairClassOf[kSpaceClass];
+    std::uint8_t FFold1 = kFoldOfClass[kSpaceClass];
+    std::uint8_t FFold2 = kFoldOfClass[kSpaceClass];
+    std::uint8_t FCase = 0;
+};
 
 // A decoded text as indices into its alphabet, so that a reading that maps character to
 // character (single-byte to single-byte) changes only the alphabet.
@@ -163,26 +244,11 @@ std::int64_t ScoreSequence(const TBase& base, const std::vector<char32_t>& chars
     std::vector<std::uint8_t> cls(chars.size());
     for (std::size_t i = 0; i < chars.size(); ++i)
         cls[i] = ClassOf(chars[i]);
-    std::int64_t score = 0;
-    std::uint8_t prev = kSpaceClass;
-    std::uint8_t fold1 = kFoldOfClass[kSpaceClass];
-    std::uint8_t fold2 = fold1;
+    TScorer scorer;
     const std::size_t end = std::min(limit, base.Seq.size());
-    for (std::size_t i = 0; i < end; ++i) {
-        const std::uint8_t c = cls[base.Seq[i]];
-        const std::uint8_t f = kFoldOfClass[c];
-        score += kPairWeights[prev][c] + kTripleWeights[TripleIndex(fold2, fold1, f)];
-        prev = c;
-        fold2 = fold1;
-        fold1 = f;
-    }
-    return score;
-}
-
-// Evidence from outside the text, in the units of a score: a score's nat is worth 1/kTemperature
-// of one (its characters are not independent), the outside evidence's a whole one.
-constexpr std::int64_t Evidence(double nat) {
-    return static_cast<std::int64_t>(nat * kTemperature * kModelScale);
+    for (std::size_t i = 0; i < end; ++i)
+        scorer.Add(cls[base.Seq[i]]);
+    return scorer.Score();
 }
 
 // What a judgement knows of a text besides its bytes, as a bonus on each chain's score.
@@ -210,7 +276,8 @@ struct TEvidence {
 std::int64_t FirstRanking(const TBase& base, const TNode& node, const TEvidence& evidence) {
     std::int64_t score = 0;
     for (std::size_t i = base.AsciiCount; i < node.Chars.size(); ++i)
-        score += static_cast<std::int64_t>(base.Counts[i]) * kSingleWeights[ClassOf(node.Chars[i])];
+        score += static_cast<std::int64_t>(base.Counts[i]) *
+                 kSingleWeights[kPairClassOf[ClassOf(node.Chars[i])]];
     return score + evidence.Bonus(node.Chain);
 }
 
@@ -253,6 +320,7 @@ public:
                 Add(std::move(node));
             }
         }
+        FAsIs = FNodes.size();
         for (int depth = 0; depth < kMostReadings; ++depth) {
             const std::size_t end = FNodes.size();
             for (std::size_t i = FLevelStart; i < end; ++i)
@@ -276,6 +344,11 @@ public:
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t a, std::size_t b) { return first[a] > first[b]; });
         order.resize(std::min(order.size(), kRankedByStart));
+        // The readings of the text as it stands are always scored: a repair must beat the best
+        // of them by kRepairMargin.
+        for (std::size_t i = 0; i < FAsIs; ++i)
+            if (std::find(order.begin(), order.end(), i) == order.end())
+                order.push_back(i);
         // Then by the start of the text, and the best of those over all of it.
         for (std::size_t i : order)
             FNodes[i].Score = ScoreSequence(FBases[FNodes[i].Base], FNodes[i].Chars, kStartLength) +
@@ -283,7 +356,11 @@ public:
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             return FNodes[a].Score > FNodes[b].Score;
         });
+        const auto bestAsIs =
+            *std::find_if(order.begin(), order.end(), [&](std::size_t i) { return i < FAsIs; });
         order.resize(std::min(order.size(), kFullyScored));
+        if (std::find(order.begin(), order.end(), bestAsIs) == order.end())
+            order.push_back(bestAsIs);
         std::sort(order.begin(), order.end());
         for (std::size_t i : order)
             FNodes[i].Score = ScoreSequence(FBases[FNodes[i].Base], FNodes[i].Chars) +
@@ -292,6 +369,13 @@ public:
         for (std::size_t i : order)
             if (FNodes[i].Score > FNodes[best].Score)
                 best = i;
+        // The best reading of the text as it stands. Other readings of the text as it stands
+        // (a clean text in another language) join here as one more candidate with its own score:
+        // a repair must beat every one of them by kRepairMargin.
+        std::int64_t asIs = FNodes[bestAsIs].Score;
+        for (std::size_t i : order)
+            if (i < FAsIs)
+                asIs = std::max(asIs, FNodes[i].Score);
         // Readings of one base are distinct texts already; those of different bases may give the
         // same text, which counts once. Only scores near the best weigh in the share.
         const auto textHash = [&](const TNode& node) {
@@ -312,7 +396,12 @@ public:
         }
         judgement.Chain = FNodes[best].Chain;
         judgement.Confidence = 1 / sum;
-        judgement.Confident = judgement.Confidence >= kConfidentShare && FNodes[best].Score > 0;
+        // A repair must also read as Russian at all; the text as it stands need not (a signature
+        // of names and quotes, a line of figures is clean however little it looks like prose).
+        judgement.Confident =
+            judgement.Confidence >= kConfidentShare &&
+            (best < FAsIs ||
+             (FNodes[best].Score > 0 && FNodes[best].Score - asIs >= Evidence(kRepairMargin)));
         const std::int64_t agreeing =
             FEvidence.Labels[IndexIn(kWriters, judgement.Chain.LastWritten())];
         std::int64_t labels = 0;
@@ -389,6 +478,7 @@ private:
     std::vector<TNode> FNodes;
     std::unordered_map<std::uint64_t, std::size_t> FSeen; // node hash: its index
     std::size_t FLevelStart = 0;
+    std::size_t FAsIs = 0; // the nodes of the text as it stands come first
     bool FCut;
 };
 
@@ -484,19 +574,10 @@ TJudgement JudgeInCompany(const TLabelledText& text, const TJudgement& company) 
 }
 
 std::int64_t ScoreText(std::u32string_view text) {
-    std::int64_t score = 0;
-    std::uint8_t prev = kSpaceClass;
-    std::uint8_t fold1 = kFoldOfClass[kSpaceClass];
-    std::uint8_t fold2 = fold1;
-    for (char32_t ch : text) {
-        const std::uint8_t c = ClassOf(ch);
-        const std::uint8_t f = kFoldOfClass[c];
-        score += kPairWeights[prev][c] + kTripleWeights[TripleIndex(fold2, fold1, f)];
-        prev = c;
-        fold2 = fold1;
-        fold1 = f;
-    }
-    return score;
+    TScorer scorer;
+    for (char32_t ch : text)
+        scorer.Add(ClassOf(ch));
+    return scorer.Score();
 }
 
 std::optional<std::string> ApplyDamage(const TDamageChain& chain, std::u32string_view text) {

@@ -80,9 +80,9 @@ struct TLabelledText {
     std::optional<TCharsetId> Declared;
 };
 
-// The evidence of the labels, in nat: a label is right about twenty times as often as it is
+// The evidence of the labels, in nat: a label is right about fifty times as often as it is
 // wrong. A chain that agrees with every label given gains this much.
-inline constexpr double kLabelEvidence = 3.0;
+inline constexpr double kLabelEvidence = 4.0;
 // The evidence of a text's company for its chain (JudgeInCompany), in nat: a short text takes its
 // company's verdict unless its own letters speak against it by as much.
 inline constexpr double kCompanyEvidence = 4.0;

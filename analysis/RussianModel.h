@@ -16,6 +16,9 @@ inline constexpr std::uint8_t kSpaceClass = 0;
 inline constexpr std::uint8_t kControlClass = 88;
 inline constexpr std::uint8_t kFirstLetterClass = 1;
 inline constexpr std::uint8_t kLastLetterClass = 66;
+// Classes of the pair and single tables: the classes without case (each letter's small
+// and capital one class, a-z and A-Z one).
+inline constexpr int kPairCount = 56;
 // Classes of the triple table: letters without case (0-32), space, anything else.
 inline constexpr int kFoldCount = 35;
 inline constexpr int kModelScale = 64; // table values are 1/kModelScale nat
@@ -31,8 +34,18 @@ extern const std::array<TListedClass, 84> kListedClasses;
 inline constexpr std::uint8_t kSymbolClass = 87;
 // The fold of each class into the triple table's classes.
 extern const std::array<std::uint8_t, kClassCount> kFoldOfClass;
-extern const std::array<std::int16_t, kClassCount> kSingleWeights;
-extern const std::array<std::array<std::int16_t, kClassCount>, kClassCount> kPairWeights;
+// The class without case of each class.
+extern const std::array<std::uint8_t, kClassCount> kPairClassOf;
+extern const std::array<std::int16_t, kPairCount> kSingleWeights;
+extern const std::array<std::array<std::int16_t, kPairCount>, kPairCount> kPairWeights;
+// The case pattern: each character's kind (0 no Russian letter, 1 small, 2 capital), the
+// state after it (0 no letter before, 1 after a small one, 2 after a word's first capital,
+// 3 after a capital that followed a letter) and the weight of each kind in each state.
+inline constexpr int kCaseStates = 4;
+inline constexpr int kCaseKinds = 3;
+extern const std::array<std::uint8_t, kClassCount> kCaseKindOf;
+extern const std::array<std::array<std::uint8_t, kCaseKinds>, kCaseStates> kCaseNext;
+extern const std::array<std::array<std::int16_t, kCaseKinds>, kCaseStates> kCaseWeights;
 extern const std::array<std::int16_t, kFoldCount * kFoldCount * kFoldCount> kTripleWeights;
 
 } // namespace vorn

@@ -25,6 +25,18 @@ std::string Utf8(std::u32string_view text) {
     return *EncodeText(TCharsetId::UTF8, text);
 }
 
+TDamageChain Chain(TCharsetId original, std::vector<TReading> readings = {}) {
+    TDamageChain chain;
+    chain.Original = original;
+    for (const TReading& r : readings)
+        chain.Readings[chain.Count++] = r;
+    return chain;
+}
+
+constexpr TCharsetId kUtf8 = TCharsetId::UTF8;
+constexpr TCharsetId kWin = TCharsetId::Windows1251;
+constexpr TCharsetId kKoi = TCharsetId::KOI8R;
+
 std::string Describe(const TDamageChain& chain) {
     std::string text = std::string(CharsetName(chain.Original));
     for (std::uint8_t r = 0; r < chain.Count; ++r)
@@ -60,10 +72,33 @@ std::vector<TDamageChain> AllChains() {
     return chains;
 }
 
+// The wrong readings Russian mail usually suffers: koi8-r and Windows-1251 taken for each other,
+// UTF-8 read as Windows-1251, Windows-1252 or koi8-r, CP866 read as Windows-1251; the misread
+// text written in UTF-8, Windows-1251 or koi8-r.
+bool Usual(const TDamageChain& chain) {
+    const auto written = [](TCharsetId c) {
+        return c == TCharsetId::UTF8 || c == TCharsetId::Windows1251 || c == TCharsetId::KOI8R;
+    };
+    TCharsetId from = chain.Original;
+    for (std::uint8_t r = 0; r < chain.Count; ++r) {
+        const TCharsetId read = chain.Readings[r].Read;
+        const bool usual = (from == TCharsetId::KOI8R && read == TCharsetId::Windows1251) ||
+                           (from == TCharsetId::Windows1251 && read == TCharsetId::KOI8R) ||
+                           (from == TCharsetId::UTF8 &&
+                            (read == TCharsetId::Windows1251 || read == TCharsetId::Windows1252 ||
+                             read == TCharsetId::KOI8R)) ||
+                           (from == TCharsetId::CP866 && read == TCharsetId::Windows1251);
+        if (!usual || !written(chain.Readings[r].Written))
+            return false;
+        from = chain.Readings[r].Written;
+    }
+    return true;
+}
+
 TEST(Damage, UndoesEveryChainOfUpToTwoReadings) {
     int made = 0;
-    int shortRight = 0;
-    int shortMade = 0;
+    int usualRight = 0;
+    int usualMade = 0;
     for (const TDamageChain& chain : AllChains()) {
         for (const std::u32string* text : {&kShort, &kLong}) {
             // A reading that cannot write a character writes "?": no chain undoes that.
@@ -79,12 +114,17 @@ TEST(Damage, UndoesEveryChainOfUpToTwoReadings) {
                 EXPECT_TRUE(judgement.Confident && right)
                     << Describe(chain) << ": judged " << Describe(judgement.Chain) << " at "
                     << judgement.Confidence;
-            } else {
+            } else if (Usual(chain)) {
                 // A short text may stay unjudged, never be judged wrongly.
                 EXPECT_TRUE(!judgement.Confident || right)
                     << Describe(chain) << ": judged " << Describe(judgement.Chain);
-                ++shortMade;
-                shortRight += judgement.Confident && right;
+                ++usualMade;
+                usualRight += judgement.Confident && right;
+            } else {
+                // A rare damage on a short text may also be taken for a clean text (left as it
+                // stands); it is never undone wrongly.
+                EXPECT_TRUE(!judgement.Confident || right || judgement.Chain.Count == 0)
+                    << Describe(chain) << ": judged " << Describe(judgement.Chain);
             }
             // The last writing is the charset that a repair writes by default: undoing into it
             // and reading that back gives the text.
@@ -95,7 +135,8 @@ TEST(Damage, UndoesEveryChainOfUpToTwoReadings) {
         }
     }
     EXPECT_GT(made, 500); // most chains can be made on both texts
-    EXPECT_GT(shortRight * 10, shortMade * 9) << shortRight << " of " << shortMade;
+    EXPECT_GT(usualMade, 20);
+    EXPECT_GT(usualRight * 100, usualMade * 98) << usualRight << " of " << usualMade;
 }
 
 TEST(Damage, NamesTheChainInOrder) {
@@ -145,6 +186,58 @@ TEST(Damage, LeavesCleanTextsAsTheyStand) {
     }
 }
 
+std::u32string Repeat(std::u32string_view piece, std::size_t times) {
+    std::u32string text;
+    for (std::size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// Case is no damage, and neither are the shapes mail takes: none of these is ever repaired, in
+// any charset it can be written in, and each is judged clean outright.
+TEST(Damage, NeverRepairsCleanTextOfEveryDayShapes) {
+    struct TCase {
+        const char* Name;
+        std::u32string Text;
+    };
+    const TCase cases[] = {
+        {"a shouted line", U"ВНИМАНИЕ! СРОЧНО ПРОЧИТАЙТЕ ЭТО СООБЩЕНИЕ ДО КОНЦА ДНЯ.\n"},
+        {"a short greeting in capitals", U"ПРИВЕТ ВСЕМ"},
+        {"Title Case", U"Годовой Отчёт Отдела Продаж За Март"},
+        {"capitals and small letters", U"СРОЧНО: отчёт за март готов, ЖДУ ОТВЕТА до пятницы"},
+        {"one word ten times", Repeat(U"При ", 10)},
+        {"one word on ten lines", Repeat(U"При\n", 10)},
+        {"a word and a space many times", Repeat(U"При ", 2000)},
+        {"a word in capitals repeated", Repeat(U"ВНИМАНИЕ ", 30)},
+        {"short lines", U"Да\nНет\nМожет быть\nЗавтра\n"},
+        {"a list", U"1. Хлеб\n2. Молоко\n3. Сыр и масло\n- яйца\n- чай\n"},
+        {"a table", U"| Имя | Кол-во | Цена |\n|---|---|---|\n| Стол | 2 | 1500,00 |\n"
+                    U"| Стул | 12 | 300,50 |\n"},
+        {"code with Russian comments",
+         U"int total = 0;  // сумма по всем строкам\nfor (int i = 0; i < n; ++i)\n"
+         U"    total += row[i];  // без учёта скидки\n"},
+        {"numbers and dates",
+         U"Итого: 12 345,67 руб. от 03.01.2027, счёт 4815/16, тел. 8-800-555-35-35"},
+        {"Russian and English",
+         U"Привет! The report is attached, см. таблицу below. Deadline — пятница, thanks."},
+        {"a signature", U"--\nС уважением,\nИВАН ПЕТРОВ\nООО «Ромашка»\n"},
+    };
+    for (const TCase& c : cases)
+        for (const TCharsetId charset : {kUtf8, kWin, kKoi, TCharsetId::CP866, TCharsetId::ISO88595,
+                                         TCharsetId::MacCyrillic}) {
+            // Characters a charset lacks ("«", "—", "ё") leave that charset out.
+            const auto bytes = EncodeText(charset, c.Text);
+            if (!bytes)
+                continue;
+            // A text in capitals reads alike in CP866 and Mac Cyrillic: either name is right.
+            const TJudgement judgement = JudgeDamage(*bytes);
+            EXPECT_TRUE(judgement.Confident && judgement.Chain.Count == 0 &&
+                        UndoDamage(judgement.Chain, kUtf8, *bytes) == Utf8(c.Text))
+                << c.Name << " in " << CharsetName(charset) << ": judged "
+                << Describe(judgement.Chain) << " at " << judgement.Confidence;
+        }
+}
+
 TEST(Damage, JudgesByTheFirstBytesOnly) {
     TDamageChain chain;
     chain.Original = TCharsetId::UTF8;
@@ -160,18 +253,6 @@ TEST(Damage, JudgesByTheFirstBytesOnly) {
     EXPECT_EQ(prefix.Chain, whole.Chain);
     EXPECT_EQ(prefix.Confidence, whole.Confidence);
 }
-
-TDamageChain Chain(TCharsetId original, std::vector<TReading> readings = {}) {
-    TDamageChain chain;
-    chain.Original = original;
-    for (const TReading& r : readings)
-        chain.Readings[chain.Count++] = r;
-    return chain;
-}
-
-constexpr TCharsetId kUtf8 = TCharsetId::UTF8;
-constexpr TCharsetId kWin = TCharsetId::Windows1251;
-constexpr TCharsetId kKoi = TCharsetId::KOI8R;
 
 TEST(Damage, LabelCountsAsEvidenceAndAWrongOneIsFound) {
     struct TCase {
@@ -199,6 +280,21 @@ TEST(Damage, LabelCountsAsEvidenceAndAWrongOneIsFound) {
         EXPECT_EQ(judgement.Chain, c.Judged) << c.Name << ": " << Describe(judgement.Chain);
         EXPECT_EQ(judgement.LabelWrong, c.LabelWrong) << c.Name;
     }
+}
+
+TEST(Damage, ShortTextsAreSettledByTheirLabel) {
+    // Two or three letters say little on their own; the label decides unless they contradict it.
+    int unsureAlone = 0;
+    for (const std::u32string word : {U"мир", U"дом", U"кот", U"ёжик", U"щука", U"юла"})
+        for (const TCharsetId charset : {kWin, kKoi, TCharsetId::CP866}) {
+            const std::string bytes = *EncodeText(charset, word);
+            unsureAlone += !JudgeDamage(bytes).Confident;
+            const TJudgement judgement = JudgeDamage(bytes, charset);
+            EXPECT_TRUE(judgement.Confident && judgement.Chain == Chain(charset))
+                << Utf8(word) << " in " << CharsetName(charset) << ": "
+                << Describe(judgement.Chain);
+        }
+    EXPECT_GT(unsureAlone, 0); // the label is what settles them
 }
 
 TEST(Damage, TextsThatBelongTogetherAreJudgedAsOne) {

@@ -15,6 +15,7 @@
 
 #include "Fixtures.h"
 #include "VornRun.h"
+#include "analysis/Damage.h"
 #include "analysis/StatAnalyzer.h"
 #include "codec/Encodings.h"
 
@@ -24,6 +25,13 @@ namespace {
 // стол in Windows-1251: only the Windows-1251 reading scores.
 const std::string kStolWin = "\xF1\xF2\xEE\xEB";
 
+// The damage model's confidence in a text as the command prints it.
+std::string ConfidenceOf(const std::string& text) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%.2f", JudgeDamage(text).Confidence);
+    return number;
+}
+
 TEST(Analyze, ShowsTheFourSharesAndTheVerdictWithTheDialogsLabels) {
     const TVornRun run = RunVorn({"analyze"}, kStolWin);
     EXPECT_EQ(run.Status, 0) << run.Err;
@@ -32,7 +40,8 @@ TEST(Analyze, ShowsTheFourSharesAndTheVerdictWithTheDialogsLabels) {
                        "  Windows-1251               100.00 %\n"
                        "  Win1251->Vorn (Vorn)         0.00 %\n"
                        "  Vorn -> Win1251 (Win1251)    0.00 %\n"
-                       "  charset: windows-1251, undamaged (confidence 0.94)\n");
+                       "  charset: windows-1251, undamaged (confidence " +
+                           ConfidenceOf(kStolWin) + ")\n");
     const TVornRun none = RunVorn({"analyze"}, "no Cyrillic here");
     EXPECT_EQ(none.Status, 0);
     EXPECT_EQ(none.Out.substr(0, none.Out.find('\n')), "-: no clear verdict");
@@ -48,9 +57,8 @@ TEST(Analyze, JsonGivesOneObjectPerFileAndLine) {
     const std::string oddJson = dir.Path() + "/a\\\"b\\u00ff.txt";
     EXPECT_EQ(run.Out, "{\"file\":\"" + stol +
                            "\",\"shares\":[0,100,0,0],\"verdict\":1,\"label\":\"Windows-1251\","
-                           "\"charset\":\"windows-1251\",\"damage\":[],\"confidence\":0.94}\n"
-                           "{\"file\":\"" +
-                           oddJson +
+                           "\"charset\":\"windows-1251\",\"damage\":[],\"confidence\":" +
+                           ConfidenceOf(kStolWin) + "}\n{\"file\":\"" + oddJson +
                            "\",\"shares\":[0,0,0,0],\"verdict\":4,\"label\":null,"
                            "\"charset\":\"us-ascii\",\"damage\":[],\"confidence\":1.00}\n");
 }

@@ -20,13 +20,22 @@ every byte and can be undone.
 
 Model: every character falls into one of the classes below (the 66 Russian letters with case,
 space, digits, Latin letters, punctuation, other Cyrillic, accented Latin, symbols, controls).
-  - pair table: ln P_ru(b | a) - ln P_moji(b | a) over classes, in 1/64 nat. P_ru counts the
+Case is no damage: capitals are everyday mail (subjects, headlines, signatures), so the letters
+are scored without case and the case pattern on its own.
+  - pair table: ln P_ru(b | a) - ln P_moji(b | a) over the classes without case (the capitals
+    and small letters of each Russian and Latin letter one class), in 1/64 nat. P_ru counts the
     corpus; P_moji counts what the corpus looks like after wrong readings: every sample written
-    in each charset and decoded with each other one, once and twice, so that scoring a reading
-    weighs how Russian it looks against how much it looks like mojibake.
+    in each charset and decoded with each other one, once and twice, both as it stands and in
+    capitals, so that scoring a reading weighs how Russian it looks against how much it looks
+    like mojibake.
   - triple table: ln P_ru(z | x y) - ln P_ru(z | y) over letters without case, space and the
     rest, in 1/64 nat: what a third letter adds to the pair.
-  - single table: ln P_ru(a) - ln P_moji(a), for the cheap first ranking of candidates.
+  - case table: within a run of Russian letters, a capital after a small letter and a small one
+    after two capitals (the marks of a wrong table: "рТЙЧЕФ", "ПРивет") weigh
+    ln P_ru - ln P_moji of that step; every other step (small letters, Title Case, ALL CAPS)
+    weighs 0, so that no case pattern of clean text counts against it.
+  - single table: ln P_ru(a) - ln P_moji(a) over the classes without case, for the cheap first
+    ranking of candidates.
 
 The generated files are committed; the build never needs the corpus.
 Run: python3 tools/damage/gen_russian_model.py > tools/damage/run.log, then
@@ -50,6 +59,7 @@ HOLD_OUT_EVERY = 10
 WORD_WEIGHT = 0.25
 SCALE = 64
 MIXED_SCRIPT = 6  # nat
+CASE_LIMIT = 10  # nat
 
 # The order of codec/Charsets.h's TCharsetId.
 CHARSETS = [
@@ -191,6 +201,53 @@ def to_classes(text):
     return [char_class(ord(ch)) for ch in text]
 
 
+# Classes without case, for the pair and single tables: 0 space, 1-33 the Russian letters, then
+# one class for Latin letters and the rest of the classes after A-Z in their order.
+def pair_class(c):
+    if 34 <= c <= 66:
+        return c - 33
+    if c == LAT_UPPER:
+        return LAT_LOWER - 33
+    if c < LAT_UPPER:
+        return c if c < 34 else c - 33
+    return c - 34
+
+
+PAIR_COUNT = pair_class(CLASS_COUNT - 1) + 1
+PAIR_NAMES = [None] * PAIR_COUNT
+for _c in range(CLASS_COUNT):
+    if PAIR_NAMES[pair_class(_c)] is None:
+        PAIR_NAMES[pair_class(_c)] = CLASS_NAMES[_c].replace("a-z", "latin")
+assert PAIR_COUNT == 56 and None not in PAIR_NAMES
+
+# The case pattern: the state after each character (0 no Russian letter before it, 1 after a small
+# letter, 2 after a word's first capital, 3 after a capital that followed another letter) and
+# the kind of each character (0 no Russian letter, 1 small, 2 capital).
+CASE_STATES, CASE_KINDS = 4, 3
+
+
+def case_kind(c):
+    return 1 if 1 <= c <= 33 else 2 if 34 <= c <= 66 else 0
+
+
+def case_next(state, kind):
+    return 0 if kind == 0 else 1 if kind == 1 else (2 if state == 0 else 3)
+
+
+# The steps that may weigh: a capital after a small letter, a small letter after two capitals.
+MIXED_STEPS = [(1, 2), (3, 1)]
+
+
+def count_case(texts, weight, steps):
+    for text in texts:
+        state = 0
+        for c in to_classes(text):
+            kind = case_kind(c)
+            if kind and state:
+                steps[(state, kind)] += weight
+            state = case_next(state, kind)
+
+
 def read_fortunes():
     files = sorted(f for f in glob.glob(os.path.join(FORTUNES, "*"))
                    if os.path.isfile(f) and not os.path.islink(f) and not f.endswith(".dat"))
@@ -234,13 +291,13 @@ def read_words():
 
 def count(texts, weight, uni, bi, tri=None):
     for text in texts:
-        cls = to_classes(text)
+        cls = [pair_class(c) for c in to_classes(text)]
         for c in cls:
             uni[c] += weight
         for a, b in zip(cls, cls[1:]):
             bi[(a, b)] += weight
         if tri is not None:
-            f = [fold(c) for c in cls]
+            f = [fold(c) for c in to_classes(text)]
             for x, y, z in zip(f, f[1:], f[2:]):
                 tri[(x, y, z)] += weight
 
@@ -293,50 +350,70 @@ def main():
         f"{len(train)} for the model, {len(held)} held out (every {HOLD_OUT_EVERY}th)")
     log(f"hunspell-ru: {HUNSPELL}: {len(words)} words, weight {WORD_WEIGHT}")
 
-    ru_uni, ru_bi, ru_tri = Counter(), Counter(), Counter()
+    ru_uni, ru_bi, ru_tri, ru_case = Counter(), Counter(), Counter(), Counter()
     count(train, 1.0, ru_uni, ru_bi, ru_tri)
     count(["\n".join(words)], WORD_WEIGHT, ru_uni, ru_bi, ru_tri)
+    count_case(train, 1.0, ru_case)
+    count_case(["\n".join(words)], WORD_WEIGHT, ru_case)
     log(f"russian: {sum(ru_uni.values()):.0f} characters, {len(ru_bi)} class pairs, "
         f"{len(ru_tri)} folded triples")
 
     # Samples for the mojibake model: a spread of the training fortunes.
-    sample1 = train[::20]
-    sample2 = train[::400]
-    moji_uni, moji_bi = Counter(), Counter()
+    # Every tenth of them in capitals: the damage of a text in capitals looks otherwise.
+    sample1 = [t.upper() if i % 10 == 5 else t for i, t in enumerate(train[::20])]
+    sample2 = [t.upper() if i % 10 == 5 else t for i, t in enumerate(train[::400])]
+    moji_uni, moji_bi, moji_case = Counter(), Counter(), Counter()
     m1 = mojibake(sample1, 1)
     m2 = mojibake(sample2, 2)
     count(m1, 1.0, moji_uni, moji_bi)
+    count_case(m1, 1.0, moji_case)
     # Two readings in a row weigh as much in all as one.
     w2 = sum(len(t) for t in m1) / max(1, sum(len(t) for t in m2))
     count(m2, w2, moji_uni, moji_bi)
+    count_case(m2, w2, moji_case)
     log(f"mojibake: {len(m1)} texts after one reading, {len(m2)} after two (weight {w2:.3f}); "
         f"{sum(moji_uni.values()):.0f} characters, {len(moji_bi)} class pairs")
 
-    ru_p1, ru_p2 = conditional(ru_bi, ru_uni, CLASS_COUNT, 1.0)
-    mo_p1, mo_p2 = conditional(moji_bi, moji_uni, CLASS_COUNT, 1.0)
-    single = [clamp16(SCALE * (math.log(ru_p1[a]) - math.log(mo_p1[a]))) for a in range(CLASS_COUNT)]
+    ru_p1, ru_p2 = conditional(ru_bi, ru_uni, PAIR_COUNT, 1.0)
+    mo_p1, mo_p2 = conditional(moji_bi, moji_uni, PAIR_COUNT, 1.0)
+    single = [clamp16(SCALE * (math.log(ru_p1[a]) - math.log(mo_p1[a]))) for a in range(PAIR_COUNT)]
     # A pair seen less than twice in Russian text is no evidence for a reading, however rare it
     # is in mojibake: its weight is at most 0.
     pair = [[clamp16(SCALE * (math.log(ru_p2(a, b)) - math.log(mo_p2(a, b))))
-             for b in range(CLASS_COUNT)] for a in range(CLASS_COUNT)]
-    for a in range(CLASS_COUNT):
-        for b in range(CLASS_COUNT):
+             for b in range(PAIR_COUNT)] for a in range(PAIR_COUNT)]
+    for a in range(PAIR_COUNT):
+        for b in range(PAIR_COUNT):
             if ru_bi.get((a, b), 0) < 2:
                 pair[a][b] = min(pair[a][b], 0)
     # A word of Latin and Cyrillic letters is what undoing the wrong chain on Western text
     # makes: neither Russian nor the mojibake a reading leaves.
-    latin = [LAT_LOWER, LAT_UPPER, LATIN_EXT]
-    cyrillic = list(range(1, 67)) + [CYR_OTHER]
+    latin = [pair_class(LAT_LOWER), pair_class(LATIN_EXT)]
+    cyrillic = list(range(1, 34)) + [pair_class(CYR_OTHER)]
     for a in latin:
         for b in cyrillic:
             pair[a][b] = min(pair[a][b], -MIXED_SCRIPT * SCALE)
             pair[b][a] = min(pair[b][a], -MIXED_SCRIPT * SCALE)
 
+    case = [[0] * CASE_KINDS for _ in range(CASE_STATES)]
+    case_log = []
+    for state, kind in MIXED_STEPS:
+        def rate(steps):
+            n = sum(steps.get((state, k), 0) for k in (1, 2))
+            return (steps.get((state, kind), 0) + 0.5) / (n + 1.0)
+        # At most CASE_LIMIT: one word in CamelCase (a firm's name) must not outweigh a line.
+        case[state][kind] = max(-CASE_LIMIT * SCALE, min(0, clamp16(
+            SCALE * (math.log(rate(ru_case)) - math.log(rate(moji_case))))))
+        case_log.append(f"state {state} kind {kind}: russian {rate(ru_case):.5f}, "
+                        f"mojibake {rate(moji_case):.5f}, weight {case[state][kind]}")
+
+    def pair_fold(p):
+        return p - 1 if 1 <= p <= 33 else FOLD_SPACE if p == SPACE else FOLD_OTHER
+
     f_uni, f_bi = Counter(), Counter()
     for c, v in ru_uni.items():
-        f_uni[fold(c)] += v
+        f_uni[pair_fold(c)] += v
     for (a, b), v in ru_bi.items():
-        f_bi[(fold(a), fold(b))] += v
+        f_bi[(pair_fold(a), pair_fold(b))] += v
     _, f_p2 = conditional(f_bi, f_uni, FOLD_COUNT, 1.0)
     k3 = 2.0
     triple = []
@@ -348,14 +425,16 @@ def main():
                 p3 = (ru_tri.get((x, y, z), 0) + k3 * p2) / (n + k3)
                 triple.append(clamp16(SCALE * (math.log(p3) - math.log(p2))))
 
-    log("single (1/64 nat): " + " ".join(f"{CLASS_NAMES[a]}={single[a]}" for a in range(CLASS_COUNT)))
-    for a in (1 + LOWER.index("о"), 34 + UPPER.index("Р"), SPACE, CONTROL):
-        best = sorted(range(CLASS_COUNT), key=lambda b: -pair[a][b])[:8]
-        log(f"pair after {CLASS_NAMES[a]!r}: " +
-            " ".join(f"{CLASS_NAMES[b]}={pair[a][b]}" for b in best))
+    log("single (1/64 nat): " + " ".join(f"{PAIR_NAMES[a]}={single[a]}" for a in range(PAIR_COUNT)))
+    for a in (1 + LOWER.index("о"), 1 + LOWER.index("р"), SPACE, pair_class(CONTROL)):
+        best = sorted(range(PAIR_COUNT), key=lambda b: -pair[a][b])[:8]
+        log(f"pair after {PAIR_NAMES[a]!r}: " +
+            " ".join(f"{PAIR_NAMES[b]}={pair[a][b]}" for b in best))
+    for line in case_log:
+        log("case " + line)
 
     write_tables()
-    write_model(single, pair, triple)
+    write_model(single, pair, triple, case)
     log("wrote codec/CyrillicTables.h, analysis/RussianModel.h, analysis/RussianModel.cpp")
 
 
@@ -382,7 +461,7 @@ def write_tables():
         f.write("\n".join(lines))
 
 
-def write_model(single, pair, triple):
+def write_model(single, pair, triple, case):
     low = [char_class(cp) for cp in range(LOW_LIMIT)]
     h = [HEADER, "#pragma once", "", "#include <array>", "#include <cstdint>", "",
          "namespace vorn {", "",
@@ -394,6 +473,9 @@ def write_model(single, pair, triple):
          f"inline constexpr std::uint8_t kControlClass = {CONTROL};",
          f"inline constexpr std::uint8_t kFirstLetterClass = 1;",
          f"inline constexpr std::uint8_t kLastLetterClass = 66;",
+         "// Classes of the pair and single tables: the classes without case (each letter's small",
+         "// and capital one class, a-z and A-Z one).",
+         f"inline constexpr int kPairCount = {PAIR_COUNT};",
          "// Classes of the triple table: letters without case (0-32), space, anything else.",
          f"inline constexpr int kFoldCount = {FOLD_COUNT};",
          f"inline constexpr int kModelScale = {SCALE}; // table values are 1/kModelScale nat",
@@ -406,8 +488,18 @@ def write_model(single, pair, triple):
          f"inline constexpr std::uint8_t kSymbolClass = {SYMBOL};",
          "// The fold of each class into the triple table's classes.",
          "extern const std::array<std::uint8_t, kClassCount> kFoldOfClass;",
-         "extern const std::array<std::int16_t, kClassCount> kSingleWeights;",
-         "extern const std::array<std::array<std::int16_t, kClassCount>, kClassCount> kPairWeights;",
+         "// The class without case of each class.",
+         "extern const std::array<std::uint8_t, kClassCount> kPairClassOf;",
+         "extern const std::array<std::int16_t, kPairCount> kSingleWeights;",
+         "extern const std::array<std::array<std::int16_t, kPairCount>, kPairCount> kPairWeights;",
+         "// The case pattern: each character's kind (0 no Russian letter, 1 small, 2 capital), the",
+         "// state after it (0 no letter before, 1 after a small one, 2 after a word's first capital,",
+         "// 3 after a capital that followed a letter) and the weight of each kind in each state.",
+         f"inline constexpr int kCaseStates = {CASE_STATES};",
+         f"inline constexpr int kCaseKinds = {CASE_KINDS};",
+         "extern const std::array<std::uint8_t, kClassCount> kCaseKindOf;",
+         "extern const std::array<std::array<std::uint8_t, kCaseKinds>, kCaseStates> kCaseNext;",
+         "extern const std::array<std::array<std::int16_t, kCaseKinds>, kCaseStates> kCaseWeights;",
          "extern const std::array<std::int16_t, kFoldCount * kFoldCount * kFoldCount> kTripleWeights;",
          "", "} // namespace vorn", ""]
     with open(os.path.join(ROOT, "analysis", "RussianModel.h"), "w") as f:
@@ -423,12 +515,23 @@ def write_model(single, pair, triple):
     c += [f"    {{0x{cp:04X}, {char_class(cp)}}}," for cp in LISTED]
     c += ["}};", "", "const std::array<std::uint8_t, kClassCount> kFoldOfClass = {"]
     c += rows([fold(k) for k in range(CLASS_COUNT)], 30)
-    c += ["};", "", "const std::array<std::int16_t, kClassCount> kSingleWeights = {"]
+    c += ["};", "", "const std::array<std::uint8_t, kClassCount> kPairClassOf = {"]
+    c += rows([pair_class(k) for k in range(CLASS_COUNT)], 30)
+    c += ["};", "", "const std::array<std::int16_t, kPairCount> kSingleWeights = {"]
     c += rows(single, 16)
-    c += ["};", "", "const std::array<std::array<std::int16_t, kClassCount>, kClassCount> "
+    c += ["};", "", "const std::array<std::uint8_t, kClassCount> kCaseKindOf = {"]
+    c += rows([case_kind(k) for k in range(CLASS_COUNT)], 30)
+    c += ["};", "", "const std::array<std::array<std::uint8_t, kCaseKinds>, kCaseStates> "
+          "kCaseNext = {{"]
+    c += ["    {" + ", ".join(str(case_next(st, k)) for k in range(CASE_KINDS)) + "},"
+          for st in range(CASE_STATES)]
+    c += ["}};", "", "const std::array<std::array<std::int16_t, kCaseKinds>, kCaseStates> "
+          "kCaseWeights = {{"]
+    c += ["    {" + ", ".join(str(v) for v in case[st]) + "}," for st in range(CASE_STATES)]
+    c += ["}};", "", "const std::array<std::array<std::int16_t, kPairCount>, kPairCount> "
           "kPairWeights = {{"]
-    for a in range(CLASS_COUNT):
-        c.append(f"    {{ // after {CLASS_NAMES[a]}")
+    for a in range(PAIR_COUNT):
+        c.append(f"    {{ // after {PAIR_NAMES[a]}")
         c += ["    " + r for r in rows(pair[a], 15)]
         c.append("    },")
     c += ["}};", "", "const std::array<std::int16_t, kFoldCount * kFoldCount * kFoldCount> "

@@ -3,25 +3,40 @@
 tools/damage/gen_russian_model.py holds out (every tenth), cut into pieces of 16 to 1024
 characters, damaged by each chain below and judged by the command.
 
-A judgement is right when it is confident and undoing the chain it names gives the text back
-(chains with the same effect count alike); wrong when it is confident and gives anything else;
-otherwise unsure (the command would leave the text unchanged). Prints one row per chain: right %
-and, after the slash, wrong %, for each length.
+The held-out fortunes are split in two: every other one is the development split, on which the
+model's weights and the prior over chains are tuned (--dev), the rest the test split, which
+gives the table in the notes and is never tuned on.
 
-Run: python3 tools/damage/measure_accuracy.py build/native/vorn [SAMPLES] > tools/damage/accuracy.txt
+Every chain is measured on the pieces as they stand (mixed case) and in capitals (ALL CAPS,
+the form of subjects, headlines and shouting). A judgement is right when it is confident and
+undoing the chain it names gives the text back (chains with the same effect count alike: a text
+in capitals reads the same in CP866 and Mac Cyrillic);
+confidently wrong when it is confident (0.9 or more) and gives anything else; otherwise unsure
+(the command leaves the text unchanged, status 3). Each cell shows right % / confidently wrong %
+with the 95 % Wilson interval of the right share; the clean rows show also "left alone" (right or
+unsure). A second table judges clean texts of the kinds mail is full of (lines in capitals,
+repeated words, short lines, lists, tables, code with Russian comments, numbers, Russian mixed
+with English) in every charset a text is written in.
+
+Run: python3 tools/damage/measure_accuracy.py build/native/vorn [--samples N] [--dev]
+       [--jobs N] > tools/damage/accuracy.txt
 """
 
+import argparse
 import json
+import math
 import os
 import random
 import subprocess
 import sys
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_russian_model as model  # noqa: E402
 
 LENGTHS = [16, 32, 64, 128, 256, 1024]
+FORMS = ["mixed", "caps"]
 
 CHAINS = [
     ["utf-8"], ["windows-1251"], ["koi8-r"], ["cp866"], ["iso-8859-5"], ["x-mac-cyrillic"],
@@ -54,6 +69,12 @@ CHAINS = [
     "any one reading",
     "any two readings",
 ]
+
+# English words for the mixed texts (our own list: the model never counted English).
+ENGLISH = ("the report is attached please see below meeting at noon thanks best regards version "
+           "update server error file folder price order invoice deadline draft final").split()
+CLEAN_KINDS = ["capitals", "repeated words", "short lines", "list", "table",
+               "code with comments", "numbers", "with English"]
 
 
 def apply(chain, text):
@@ -92,70 +113,185 @@ def random_chain(rng, readings):
     return chain
 
 
-def pieces(text, length, count, rng):
-    out = []
-    while len(out) < count:
+def piece(text, length, rng):
+    while True:
         start = rng.randrange(0, len(text) - length)
         start = text.find(" ", start) + 1
-        piece = text[start:start + length]
-        if len(piece) == length and sum(ch.isalpha() and ord(ch) > 0x400 for ch in piece) > length // 3:
-            out.append(piece)
-    return out
+        out = text[start:start + length]
+        if len(out) == length and sum(ch.isalpha() and ord(ch) > 0x400 for ch in out) > length // 3:
+            return out
+
+
+def words_of(text):
+    return [w for w in (w.strip(".,!?:;()\"'«»—-") for w in text.split()) if len(w) >= 2]
+
+
+def clean_text(kind, words, rng):
+    """A clean text of the kind, made of held-out words."""
+    pick = lambda n: [rng.choice(words) for _ in range(n)]  # noqa: E731
+    if kind == "capitals":
+        return " ".join(pick(rng.randint(2, 8))).upper() + rng.choice(["!", ".", "", "!!!"])
+    if kind == "repeated words":
+        word = rng.choice(words)
+        word = rng.choice([word, word.upper(), word.capitalize()])
+        return (word + rng.choice([" ", "\n", ", "])) * rng.randint(3, 40)
+    if kind == "short lines":
+        return "\n".join(" ".join(pick(rng.randint(1, 3))) for _ in range(rng.randint(2, 8))) + "\n"
+    if kind == "list":
+        marks = rng.choice(["{n}. ", "- ", "* ", "{n}) "])
+        return "".join(marks.format(n=i + 1) + " ".join(pick(rng.randint(1, 4))).capitalize() + "\n"
+                       for i in range(rng.randint(2, 8)))
+    if kind == "table":
+        rows = ["| " + " | ".join(w.capitalize() for w in pick(3)) + " |", "|---|---|---|"]
+        rows += [f"| {rng.choice(words)} | {rng.randint(1, 9999)} | {rng.randint(1, 99)},"
+                 f"{rng.randint(0, 99):02d} |" for _ in range(rng.randint(1, 6))]
+        return "\n".join(rows) + "\n"
+    if kind == "code with comments":
+        lines = []
+        for i in range(rng.randint(1, 6)):
+            lines.append(f"    int x{i} = {rng.randint(0, 999)};  // " + " ".join(pick(rng.randint(1, 5))))
+        return "for (int i = 0; i < n; ++i) {\n" + "\n".join(lines) + "\n}\n"
+    if kind == "numbers":
+        return (f"{rng.choice(words).capitalize()}: {rng.randint(1, 999)} {rng.randint(100, 999)},"
+                f"{rng.randint(0, 99):02d} руб. от {rng.randint(1, 28):02d}.{rng.randint(1, 12):02d}."
+                f"{rng.randint(1990, 2030)}, № {rng.randint(1, 99999)}, "
+                f"тел. +7 {rng.randint(900, 999)} {rng.randint(100, 999)}-{rng.randint(10, 99)}-"
+                f"{rng.randint(10, 99)}")
+    if kind == "with English":
+        out = []
+        for _ in range(rng.randint(3, 12)):
+            out.append(rng.choice(ENGLISH) if rng.random() < 0.5 else rng.choice(words))
+        return " ".join(out).capitalize() + "."
+    raise ValueError(kind)
+
+
+def wilson(k, n):
+    if n == 0:
+        return (0.0, 0.0)
+    z = 1.96
+    p = k / n
+    d = 1 + z * z / n
+    c = (p + z * z / (2 * n)) / d
+    h = z * math.sqrt(p * (1 - p) / n + z * z / (4 * n * n)) / d
+    return (100 * max(0.0, c - h), 100 * min(1.0, c + h))
+
+
+def judge(vorn, paths, jobs):
+    batches = [paths[i:i + 2000] for i in range(0, len(paths), 2000)]
+
+    def run(batch):
+        out = subprocess.run([vorn, "analyze", "--json"] + batch, capture_output=True,
+                             check=True).stdout.decode()
+        return [json.loads(line) for line in out.splitlines()]
+
+    with ThreadPoolExecutor(jobs) as pool:
+        return [r for batch in pool.map(run, batches) for r in batch]
+
+
+def outcome(result, data, chain, original):
+    """0 right, 1 confidently wrong, 2 unsure."""
+    judged = result["damage"] or [result["charset"]]
+    sure = result["confidence"] >= 0.9 and result["charset"] not in (None, "us-ascii")
+    if not sure:
+        return 2
+    return 0 if undo(judged, data) == original else 1
 
 
 def main():
-    vorn = sys.argv[1]
-    samples = int(sys.argv[2]) if len(sys.argv) > 2 else 50
-    rng = random.Random(15)
+    parser = argparse.ArgumentParser()
+    parser.add_argument("vorn")
+    parser.add_argument("--samples", type=int, default=1000)
+    parser.add_argument("--dev", action="store_true", help="the development split")
+    parser.add_argument("--jobs", type=int, default=6)
+    parser.add_argument("--chains", action="store_true", help="only the chains")
+    args = parser.parse_args()
+    rng = random.Random(15 if not args.dev else 16)
     _, fortunes = model.read_fortunes()
     _, held = model.split(fortunes)
+    split = held[1::2] if args.dev else held[0::2]
     # Characters no charset of a chain has would turn into "?" on the first writing already.
-    text = " ".join(t.replace("\n", " ") for t in held)
-    cases = []  # (row, length, chain, original, bytes)
+    text = " ".join(t.replace("\n", " ") for t in split)
+    words = [w for w in words_of(text) if any(0x400 <= ord(ch) < 0x460 for ch in w)]
+    cases = []  # (table key, chain, original, bytes, path)
     with tempfile.TemporaryDirectory() as tmp:
+        def add(key, chain, original, data):
+            path = os.path.join(tmp, f"{len(cases)}.txt")
+            with open(path, "wb") as f:
+                f.write(data)
+            cases.append((key, chain, original, data, path))
+
         for row in CHAINS:
-            for length in LENGTHS:
-                made = 0
-                tries = 0
-                while made < samples and tries < samples * 50:
-                    tries += 1
-                    piece = pieces(text, length, 1, rng)[0]
-                    chain = row if isinstance(row, list) else random_chain(
-                        rng, 1 if row == "any one reading" else 2)
-                    data = apply(chain, piece)
-                    if data is None or (len(chain) > 1 and undo(chain, data) != piece):
-                        continue
-                    path = os.path.join(tmp, f"{len(cases)}.txt")
-                    with open(path, "wb") as f:
-                        f.write(data)
-                    cases.append((str(row if isinstance(row, str) else " > ".join(row)),
-                                  length, chain, piece, data, path))
-                    made += 1
-        results = []
-        for i in range(0, len(cases), 2000):
-            paths = [c[5] for c in cases[i:i + 2000]]
-            out = subprocess.run([vorn, "analyze", "--json"] + paths, capture_output=True,
-                                 check=True).stdout.decode()
-            results += [json.loads(line) for line in out.splitlines()]
+            name = row if isinstance(row, str) else " > ".join(row)
+            for form in FORMS:
+                for length in LENGTHS:
+                    made = tries = 0
+                    while made < args.samples and tries < args.samples * 50:
+                        tries += 1
+                        original = piece(text, length, rng)
+                        if form == "caps":
+                            original = original.upper()
+                        chain = row if isinstance(row, list) else random_chain(
+                            rng, 1 if row == "any one reading" else 2)
+                        data = apply(chain, original)
+                        if data is None or (len(chain) > 1 and undo(chain, data) != original):
+                            continue
+                        add(("chain", name, form, length), chain, original, data)
+                        made += 1
+        if not args.chains:
+            for kind in CLEAN_KINDS:
+                for charset in model.WRITERS:
+                    made = 0
+                    while made < args.samples:
+                        original = clean_text(kind, words, rng)
+                        data = model.encode(charset, original, strict=True)
+                        if data is None:  # koi8-r has no "№": the number sign of such mail
+                            original = original.replace("№", "N")
+                            data = model.encode(charset, original, strict=True)
+                        if data is None:
+                            continue
+                        add(("clean", kind, charset), [charset], original, data)
+                        made += 1
+        results = judge(args.vorn, [c[4] for c in cases], args.jobs)
     table = {}
-    for case, result in zip(cases, results):
-        row, length, chain, piece, data, _ = case
-        judged = result["damage"] or [result["charset"]]
-        sure = result["confidence"] >= 0.9 and result["charset"] not in (None, "us-ascii")
-        back = undo(judged, data) if sure and result["charset"] else None
-        cell = table.setdefault((row, length), [0, 0, 0])
-        cell[0 if back == piece else 1 if sure else 2] += 1
-    print(f"held-out fortunes-ru, {samples} pieces per cell; right % / wrong % (the rest unsure)")
-    print("| chain | " + " | ".join(str(n) for n in LENGTHS) + " |")
-    print("|---|" + "---:|" * len(LENGTHS))
-    for row in CHAINS:
-        name = row if isinstance(row, str) else " > ".join(row)
+    for (key, chain, original, data, _), result in zip(cases, results):
+        table.setdefault(key, [0, 0, 0])[outcome(result, data, chain, original)] += 1
+
+    split_name = "development" if args.dev else "test"
+    print(f"held-out fortunes-ru, {split_name} split, {args.samples} pieces per cell; "
+          "right % / confidently wrong % [95 % interval of right]; clean rows: left alone %")
+    for form in FORMS:
+        print(f"\n{form} case:\n")
+        print("| chain | " + " | ".join(str(n) for n in LENGTHS) + " |")
+        print("|---|" + "---:|" * len(LENGTHS))
+        for row in CHAINS:
+            name = row if isinstance(row, str) else " > ".join(row)
+            cells = []
+            for n in LENGTHS:
+                right, wrong, unsure = table.get(("chain", name, form, n), [0, 0, 0])
+                total = right + wrong + unsure
+                if not total:
+                    cells.append("-")
+                    continue
+                lo, hi = wilson(right, total)
+                cell = f"{100 * right / total:.1f}/{100 * wrong / total:.1f} [{lo:.1f}-{hi:.1f}]"
+                if isinstance(row, list) and len(row) == 1:
+                    cell += f" alone {100 * (right + unsure) / total:.1f}"
+                cells.append(cell)
+            print(f"| {name} | " + " | ".join(cells) + " |")
+    if args.chains:
+        return
+    print("\nclean texts of these kinds, judged clean % / left alone % [95 % interval of judged clean]:\n")
+    print("| kind | " + " | ".join(model.WRITERS) + " |")
+    print("|---|" + "---:|" * len(model.WRITERS))
+    for kind in CLEAN_KINDS:
         cells = []
-        for n in LENGTHS:
-            right, wrong, unsure = table.get((name, n), [0, 0, 0])
+        for charset in model.WRITERS:
+            right, wrong, unsure = table.get(("clean", kind, charset), [0, 0, 0])
             total = right + wrong + unsure
-            cells.append(f"{100 * right / total:.0f}/{100 * wrong / total:.0f}" if total else "-")
-        print(f"| {name} | " + " | ".join(cells) + " |")
+            lo, hi = wilson(right, total)
+            cells.append(f"{100 * right / total:.1f}/{100 * (right + unsure) / total:.1f} "
+                         f"[{lo:.1f}-{hi:.1f}]")
+        print(f"| {kind} | " + " | ".join(cells) + " |")
 
 
 if __name__ == "__main__":

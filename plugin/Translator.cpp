@@ -83,18 +83,6 @@ std::string_view CharsetFor(const char* propertyText, std::string_view head,
     return *charset;
 }
 
-// A header name that mail can carry: not empty, no control character, blank or colon.
-bool IsWellFormedHeaderName(std::string_view name) {
-    if (name.empty())
-        return false;
-    for (const char c : name) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b <= 32 || b == 127 || b == ':')
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 void TranslateKOI2Win(const std::string& inputPath, const std::string& outputPath) {

@@ -154,4 +154,15 @@ void TSystemSettings::SetFont(const TFontDesc& font) {
     *Font = font;
 }
 
+bool IsWellFormedHeaderName(std::string_view name) {
+    if (name.empty())
+        return false;
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b <= 32 || b == 127 || b == ':')
+            return false;
+    }
+    return true;
+}
+
 } // namespace vorn

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorn {
@@ -27,6 +28,10 @@ struct TFontDesc {
 
     bool operator==(const TFontDesc&) const = default;
 };
+
+// A header name that mail can carry: not empty, no control character, blank or colon. Outgoing
+// mail leaves out a custom header with another name, and Options marks it.
+bool IsWellFormedHeaderName(std::string_view name);
 
 struct TCustomHeaderDef {
     std::string Header;

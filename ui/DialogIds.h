@@ -53,6 +53,7 @@
 #define IDC_EDIT_HEADER 353
 #define IDC_DELETE_HEADER 354
 #define IDC_DISABLE_CH 355
+#define IDC_HEADER_NOTE 356
 
 // Charset analyzing results (TfrmAnalyzeInfo)
 #define IDD_ANALYZE_INFO 400

@@ -39,6 +39,24 @@ public:
         return static_cast<int>(
             SendMessageW(FWindow, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
     }
+    void SetSmallImages(HIMAGELIST images) {
+        SendMessageW(FWindow, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
+    }
+    // The row's picture in the small image list; I_IMAGENONE for none.
+    void SetImage(int row, int image) {
+        LVITEMW item = {};
+        item.mask = LVIF_IMAGE;
+        item.iItem = row;
+        item.iImage = image;
+        SendMessageW(FWindow, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    int Image(int row) const {
+        LVITEMW item = {};
+        item.mask = LVIF_IMAGE;
+        item.iItem = row;
+        SendMessageW(FWindow, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        return item.iImage;
+    }
     void DeleteRow(int row) { SendMessageW(FWindow, LVM_DELETEITEM, static_cast<WPARAM>(row), 0); }
     void Clear() { SendMessageW(FWindow, LVM_DELETEALLITEMS, 0, 0); }
     // The row selected and focused, scrolled into view.

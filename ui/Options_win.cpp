@@ -97,6 +97,13 @@ void TfrmOptions::OnInit() {
                            ui::ScalePixels(kHeaderColumnWidth, kDesignDpi));
         FList.InsertColumn(1, ui::LoadText(IDS_VALUE_COLUMN).c_str(),
                            ui::ScalePixels(kValueColumnWidth, kDesignDpi));
+        // The warning sign (the system's icon 32515) for a row that outgoing mail leaves out.
+        const int icon = GetSystemMetrics(SM_CXSMICON);
+        FMarks.Reset(ImageList_Create(icon, icon, ILC_COLOR32 | ILC_MASK, 1, 0));
+        ImageList_AddIcon(FMarks.Get(),
+                          static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(32515),
+                                                        IMAGE_ICON, icon, icon, LR_SHARED)));
+        FList.SetSmallImages(FMarks.Get());
         FList.Clear();
         for (const TCustomHeaderDef& header : Fields.Headers)
             AddHeaderItem(header.Header, header.Value);
@@ -324,6 +331,18 @@ void TfrmOptions::UpdateHeaderButtons() {
     EnableWindow(Control(IDC_NEW_HEADER), states.New);
     EnableWindow(Control(IDC_EDIT_HEADER), states.Edit);
     EnableWindow(Control(IDC_DELETE_HEADER), states.Delete);
+    MarkHeaderRows();
+}
+
+void TfrmOptions::MarkHeaderRows() {
+    bool marked = false;
+    for (int row = 0; row < FList.Count(); ++row) {
+        const bool carried = IsWellFormedHeaderName(RowText(row, 0));
+        FList.SetImage(row, carried ? I_IMAGENONE : 0);
+        marked = marked || !carried;
+    }
+    SetWindowTextW(Control(IDC_HEADER_NOTE),
+                   marked ? ui::LoadText(IDS_HEADER_NOT_SENT).c_str() : L"");
 }
 
 void TfrmOptions::AddHeaderItem(const std::string& header, const std::string& value) {

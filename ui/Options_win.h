@@ -1,6 +1,7 @@
 // The "Options" dialog: every setting of the plug-in and the list of custom headers.
 #pragma once
 
+#include "platform/OwnedHandles_win.h"
 #include "ui/Controls_win.h"
 #include "ui/Dialog_win.h"
 #include "ui/ListView_win.h"
@@ -33,6 +34,8 @@ private:
     void UpdateFontButton();
     void DrawFontButton(const DRAWITEMSTRUCT& item);
     void UpdateHeaderButtons();
+    // The rows whose header mail cannot carry get the warning sign, and the note says why.
+    void MarkHeaderRows();
     void AddHeaderItem(const std::string& header, const std::string& value);
     void FitHeaderColumns();
     template <typename TBody> void EditHeaders(TBody body);
@@ -51,6 +54,7 @@ private:
     HWND FPages[kPageCount] = {};
     int FPageCount = 0;
     ui::TListView FList;
+    TOwnedImageList FMarks;
     HWND FTips = nullptr;
     TOwnedFont FFontButtonFont;
     HICON FHeaderIcons[3] = {};

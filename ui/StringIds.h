@@ -21,6 +21,7 @@
 #define IDS_EDIT_HEADER_HINT 2016
 #define IDS_DELETE_HEADER_HINT 2017
 #define IDS_RESTART_NEEDED 2018
+#define IDS_HEADER_NOT_SENT 2019 /* under the list, when a row is marked */
 
 #define IDS_PRODUCT 2020
 #define IDS_CLOSE 2021

@@ -182,11 +182,14 @@ void SeedCustomHeaders() {
     };
     number(L"No", 0);
     number(L"Disabled", 0);
-    number(L"Count", 2);
+    number(L"Count", 3);
     text(L"Header0", L"X-Organization");
     text(L"Value0", L"\u041E\u041E\u041E \u00AB\u0420\u043E\u043C\u0430\u0448\u043A\u0430\u00BB");
     text(L"Header1", L"X-Face-Colour");
     text(L"Value1", L"blue");
+    // A name with a blank, which outgoing mail cannot carry: the page marks it.
+    text(L"Header2", L"X Mood");
+    text(L"Value2", L"sunny");
 }
 
 // The interactive window on a Russian message in Vorn-R, through translator 1 as the host

@@ -571,6 +571,49 @@ TEST_F(PluginDialogs, OptionsShowAndKeepEveryEntryPastTheGuardOnTheCount) {
     EXPECT_EQ(Finish(0), 0);
 }
 
+TEST_F(PluginDialogs, OptionsMarkAHeaderThatMailCannotCarryAndSayWhy) {
+    SetDword("Custom headers", L"No", 0);
+    SetDword("Custom headers", L"Count", 3);
+    const wchar_t* const names[] = {L"X-Fine", L"X Blank", L"X:Colon"};
+    for (int n = 0; n < 3; ++n) {
+        SetString("Custom headers", (L"Header" + std::to_wstring(n)).c_str(), names[n]);
+        SetString("Custom headers", (L"Value" + std::to_wstring(n)).c_str(), L"v");
+    }
+    StartPlugin();
+    RunOptions(Config, [](DWORD thread, HWND options) {
+        ClickTab(Control(options, IDC_OPTIONS_PAGES), 2);
+        const HWND list = Control(options, IDC_HEADER_LIST);
+        const auto marked = [&](int row) {
+            LVITEMW item = {};
+            item.mask = LVIF_IMAGE;
+            item.iItem = row;
+            SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+            return item.iImage >= 0;
+        };
+        const std::wstring why =
+            L"A marked name holds a blank or a colon: outgoing mail leaves that header out.";
+        EXPECT_FALSE(marked(0));
+        EXPECT_TRUE(marked(1));
+        EXPECT_TRUE(marked(2));
+        EXPECT_EQ(ItemText(options, IDC_HEADER_NOTE), why);
+        // Mended in the editor, the rows lose their marks, and the note goes with the last.
+        SelectRow(options, 1);
+        EditInEditor(thread, options, IDC_EDIT_HEADER, L"X-Blank", L"v");
+        EXPECT_FALSE(marked(1));
+        EXPECT_EQ(ItemText(options, IDC_HEADER_NOTE), why);
+        SelectRow(options, 2);
+        Click(options, IDC_DELETE_HEADER);
+        EXPECT_EQ(ItemText(options, IDC_HEADER_NOTE), L"");
+        EditInEditor(thread, options, IDC_NEW_HEADER, L"Bad Name", L"v");
+        EXPECT_TRUE(marked(2));
+        EXPECT_EQ(ItemText(options, IDC_HEADER_NOTE), why);
+        Click(options, IDOK);
+    });
+    // The row stays in the settings, where the user can mend it.
+    EXPECT_EQ(StoredString("Custom headers", L"Header2"), L"Bad Name");
+    EXPECT_EQ(Finish(0), 0);
+}
+
 TEST_F(PluginDialogs, OptionsCancelAfterEditingHeadersChangesNothing) {
     SeedHeaders(0);
     StartPlugin();

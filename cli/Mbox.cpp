@@ -25,7 +25,8 @@ constexpr std::size_t kMessageInMemory = std::size_t{1} << 20;
 // The header fields looked at for Content-Length: a larger header keeps its field as it is.
 constexpr std::size_t kMostHeader = std::size_t{1} << 16;
 
-// The bytes of one message, written, then read from the start as often as needed.
+// The bytes of one message, written, then read from the start as often as needed. Writes come
+// a line at a time: a large message goes to its scratch file in blocks.
 class TMessageSpool final : public platform::TByteSource, public platform::TByteSink {
 public:
     void Write(const char* data, std::size_t size) override {
@@ -33,26 +34,27 @@ public:
             FFile = std::make_unique<platform::TScratchFile>();
             FFile->Write(FMemory.data(), FMemory.size());
             FMemory.clear();
-            FMemory.shrink_to_fit();
         }
-        if (FFile)
-            FFile->Write(data, size);
-        else
-            FMemory.append(data, size);
+        FMemory.append(data, size);
         FSize += size;
+        if (FFile && FMemory.size() >= kWriteBlock)
+            Flush();
     }
     void Commit() override {}
     std::size_t Read(char* buffer, std::size_t size) override {
         if (FFile)
-            return FFile->Read(buffer, size);
+            return FFile->Read(buffer, size); // after Rewind, which wrote the rest
+
         const std::size_t n = std::min(size, FMemory.size() - FAt);
         std::memcpy(buffer, FMemory.data() + FAt, n);
         FAt += n;
         return n;
     }
     void Rewind() override {
-        if (FFile)
+        if (FFile) {
+            Flush();
             FFile->Rewind();
+        }
         FAt = 0;
     }
     std::uint64_t Size() const { return FSize; }
@@ -73,6 +75,14 @@ public:
     }
 
 private:
+    static constexpr std::size_t kWriteBlock = std::size_t{1} << 16;
+
+    // With a scratch file, FMemory holds what is not yet written to it.
+    void Flush() {
+        FFile->Write(FMemory.data(), FMemory.size());
+        FMemory.clear();
+    }
+
     std::string FMemory;
     std::size_t FAt = 0;
     std::unique_ptr<platform::TScratchFile> FFile;
@@ -127,11 +137,23 @@ public:
     bool Next(std::string_view& piece, bool& starts, bool& ends) {
         for (;;) {
             const char* begin = FBuffer.data() + FBegin;
-            const void* newline = std::memchr(begin, '\n', FEnd - FBegin);
+            const char* end = FBuffer.data() + FEnd;
+            const auto* newline = static_cast<const char*>(
+                std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
             if (newline) {
-                const std::size_t size =
-                    static_cast<std::size_t>(static_cast<const char*>(newline) - begin) + 1;
-                return Give(piece, starts, ends, size, true);
+                // Lines that can be neither a separator nor the empty line before one come
+                // together, as one piece.
+                const char* stop = newline + 1;
+                if (FLineStart && !MayMatter(begin, stop)) {
+                    for (;;) {
+                        const auto* next = static_cast<const char*>(
+                            std::memchr(stop, '\n', static_cast<std::size_t>(end - stop)));
+                        if (!next || MayMatter(stop, next + 1))
+                            break;
+                        stop = next + 1;
+                    }
+                }
+                return Give(piece, starts, ends, static_cast<std::size_t>(stop - begin), true);
             }
             // Short and unfinished: read on, so that a short line comes whole.
             if (!FAtEnd && (FEnd - FBegin < kLongestSeparator || FBegin == FEnd)) {
@@ -145,6 +167,11 @@ public:
     }
 
 private:
+    // A whole line [begin, end) that begins with F or is empty.
+    static bool MayMatter(const char* begin, const char* end) {
+        return begin[0] == 'F' || begin[0] == '\n' || (begin[0] == '\r' && end - begin == 2);
+    }
+
     bool Give(std::string_view& piece, bool& starts, bool& ends, std::size_t size, bool ending) {
         piece = std::string_view(FBuffer.data() + FBegin, size);
         FBegin += size;

@@ -13,9 +13,17 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <optional>
+#include <stdio.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#include "platform/Mailbox.h"
+#include "platform/MailboxBackup_posix.h"
+#include "platform/MailboxLock_posix.h"
+#include "platform/SignalCleanup_posix.h"
 
 namespace vorn::platform {
 
@@ -210,85 +218,6 @@ void TScratchFile::Rewind() {
 
 namespace {
 
-// Names removed when the process is ended by a signal: the temporary files and dotlocks of the
-// files being rewritten. The handler may only use what is async-signal-safe, so the names are in
-// fixed buffers, each marked in use only once it is complete.
-constexpr int kCleanupSlots = 256;
-constexpr std::size_t kCleanupPathMax = 4096;
-char gCleanupPaths[kCleanupSlots][kCleanupPathMax];
-volatile std::sig_atomic_t gCleanupInUse[kCleanupSlots];
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-
-extern "C" void RemoveOnSignal(int signal) {
-    for (int i = 0; i < kCleanupSlots; ++i)
-        if (gCleanupInUse[i])
-            ::unlink(gCleanupPaths[i]);
-    // The handler was reset to the default on entry: once this returns, the signal ends the
-    // process as it would have, with the status that tells so.
-    ::raise(signal);
-}
-
-void InstallCleanupHandlers() {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    struct sigaction action {};
-    action.sa_handler = RemoveOnSignal;
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
-    sigemptyset(&action.sa_mask);
-    for (const int s : kCleanupSignals)
-        sigaddset(&action.sa_mask, s);
-    for (const int s : kCleanupSignals) {
-        struct sigaction old {};
-        // A signal the caller ignores (nohup, a shell that ignores SIGPIPE) stays ignored.
-        if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
-            ::sigaction(s, &action, nullptr);
-    }
-}
-
-// Holds the cleanup signals back while a name is made and registered, so that no signal falls
-// between the two.
-class TSignalsHeld {
-public:
-    TSignalsHeld() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (const int s : kCleanupSignals)
-            sigaddset(&set, s);
-        ::sigprocmask(SIG_BLOCK, &set, &FOld);
-    }
-    ~TSignalsHeld() { ::sigprocmask(SIG_SETMASK, &FOld, nullptr); }
-    TSignalsHeld(const TSignalsHeld&) = delete;
-    TSignalsHeld& operator=(const TSignalsHeld&) = delete;
-
-private:
-    sigset_t FOld;
-};
-
-// A slot for path, or -1 when none is free or the name is too long (then nothing can remove it
-// on a signal, and the caller must not make it).
-int RegisterCleanup(const std::string& path) {
-    if (path.size() >= kCleanupPathMax)
-        return -1;
-    InstallCleanupHandlers();
-    for (int i = 0; i < kCleanupSlots; ++i) {
-        if (!gCleanupInUse[i]) {
-            std::memcpy(gCleanupPaths[i], path.c_str(), path.size() + 1);
-            std::atomic_signal_fence(std::memory_order_seq_cst);
-            gCleanupInUse[i] = 1;
-            return i;
-        }
-    }
-    return -1;
-}
-
-void ReleaseCleanup(int& slot) {
-    if (slot >= 0)
-        gCleanupInUse[slot] = 0;
-    slot = -1;
-}
-
 // What tells that a file changed: another file under the name, another size, or new times
 // (a write sets the modification time, and an attribute or permission change the change time).
 bool SameState(const struct stat& a, const struct stat& b) {
@@ -316,41 +245,20 @@ const char* KindOf(mode_t mode) {
                              ", not a regular file; left as it is");
 }
 
-// How long a dotlock held by another program is waited for, and how often it is tried.
-constexpr int kLockAttempts = 100;
-constexpr long kLockPauseNs = 100'000'000;
-
-// Takes NAME.lock as mail readers do: a new file made exclusively in the mailbox's folder.
-// Returns its cleanup slot.
-int TakeDotLock(const std::string& lockPath, const std::string& path) {
-    for (int attempt = 0;; ++attempt) {
-        {
-            TSignalsHeld held;
-            const int fd = ::open(lockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (fd >= 0) {
-                ::close(fd);
-                const int slot = RegisterCleanup(lockPath);
-                if (slot < 0) {
-                    ::unlink(lockPath.c_str());
-                    RaiseFileError("Cannot lock file", path, ENAMETOOLONG);
-                }
-                return slot;
-            }
-            if (errno != EEXIST)
-                RaiseFileError("Cannot lock file", path, errno);
-        }
-        if (attempt + 1 >= kLockAttempts)
-            throw std::runtime_error("Cannot lock file \"" + path + "\": \"" + lockPath +
-                                     "\" is held by another program; left as it is");
-        const timespec pause{0, kLockPauseNs};
-        ::nanosleep(&pause, nullptr);
-    }
-}
-
 bool StartsAsMbox(int fd) {
-    char head[5];
-    return ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
-           std::memcmp(head, "From ", sizeof head) == 0;
+    // A separator line is short; the first line decides.
+    char head[4096];
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    if (n <= 0)
+        return false;
+    std::string_view line(head, static_cast<std::size_t>(n));
+    const std::size_t end = line.find('\n');
+    if (end == std::string_view::npos)
+        return false;
+    line = line.substr(0, end);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return IsMboxSeparator(line);
 }
 
 // The names of the extended attributes of fd (the ACL among them, as system.posix_acl_access).
@@ -469,16 +377,30 @@ private:
 
 struct TInPlaceFile::TImpl {
     std::string Path;
+    std::string FolderPath;
+    std::string Name; // the file's name in Folder
+    // The folder, opened once: every name below is taken relative to it, so that a folder
+    // renamed or replaced by a link meanwhile changes nothing.
+    int Folder = -1;
     int SourceFd = -1;
     struct stat Original {};
     TFdSource Source{SourceFd, Path};
+    // An mbox: rewritten over itself, under its locks, from a new content kept in WorkFolder.
+    bool Mailbox = false;
+    std::unique_ptr<TMailboxLock> Lock;
+    TBackupFolder Backups;
     int TempFd = -1;
-    std::string TempPath;
+    int TempFolder = -1;
+    std::string TempName;
     int TempSlot = -1;
+    bool Begun = false;
     off_t Written = 0;
     off_t Flushed = 0;
-    std::string LockPath;
-    int LockSlot = -1;
+    // A Maildir file whose name carries its sizes gets the new ones: line ends that are a lone
+    // LF count twice in the size with CR LF.
+    bool SizedName = false;
+    std::uint64_t LoneLineFeeds = 0;
+    char LastByte = 0;
     // How much of the result, from its start, repeats the original byte for byte: nothing is
     // made before the first byte that differs.
     off_t Repeated = 0;
@@ -487,34 +409,46 @@ struct TInPlaceFile::TImpl {
     std::vector<std::string> Notices;
 
     ~TImpl() {
-        if (SourceFd >= 0)
-            ::close(SourceFd);
         if (TempFd >= 0)
             ::close(TempFd);
         if (TempSlot >= 0) {
-            ::unlink(TempPath.c_str());
+            ::unlinkat(TempFolder, TempName.c_str(), 0);
             ReleaseCleanup(TempSlot);
         }
-        ReleaseLock();
+        Lock.reset();
+        if (SourceFd >= 0)
+            ::close(SourceFd);
+        if (Backups.Fd >= 0)
+            ::close(Backups.Fd);
+        if (Folder >= 0)
+            ::close(Folder);
     }
 
-    void ReleaseLock() {
-        if (LockSlot >= 0) {
-            ::unlink(LockPath.c_str());
-            ReleaseCleanup(LockSlot);
-        }
+    void OpenFolder() {
+        const std::size_t slash = Path.rfind('/');
+        FolderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : Path.substr(0, slash);
+        Name = slash == std::string::npos ? Path : Path.substr(slash + 1);
+        Folder = ::open(FolderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // A folder that may be searched but not listed can still be worked in.
+        if (Folder < 0 && errno == EACCES)
+            Folder = ::open(FolderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (Folder < 0)
+            RaiseFileError("Cannot open file", Path, errno);
+        if (Name.empty() || Name == "." || Name == "..")
+            RaiseNotRegular(Path, S_IFDIR);
     }
 
     // The file as it is under its name: only a regular file is opened, never a FIFO or a
     // device, where opening alone can block or act.
     void Open() {
-        for (;;) {
+        OpenFolder();
+        for (int attempt = 0;; ++attempt) {
             struct stat named {};
-            if (::stat(Path.c_str(), &named) != 0)
+            if (::fstatat(Folder, Name.c_str(), &named, 0) != 0)
                 RaiseFileError("Cannot open file", Path, errno);
             if (!S_ISREG(named.st_mode))
                 RaiseNotRegular(Path, named.st_mode);
-            SourceFd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            SourceFd = ::openat(Folder, Name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             if (SourceFd < 0)
                 RaiseFileError("Cannot open file", Path, errno);
             if (::fstat(SourceFd, &Original) != 0)
@@ -523,14 +457,57 @@ struct TInPlaceFile::TImpl {
                 RaiseNotRegular(Path, Original.st_mode);
             // Reads wait for data again, on a file system that would honour O_NONBLOCK.
             static_cast<void>(::fcntl(SourceFd, F_SETFL, 0));
-            if (LockSlot >= 0 || !StartsAsMbox(SourceFd))
+            if (!StartsAsMbox(SourceFd) && !HasMailboxRecord(Folder, FolderPath, Original)) {
+                SizedName = IsMaildirFolder() && MaildirNameWithSizes(Name, 0, 0).has_value();
                 return;
-            // An mbox: lock it, then open it again, as a delivery may have replaced it.
-            LockPath = Path + ".lock";
-            LockSlot = TakeDotLock(LockPath, Path);
+            }
+            struct stat link {};
+            if (::fstatat(Folder, Name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(link.st_mode))
+                throw std::runtime_error("Cannot rewrite \"" + Path +
+                                         "\" in place: it is a symbolic link to an mbox, which is "
+                                         "rewritten where it lies; name the mbox itself");
+            // An mbox is written over itself, under its locks.
             ::close(SourceFd);
-            SourceFd = -1;
+            SourceFd = ::openat(Folder, Name.c_str(),
+                                O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (SourceFd < 0)
+                RaiseFileError("Cannot open file for writing", Path, errno);
+            static_cast<void>(::fcntl(SourceFd, F_SETFL, 0));
+            Lock = std::make_unique<TMailboxLock>(Folder, Name, SourceFd, Path, Notices);
+            // A delivery may have put another file under the name before the locks were ours.
+            struct stat now {};
+            if (::fstat(SourceFd, &Original) != 0)
+                RaiseFileError("Cannot open file", Path, errno);
+            if (::fstatat(Folder, Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+                now.st_dev != Original.st_dev || now.st_ino != Original.st_ino) {
+                Lock.reset();
+                ::close(SourceFd);
+                SourceFd = -1;
+                if (attempt < 3)
+                    continue;
+                throw std::runtime_error("\"" + Path +
+                                         "\" is being replaced by another "
+                                         "program; left as it is");
+            }
+            if (RecoverMailbox(SourceFd, Folder, FolderPath, Path, Notices) &&
+                ::fstat(SourceFd, &Original) != 0)
+                RaiseFileError("Cannot open file", Path, errno);
+            Mailbox = true;
+            return;
         }
+    }
+
+    bool IsMaildirFolder() const {
+        std::string folder = FolderPath;
+        if (folder == ".") {
+            char here[4096];
+            if (!::getcwd(here, sizeof here))
+                return false;
+            folder = here;
+        }
+        const std::string last = folder.substr(folder.rfind('/') + 1);
+        return last == "cur" || last == "new";
     }
 
     // Whether data, the result's next bytes, are the original's bytes there too; if so they
@@ -554,23 +531,40 @@ struct TInPlaceFile::TImpl {
     }
 
     // Finished with a result that is the original: nothing to sync or replace.
-    bool Unneeded() const { return Finished && TempSlot < 0; }
+    bool Unneeded() const { return Finished && !Begun; }
+
+    void Count(const char* data, std::size_t size) {
+        if (!SizedName || size == 0)
+            return;
+        for (std::size_t i = 0; i < size; ++i)
+            if (data[i] == '\n' && (i == 0 ? LastByte : data[i - 1]) != '\r')
+                ++LoneLineFeeds;
+        LastByte = data[size - 1];
+    }
+
+    void Put(const char* data, std::size_t size) {
+        Count(data, size);
+        WriteBehind(TempFd, data, size, Written, Flushed, Path);
+    }
 
     void Begin() {
-        std::string name = FolderOf(Path) + "/.~vorn-XXXXXX";
-        {
+        if (Mailbox && Backups.Fd < 0)
+            Backups = OpenBackupFolder(Folder, FolderPath, true);
+        // An mbox's new content waits beside its backup; another file's replacement is made
+        // beside it, to take its place.
+        TempFolder = Mailbox ? Backups.Fd : Folder;
+        TempFd = CreateTemporary(TempFolder, TempName, TempSlot);
+        if (TempFd < 0)
+            RaiseFileError("Cannot create file", Path, errno);
+        Begun = true;
+        if (Mailbox) {
+            // Only read back from its descriptor: without a name it cannot be left behind.
             TSignalsHeld held;
-            TempFd = ::mkostemp(name.data(), O_CLOEXEC);
-            if (TempFd < 0)
-                RaiseFileError("Cannot create file", Path, errno);
-            TempPath = name;
-            TempSlot = RegisterCleanup(TempPath);
-            if (TempSlot < 0) {
-                ::unlink(TempPath.c_str());
-                RaiseFileError("Cannot create file", Path, ENAMETOOLONG);
-            }
+            ::unlinkat(TempFolder, TempName.c_str(), 0);
+            ReleaseCleanup(TempSlot);
+        } else {
+            CarryMetadata(SourceFd, TempFd, Original, Path);
         }
-        CarryMetadata(SourceFd, TempFd, Original, Path);
         // The part of the result that repeated the original comes from the original.
         std::vector<char> buffer(Repeated > 0 ? std::size_t{1} << 16 : 0);
         for (off_t at = 0; at < Repeated;) {
@@ -579,9 +573,60 @@ struct TInPlaceFile::TImpl {
             const ssize_t n = ::pread(SourceFd, buffer.data(), piece, at);
             if (n <= 0)
                 RaiseFileError("Cannot read file", Path, n < 0 ? errno : EIO);
-            WriteBehind(TempFd, buffer.data(), static_cast<std::size_t>(n), Written, Flushed, Path);
+            Put(buffer.data(), static_cast<std::size_t>(n));
             at += n;
         }
+    }
+
+    void ReplaceByRename() {
+        struct stat now {};
+        if (::fstatat(Folder, Name.c_str(), &now, 0) != 0 || !SameState(now, Original))
+            throw std::runtime_error("\"" + Path +
+                                     "\" changed while it was rewritten: not replaced, left as it "
+                                     "is now");
+        std::optional<std::string> sized;
+        if (SizedName)
+            sized = MaildirNameWithSizes(Name, static_cast<std::uint64_t>(Written),
+                                         static_cast<std::uint64_t>(Written) + LoneLineFeeds);
+        if (!sized || *sized == Name) {
+            if (::renameat(Folder, TempName.c_str(), Folder, Name.c_str()) != 0)
+                RaiseFileError("Cannot replace file", Path, errno);
+            ReleaseCleanup(TempSlot);
+            return;
+        }
+        // The new sizes in the new name: the replacement takes it, never another file's, and
+        // then the old name goes, if it still names the original.
+        if (::renameat2(Folder, TempName.c_str(), Folder, sized->c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno != EINVAL && errno != ENOSYS)
+                RaiseFileError(("Cannot rename the result to \"" + *sized + "\":").c_str(), Path,
+                               errno);
+            if (::linkat(Folder, TempName.c_str(), Folder, sized->c_str(), 0) != 0)
+                RaiseFileError(("Cannot rename the result to \"" + *sized + "\":").c_str(), Path,
+                               errno);
+            ::unlinkat(Folder, TempName.c_str(), 0);
+        }
+        ReleaseCleanup(TempSlot);
+        if (::fstatat(Folder, Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            now.st_dev == Original.st_dev && now.st_ino == Original.st_ino)
+            ::unlinkat(Folder, Name.c_str(), 0);
+        Notices.push_back("renamed to \"" + *sized + "\", with its new sizes");
+    }
+
+    void ReplaceInPlace() {
+        struct stat now {};
+        struct stat named {};
+        if (::fstat(SourceFd, &now) != 0 || !SameState(now, Original) ||
+            ::fstatat(Folder, Name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            named.st_dev != Original.st_dev || named.st_ino != Original.st_ino)
+            throw std::runtime_error("\"" + Path +
+                                     "\" changed while it was rewritten: not rewritten, left as it "
+                                     "is now");
+        Lock->Confirm();
+        OverwriteMailbox(SourceFd, Original, TempFd, static_cast<std::uint64_t>(Written), Backups,
+                         Path);
+        ::close(TempFd);
+        TempFd = -1;
+        Lock.reset();
     }
 };
 
@@ -605,7 +650,7 @@ void TInPlaceFile::Write(const char* data, std::size_t size) {
             return;
         FImpl->Begin();
     }
-    WriteBehind(FImpl->TempFd, data, size, FImpl->Written, FImpl->Flushed, FImpl->Path);
+    FImpl->Put(data, size);
 }
 
 void TInPlaceFile::Commit() {
@@ -632,6 +677,9 @@ void TInPlaceFile::Sync() {
     const int fd = FImpl->TempFd;
     if (fd < 0)
         throw std::logic_error("Sync of a file not finished");
+    // An mbox's new content is only copied from: the mbox itself is synced once overwritten.
+    if (FImpl->Mailbox)
+        return;
     FImpl->TempFd = -1;
     if (::fsync(fd) != 0) {
         const int err = errno;
@@ -643,6 +691,8 @@ void TInPlaceFile::Sync() {
 }
 
 void TInPlaceFile::Close() {
+    // Locks first: an fcntl lock goes with the descriptor anyway.
+    FImpl->Lock.reset();
     if (FImpl->SourceFd >= 0)
         ::close(FImpl->SourceFd);
     FImpl->SourceFd = -1;
@@ -654,7 +704,7 @@ bool TInPlaceFile::IsSameFileAs(const TInPlaceFile& other) const {
 }
 
 bool TInPlaceFile::IsMailbox() const {
-    return FImpl->LockSlot >= 0;
+    return FImpl->Mailbox;
 }
 
 std::vector<std::string> TInPlaceFile::TakeNotices() {
@@ -678,11 +728,16 @@ void TInPlaceFile::SideBySide(const std::vector<TInPlaceFile*>& files, void (TIn
         }
     };
     std::vector<std::thread> workers;
-    for (std::size_t w = 1; w < std::min(files.size(), kWorkers); ++w) {
-        try {
-            workers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // fewer threads, the same work
+    {
+        // The workers take none of the signals that clean up: the handler runs where no file
+        // is half made.
+        TSignalsHeld held;
+        for (std::size_t w = 1; w < std::min(files.size(), kWorkers); ++w) {
+            try {
+                workers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break; // fewer threads, the same work
+            }
         }
     }
     work();
@@ -693,17 +748,12 @@ void TInPlaceFile::SideBySide(const std::vector<TInPlaceFile*>& files, void (TIn
 void TInPlaceFile::Replace() {
     if (FImpl->Unneeded())
         return;
-    if (FImpl->TempSlot < 0 || FImpl->TempFd >= 0)
+    if (!FImpl->Begun || (!FImpl->Mailbox && FImpl->TempFd >= 0))
         throw std::logic_error("Replace of a file not synced");
-    struct stat now {};
-    if (::stat(FImpl->Path.c_str(), &now) != 0 || !SameState(now, FImpl->Original))
-        throw std::runtime_error("\"" + FImpl->Path +
-                                 "\" changed while it was rewritten: not replaced, left as it is "
-                                 "now");
-    if (::rename(FImpl->TempPath.c_str(), FImpl->Path.c_str()) != 0)
-        RaiseFileError("Cannot replace file", FImpl->Path, errno);
-    ReleaseCleanup(FImpl->TempSlot);
-    FImpl->ReleaseLock();
+    if (FImpl->Mailbox)
+        FImpl->ReplaceInPlace();
+    else
+        FImpl->ReplaceByRename();
 }
 
 namespace {

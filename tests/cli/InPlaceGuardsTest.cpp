@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Fixtures.h"
+#include "InPlaceFixtures.h"
 #include "VornRun.h"
 #include "codec/Encodings.h"
 
@@ -53,18 +54,6 @@ std::string Attribute(const std::string& path, const char* name) {
 
 const std::string kMessage = "Subject: test\n\n" + kPrivetKoi + "\n";
 const std::string kConverted = "Subject: test\n\n" + kPrivetWin + "\n";
-
-// An mbox of 16 MiB: long enough to be caught in the middle of its rewrite.
-std::string LargeMbox() {
-    std::string line = "From a@example.org Thu Dec 24 10:00:00 2026\n\n";
-    std::string block;
-    while (block.size() < (std::size_t{1} << 20))
-        block += kPrivetKoi + " line of the message\n";
-    std::string text = line;
-    for (int i = 0; i < 16; ++i)
-        text += block;
-    return text;
-}
 
 TEST(InPlaceGuards, RootKeepsOwnerGroupModeAclAndAttributes) {
     if (!IsRoot())
@@ -189,71 +178,25 @@ TEST(InPlaceGuards, ASymbolicLinkIsReplacedByARegularFileAndItsTargetKept) {
     EXPECT_EQ(ReadFile(target), kMessage);
 }
 
-// A rewrite of a large file started and stopped in the middle, while its temporary file is
-// there: what a test does then (a signal, an append) happens at a known point of the rewrite.
-class TStoppedRewrite {
-public:
-    TStoppedRewrite(const std::string& folder, const std::vector<std::string>& args)
-        : FPid(StartVorn(args)) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < until) {
-            for (const std::string& name : ListDir(folder)) {
-                struct stat st {};
-                if (name.rfind(".~vorn-", 0) == 0 &&
-                    stat((folder + "/" + name).c_str(), &st) == 0 && st.st_size > 0) {
-                    kill(FPid, SIGSTOP);
-                    int status = 0;
-                    waitpid(FPid, &status, WUNTRACED);
-                    FStopped = WIFSTOPPED(status);
-                    FTemp = name;
-                    return;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    }
-    ~TStoppedRewrite() {
-        if (FPid > 0 && !FWaited) {
-            kill(FPid, SIGKILL);
-            WaitVorn(FPid);
-        }
-    }
-    // Stopped with the temporary file in the folder.
-    bool Stopped(const std::string& folder) const {
-        struct stat st {};
-        return FStopped && stat((folder + "/" + FTemp).c_str(), &st) == 0;
-    }
-    void Signal(int signal) const { kill(FPid, signal); }
-    // Lets it go on and returns its wait status.
-    int Finish() {
-        kill(FPid, SIGCONT);
-        FWaited = true;
-        return WaitVorn(FPid);
-    }
-
-private:
-    pid_t FPid;
-    bool FStopped = false;
-    bool FWaited = false;
-    std::string FTemp;
-};
-
-TEST(InPlaceGuards, ASignalInTheMiddleLeavesNoTemporaryFileNorLock) {
-    const std::string mbox = LargeMbox();
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+TEST(InPlaceGuards, ASignalInTheMiddleLeavesNoTemporaryFile) {
+    // The rename rewrite; an mbox's is tested with its locks.
+    std::string message = "Subject: large\n\n";
+    while (message.size() < (std::size_t{16} << 20))
+        message += kPrivetKoi + " line of the message\n";
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXFSZ, SIGUSR1, SIGUSR2,
+                             SIGALRM, SIGVTALRM, SIGPROF}) {
         TScratchDir dir;
-        const std::string path = dir.Write("mbox", mbox);
+        const std::string path = dir.Write("message.eml", message);
         TStoppedRewrite rewrite(dir.Path(), {"convert", "--to", "windows-1251", "-i", path});
-        ASSERT_TRUE(rewrite.Stopped(dir.Path())) << "the rewrite was not caught in the middle";
-        // An mbox is rewritten under its dotlock.
-        EXPECT_EQ(ListDir(dir.Path()).size(), 3u);
-        EXPECT_TRUE(StatOf(path + ".lock").st_size == 0);
+        ASSERT_TRUE(rewrite.Stopped()) << "the rewrite was not caught in the middle";
+        EXPECT_EQ(ListDir(dir.Path()).size(), 2u);
         rewrite.Signal(signal);
         const int status = rewrite.Finish();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
-            << "signal " << signal << ": wait status " << status;
-        EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"mbox"}) << "signal " << signal;
-        EXPECT_TRUE(ReadFile(path) == mbox) << "signal " << signal;
+            << strsignal(signal) << ": wait status " << status;
+        EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"message.eml"})
+            << strsignal(signal);
+        EXPECT_TRUE(ReadFile(path) == message) << strsignal(signal);
     }
 }
 
@@ -261,8 +204,9 @@ TEST(InPlaceGuards, MailAppendedDuringTheRewriteIsNotLost) {
     TScratchDir dir;
     const std::string mbox = LargeMbox();
     const std::string path = dir.Write("mbox", mbox);
-    TStoppedRewrite rewrite(dir.Path(), {"convert", "--to", "windows-1251", "-i", path});
-    ASSERT_TRUE(rewrite.Stopped(dir.Path())) << "the rewrite was not caught in the middle";
+    TStoppedRewrite rewrite(dir.Path(), {"convert", "--to", "windows-1251", "-i", path},
+                            MidRead(path));
+    ASSERT_TRUE(rewrite.Stopped()) << "the rewrite was not caught in the middle";
     // A writer that takes no lock, as a careless mail client would.
     const std::string mail = "From b@example.org Thu Dec 24 10:05:00 2026\n\nnew mail\n";
     std::ofstream(path, std::ios::binary | std::ios::app) << mail;

@@ -87,6 +87,8 @@ TVornRun RunVornWith(const std::vector<std::string>& args, const TVornSetup& set
             _exit(126);
         if (setup.User != static_cast<uid_t>(-1) && setuid(setup.User) != 0)
             _exit(126);
+        for (const std::string& variable : setup.Environment)
+            putenv(const_cast<char*>(variable.c_str()));
         if (setup.FileSizeLimit >= 0) {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{static_cast<rlim_t>(setup.FileSizeLimit),
@@ -147,9 +149,15 @@ pid_t StartVorn(const std::vector<std::string>& args) {
         dup2(null, 0);
         dup2(null, 1);
         dup2(null, 2);
-        // As a shell starts a command in the foreground: every signal at its default.
-        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        // As a shell starts a command in the foreground: every signal at its default, none
+        // blocked, and no core dump from the signals that would write one.
+        for (int s = 1; s < NSIG; ++s)
             std::signal(s, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -33,6 +33,7 @@ struct TVornSetup {
     uid_t User = static_cast<uid_t>(-1);  // run as this user (root only)
     gid_t Group = static_cast<gid_t>(-1); // and this group, with no other groups
     long FileSizeLimit = -1;              // bytes a file may grow to (SIGXFSZ ignored: EFBIG)
+    std::vector<std::string> Environment; // "NAME=value" set for the command
 };
 TVornRun RunVornWith(const std::vector<std::string>& args, const TVornSetup& setup);
 

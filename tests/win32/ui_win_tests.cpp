@@ -205,8 +205,8 @@ TEST(About, StartsCollapsedAndOpensTheCreditsOnce) {
                        return;
                    // This program has no version resource: the version text's fallback.
                    EXPECT_EQ(ItemText(box, IDC_ABOUT_VERSION), L"Version 2.0.xx");
-                   EXPECT_EQ(ItemText(box, IDC_ABOUT_COPYRIGHT),
-                             L"Copyright \x00A9 2026 the Vorn developers");
+                   EXPECT_EQ(ItemText(box, IDC_ABOUT_COPYRIGHT), L"Copyright \x00A9 2026\x2013"
+                                                                 L"2027 the Vorn authors");
                    EXPECT_EQ(ItemText(box, IDC_ABOUT_TITLE), L"Vorn Plug-in for Tessel");
                    EXPECT_EQ(vorn::ui::TEnhLabel(Control(box, IDC_ABOUT_TITLE)).TextStyle(),
                              vorn::ui::tsShadow);

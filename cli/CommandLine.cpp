@@ -38,7 +38,8 @@ void AddFiles(CLI::App& command, TRunOptions& run, bool inPlace) {
     command.preparse_callback([&run, inPlace](std::size_t) { run.PerMessage = inPlace; });
     if (inPlace)
         command.add_flag("-i,--in-place", run.InPlace,
-                         "rewrite each FILE through a temporary file and a rename");
+                         "rewrite each FILE in place: by a rename, an mbox over itself under its "
+                         "locks (vorn(1), IN PLACE)");
     command.add_option("FILE", run.Files, "messages to read (none or -: standard input)")
         ->option_text("...");
 }

@@ -129,6 +129,45 @@ TEST(InPlace, AFullFileSystemLeavesTheOriginalAndNoTemporaryFile) {
     EXPECT_EQ(names, std::vector<std::string>{"message.eml"});
 }
 
+TEST(InPlace, AMaildirFileNamedWithItsSizesGetsTheNewSizes) {
+    // Into UTF-8 the text grows; with LF line ends, the size with CR LF is one more a line.
+    const std::string message = "Subject: test\n\n" + kPrivetKoi + "\n";
+    const std::string converted = "Subject: test\n\n" + kPrivetUtf8 + "\n";
+    const std::string sizes =
+        ",S=" + std::to_string(converted.size()) + ",W=" + std::to_string(converted.size() + 3);
+    struct TCase {
+        std::string Name;
+        std::string Renamed;
+    };
+    const std::string old =
+        ",S=" + std::to_string(message.size()) + ",W=" + std::to_string(message.size() + 3);
+    const TCase kCases[] = {
+        {"cur/1700000000.M1P2.host" + old + ":2,S", "cur/1700000000.M1P2.host" + sizes + ":2,S"},
+        {"new/1700000000.M3P4.host" + old, "new/1700000000.M3P4.host" + sizes},
+        {"cur/1700000000.M5P6.host:2,S", "cur/1700000000.M5P6.host:2,S"},
+        // Outside a Maildir's cur and new such a name is just a name.
+        {"other/1700000000.M7P8.host" + old, "other/1700000000.M7P8.host" + old},
+    };
+    for (const TCase& c : kCases) {
+        TScratchDir dir;
+        for (const char* folder : {"cur", "new", "other"})
+            ASSERT_EQ(mkdir((dir.Path() + "/" + folder).c_str(), 0755), 0);
+        const std::string path = dir.Write(c.Name, message);
+        const TVornRun run = RunVorn({"convert", "--to", "utf-8", "--from", "koi8-r", "-i", path});
+        EXPECT_EQ(run.Status, 0) << c.Name << ": " << run.Err;
+        const std::string folder = c.Renamed.substr(0, c.Renamed.find('/'));
+        EXPECT_EQ(ListDir(dir.Path() + "/" + folder),
+                  std::vector<std::string>{c.Renamed.substr(folder.size() + 1)});
+        EXPECT_EQ(ReadFile(dir.Path() + "/" + c.Renamed), converted) << c.Name;
+    }
+    // Left as it is, a file keeps its name.
+    TScratchDir dir;
+    ASSERT_EQ(mkdir((dir.Path() + "/cur").c_str(), 0755), 0);
+    const std::string same = dir.Write("cur/1.M1P1.host,S=5,W=6:2,S", "ASCII");
+    EXPECT_EQ(RunVorn({"convert", "--to", "windows-1251", "-i", same}).Status, 0);
+    EXPECT_EQ(ListDir(dir.Path() + "/cur"), std::vector<std::string>{"1.M1P1.host,S=5,W=6:2,S"});
+}
+
 TEST(InPlace, StandardOutputThatCannotBeWrittenIsAnError) {
     const TVornRun run = RunVornTo({"convert", "--to", "windows-1251"}, LargeKoi(), "/dev/full");
     EXPECT_EQ(run.Status, 1);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -21,9 +22,9 @@
 #include "cli/Json.h"
 #include "cli/Spool.h"
 #include "codec/Encodings.h"
-#include "mime/ContentType.h"
 #include "mime/MessageHead.h"
 #include "repair/HeadJudgement.h"
+#include "repair/MessageRepair.h"
 
 namespace vorn::cli {
 
@@ -36,8 +37,8 @@ static_assert(kBlockSize % 2 == 0);
 using TScores = std::array<std::int64_t, kReadingCount>;
 
 // The four scores of everything the source holds; head receives its first headLimit bytes.
-TScores ScoreSource(platform::TByteSource& source, std::string* head = nullptr,
-                    std::size_t headLimit = 0) {
+TScores ScoreSource(platform::TByteSource& source, std::string* head, std::size_t headLimit,
+                    const std::function<void(std::string_view)>& each) {
     TScores total{};
     std::vector<char> buffer(kBlockSize + 1);
     std::size_t carried = 0; // the odd byte of the last block, the first of the next pair
@@ -47,6 +48,7 @@ TScores ScoreSource(platform::TByteSource& source, std::string* head = nullptr,
             break; // a last odd byte is on no pair
         if (head && head->size() < headLimit)
             head->append(buffer.data() + carried, std::min(n, headLimit - head->size()));
+        each(std::string_view(buffer.data() + carried, n));
         const std::size_t have = carried + n;
         const std::size_t even = have - have % 2;
         const TScores scores = ReadingScores(std::string_view(buffer.data(), even));
@@ -57,23 +59,6 @@ TScores ScoreSource(platform::TByteSource& source, std::string* head = nullptr,
             buffer[0] = buffer[even];
     }
     return total;
-}
-
-// What a judgement says in words: "koi8-r, read as windows-1251 and written as utf-8".
-std::string ChainText(const TJudgement& judgement) {
-    if (judgement.Kind == TTextKind::Binary)
-        return "no text (control characters)";
-    if (judgement.Kind == TTextKind::Ascii)
-        return "us-ascii: no 8-bit bytes";
-    const TDamageChain& chain = judgement.Chain;
-    std::string text(CharsetName(chain.Original));
-    for (std::uint8_t r = 0; r < chain.Count; ++r)
-        text += std::string(r ? ", then" : ",") + " read as " +
-                std::string(CharsetName(chain.Readings[r].Read)) + " and written as " +
-                std::string(CharsetName(chain.Readings[r].Written));
-    if (chain.Count == 0)
-        text += ", undamaged";
-    return text;
 }
 
 std::string ConfidenceText(double confidence) {
@@ -128,67 +113,10 @@ std::string AnalysisJson(const std::string& name, const TAnalysisResult& result,
 
 constexpr std::size_t kHeadBytes = kMostHeaderBytes + kJudgedPrefix;
 
-std::string ReadHead(platform::TByteSource& source) {
-    std::string head(kHeadBytes, '\0');
-    std::size_t have = 0;
-    while (have < head.size())
-        if (const std::size_t n = source.Read(head.data() + have, head.size() - have))
-            have += n;
-        else
-            break;
-    head.resize(have);
-    return head;
-}
-
 void Pass(platform::TByteSource& source, platform::TByteSink& sink) {
     std::vector<char> buffer(kBlockSize);
     while (const std::size_t n = source.Read(buffer.data(), buffer.size()))
         sink.Write(buffer.data(), n);
-}
-
-std::string FailureText(const TUndoStream::TFailure& failure, TCharsetId target,
-                        const std::string& where) {
-    std::string text = where + "line " + std::to_string(failure.Line) + ", character " +
-                       std::to_string(failure.Column) + ": ";
-    if (!failure.TargetLacks)
-        return text + "the damage found at the start cannot be undone here; nothing written";
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(failure.Char));
-    char utf8[4];
-    const std::string shown(utf8, EncodeUtf8Char(failure.Char, utf8));
-    return text + "\"" + shown + "\" (" + code + ") cannot be written in " +
-           std::string(CharsetName(target)) + "; nothing written";
-}
-
-// The body from offset start of source through the undoing into sink; raises with the failing
-// position.
-void UndoBody(platform::TByteSource& source, std::size_t start, const TDamageChain& chain,
-              TCharsetId target, platform::TByteSink& sink, const std::string& where) {
-    source.Rewind();
-    std::vector<char> buffer(kBlockSize);
-    std::size_t skip = start;
-    TUndoStream undo(chain, target);
-    std::string out;
-    for (;;) {
-        std::size_t n =
-            source.Read(buffer.data(), skip ? std::min(skip, buffer.size()) : buffer.size());
-        if (n == 0)
-            break;
-        if (skip) {
-            skip -= n;
-            continue;
-        }
-        out.clear();
-        const bool ok = undo.Feed(buffer.data(), n, out);
-        sink.Write(out.data(), out.size());
-        if (!ok)
-            throw std::runtime_error(FailureText(undo.Failure(), target, where));
-    }
-    out.clear();
-    const bool ok = undo.Finish(out);
-    sink.Write(out.data(), out.size());
-    if (!ok)
-        throw std::runtime_error(FailureText(undo.Failure(), target, where));
 }
 
 std::string RepairReport(const TJudgement& judgement, TCharsetId target, bool changes) {
@@ -201,15 +129,75 @@ std::string RepairReport(const TJudgement& judgement, TCharsetId target, bool ch
            std::string(CharsetName(target));
 }
 
+std::string PartsJson(const TRepairPlan& plan) {
+    std::string json = ",\"parts\":[";
+    for (std::size_t p = 0; p < plan.Parts.size(); ++p) {
+        const TPartReport& part = plan.Parts[p];
+        const TJudgement& judgement = part.Judgement;
+        json += (p ? ",{" : "{") + std::string("\"place\":") + JsonString(part.Place) +
+                ",\"type\":" + JsonString(part.Type) + ",\"label\":" +
+                (part.Label.empty() ? std::string("null") : JsonString(part.Label)) +
+                ",\"charset\":";
+        if (!part.Judged || judgement.Kind == TTextKind::Binary)
+            json += "null";
+        else if (judgement.Kind == TTextKind::Ascii)
+            json += "\"us-ascii\"";
+        else if (judgement.Kind != TTextKind::Text)
+            json += "null";
+        else
+            json += JsonString(CharsetName(judgement.Chain.Original));
+        json += ",\"damage\":[";
+        const std::vector<std::string_view> names = part.Judged && judgement.Kind == TTextKind::Text
+                                                        ? DamageNames(judgement.Chain)
+                                                        : std::vector<std::string_view>{};
+        for (std::size_t k = 0; k < names.size(); ++k)
+            json += (k ? "," : "") + JsonString(names[k]);
+        json += "],\"confidence\":" + ConfidenceText(part.Judged ? judgement.Confidence : 0);
+        if (!part.Why.empty())
+            json += ",\"left\":" + JsonString(part.Why);
+        json += "}";
+    }
+    return json + "]";
+}
+
+std::string PartsText(const TRepairPlan& plan) {
+    std::string text;
+    for (const TPartReport& part : plan.Parts) {
+        text +=
+            "  part " + part.Place + " " + part.Type +
+            (part.Label.empty() ? std::string(" (no charset)") : " (charset " + part.Label + ")") +
+            ": ";
+        if (!part.Judged)
+            text += part.Why + "\n";
+        else
+            text += ChainText(part.Judgement) + " (confidence " +
+                    ConfidenceText(part.Judgement.Confidence) +
+                    (part.Judgement.Kind != TTextKind::Text || part.Judgement.Confident
+                         ? ""
+                         : ", not sure") +
+                    ")\n";
+    }
+    return text;
+}
+
 } // namespace
 
 TOperation AnalyzeOperation(bool json) {
     return [json](const TInput& input, platform::TByteSink& sink) {
         std::string head;
-        const TAnalysisResult result = AnalyzeScores(ScoreSource(input.Source, &head, kHeadBytes));
-        const TJudgement judgement = JudgeHead(head, SplitMessage(head));
-        const std::string text = json ? AnalysisJson(input.Name, result, judgement)
-                                      : AnalysisText(input.Name, result, judgement);
+        TMessageJudge parts;
+        const TAnalysisResult result = AnalyzeScores(ScoreSource(
+            input.Source, &head, kHeadBytes, [&](std::string_view block) { parts.Feed(block); }));
+        parts.Finish();
+        const TRepairPlan plan = parts.Plan(std::nullopt);
+        const std::optional<TMessageHead> message = SplitMessage(head);
+        const TJudgement judgement = JudgeHead(head, message);
+        std::string text = json ? AnalysisJson(input.Name, result, judgement)
+                                : AnalysisText(input.Name, result, judgement);
+        if (json)
+            text.insert(text.size() - 2, PartsJson(plan));
+        else if (message)
+            text += PartsText(plan);
         sink.Write(text.data(), text.size());
         return TOutcome::Written;
     };
@@ -217,20 +205,20 @@ TOperation AnalyzeOperation(bool json) {
 
 TOperation RepairOperation(const TRepairOptions& options, const TReporter& report) {
     return [options, report](const TInput& input, platform::TByteSink& sink) {
-        // The text is read twice, to judge it and to repair it: a pipe is kept in a file first.
+        // The message is read twice, to judge it and to repair it: a pipe is kept in a file
+        // first.
         std::unique_ptr<TSpooledInput> spooled;
         platform::TByteSource* source = &input.Source;
         if (!input.CanRewind) {
             spooled = std::make_unique<TSpooledInput>(input.Source);
             source = &spooled->Source();
         }
-        const std::string head = ReadHead(*source);
-        const std::optional<TMessageHead> message = SplitMessage(head);
-        const std::size_t bodyStart = message ? message->BodyStart : 0;
-        const TJudgement body = JudgeDamage(std::string_view(head).substr(bodyStart));
-        // The body's judgement stands unless it has no 8-bit byte (then the header values').
-        const TJudgement judgement =
-            message && body.Kind == TTextKind::Ascii ? JudgeHead(head, message) : body;
+        std::vector<char> buffer(kBlockSize);
+        TMessageJudge judge;
+        while (const std::size_t n = source->Read(buffer.data(), buffer.size()))
+            judge.Feed(std::string_view(buffer.data(), n));
+        judge.Finish();
+        const TRepairPlan plan = judge.Plan(options.To);
         // Told once the text is written (in place: once the file is replaced), never before.
         const auto tell = [&](const std::string& note) {
             if (input.Notes)
@@ -243,88 +231,58 @@ TOperation RepairOperation(const TRepairOptions& options, const TReporter& repor
                 source->Rewind();
                 Pass(*source, sink);
             }
+            for (const std::string& left : plan.Notes)
+                tell("note: " + left);
             tell(note);
             return outcome;
         };
-        if (judgement.Kind == TTextKind::Binary || !judgement.Confident) {
-            return passUnchanged(TOutcome::NoVerdict,
-                                 judgement.Kind == TTextKind::Binary
-                                     ? "warning: control characters, no text to judge; left "
-                                       "unchanged"
-                                     : "warning: no reading wins clearly (confidence " +
-                                           ConfidenceText(judgement.Confidence) +
-                                           "); left unchanged");
+        const TJudgement* bare =
+            plan.Bare && !plan.Parts.empty() ? &plan.Parts[0].Judgement : nullptr;
+        if (plan.Answer == TRepairAnswer::Unsure)
+            return passUnchanged(TOutcome::NoVerdict, "warning: " + plan.Why + "; left unchanged");
+        if (plan.Answer == TRepairAnswer::Nothing) {
+            if (bare)
+                return passUnchanged(
+                    TOutcome::Unchanged,
+                    RepairReport(*bare, options.To.value_or(TCharsetId::UTF8), false));
+            return passUnchanged(TOutcome::Unchanged, "nothing to repair");
         }
-        const TDamageChain& chain = judgement.Chain;
-        const TCharsetId target =
-            options.To
-                ? *options.To
-                : (judgement.Kind == TTextKind::Ascii ? TCharsetId::UTF8 : chain.LastWritten());
-        const bool bodyChanges =
-            body.Kind == TTextKind::Text && (chain.Count > 0 || chain.Original != target);
-        // Each 8-bit header value by its own judgement when that is sure, else by the body's.
-        std::vector<std::string> fields;
-        bool headerChanges = false;
-        if (message) {
-            for (const THeaderField& field : message->Fields) {
-                std::string text = head.substr(field.Begin, field.End - field.Begin);
-                if (field.EightBit) {
-                    const std::string_view value = std::string_view(head).substr(
-                        field.ValueBegin, field.End - field.ValueBegin);
-                    const TJudgement own = JudgeDamage(value);
-                    const TDamageChain& use = own.Confident ? own.Chain : chain;
-                    const auto undone = UndoDamage(use, target, value);
-                    if (!undone)
-                        throw std::runtime_error(
-                            "the header " + text.substr(0, field.ValueBegin - field.Begin) +
-                            " cannot be undone or written in " + std::string(CharsetName(target)) +
-                            "; nothing written");
-                    text = text.substr(0, field.ValueBegin - field.Begin) + *undone;
-                }
-                if (bodyChanges || field.EightBit)
-                    text = WithCharset(text, CharsetName(target));
-                headerChanges =
-                    headerChanges || text != head.substr(field.Begin, field.End - field.Begin);
-                fields.push_back(std::move(text));
-            }
-        }
-        if (!bodyChanges && !headerChanges) {
-            return passUnchanged(TOutcome::Unchanged, RepairReport(judgement, target, false));
-        }
-        // Nothing is written before the whole text is known to convert: the result goes to a
-        // scratch file first, unless the writer drops a failed output itself (in place).
-        const std::string where = message ? "body, " : "";
+        // Nothing is written before the whole message is known to convert: the result goes to
+        // a scratch file first, unless the writer drops a failed output itself (in place).
         std::unique_ptr<platform::TScratchFile> scratch;
         platform::TByteSink* out = &sink;
-        if (bodyChanges && !input.InPlace && TUndoStream(chain, target).CanFail()) {
+        if (plan.CanFail && !input.InPlace) {
             scratch = std::make_unique<platform::TScratchFile>();
             out = scratch.get();
         }
-        for (const std::string& field : fields)
-            out->Write(field.data(), field.size());
-        if (message) {
-            const std::size_t end = message->Fields.empty() ? 0 : message->Fields.back().End;
-            out->Write(head.data() + end, bodyStart - end); // the empty line
-        }
-        if (bodyChanges) {
-            UndoBody(*source, bodyStart, chain, target, *out, where);
-        } else {
-            source->Rewind();
-            std::vector<char> buffer(kBlockSize);
-            std::size_t skip = bodyStart;
-            while (std::size_t n = source->Read(buffer.data(), skip ? std::min(skip, buffer.size())
-                                                                    : buffer.size())) {
-                if (skip)
-                    skip -= n;
-                else
-                    out->Write(buffer.data(), n);
-            }
+        source->Rewind();
+        try {
+            TMessageWriter writer(
+                plan, [&](std::string_view bytes) { out->Write(bytes.data(), bytes.size()); });
+            while (const std::size_t n = source->Read(buffer.data(), buffer.size()))
+                writer.Feed(std::string_view(buffer.data(), n));
+            writer.Finish();
+        } catch (const ERepairFailure& failure) {
+            std::string what = failure.what();
+            if (bare && what.rfind("1 text/plain, ", 0) == 0)
+                what.erase(0, 14); // a bare text is no part
+            throw std::runtime_error(what);
         }
         if (scratch) {
             scratch->Rewind();
             Pass(*scratch, sink);
         }
-        tell(RepairReport(judgement, target, true));
+        for (const std::string& left : plan.Notes)
+            tell("note: " + left);
+        if (bare) {
+            const TCharsetId target = options.To.value_or(bare->Chain.LastWritten());
+            tell(RepairReport(*bare, target, true));
+        } else {
+            std::string done = "repaired";
+            for (std::size_t r = 0; r < plan.Repairs.size(); ++r)
+                done += (r ? "; " : " ") + plan.Repairs[r];
+            tell(done);
+        }
         return TOutcome::Written;
     };
 }

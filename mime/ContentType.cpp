@@ -199,6 +199,7 @@ TFieldValue ParseFieldValue(std::string_view value) {
         if (end == at)
             continue;
         TMimeParameter parameter;
+        parameter.NameBegin = at;
         parameter.Name = LowerCaseAscii(value.substr(at, end - at));
         at = SkipSpace(value, end);
         if (at >= value.size() || value[at] != '=')

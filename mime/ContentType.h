@@ -28,6 +28,7 @@ struct TMimeParameter {
     std::string Name;  // ASCII-lower-cased as written, RFC 2231 marks kept ("filename*0*")
     std::string Value; // quotes and backslash escapes removed
     bool Quoted = false;
+    std::size_t NameBegin = 0;  // where the name is written in the text parsed
     std::size_t ValueBegin = 0; // where the value is written in the text parsed, quotes included
     std::size_t ValueEnd = 0;
 };

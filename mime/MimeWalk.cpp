@@ -247,9 +247,29 @@ void TMimeWalk::OnBoundary(std::size_t frame, bool close, std::string_view line)
     }
 }
 
+// The message's own header block did not end in an empty line (or began with one, or with a
+// continuation line): the text is no message, and what was held is the start of its body.
+void TMimeWalk::HeadersAreBody() {
+    std::string held = std::move(FHeaders);
+    FHeaders.clear();
+    EndHeaders();
+    std::size_t at = 0;
+    while (at < held.size()) {
+        const std::size_t newline = held.find('\n', at);
+        const std::size_t next = newline == std::string::npos ? held.size() : newline + 1;
+        TakeLine(std::string_view(held).substr(at, next - at), newline != std::string::npos);
+        at = next;
+    }
+}
+
 void TMimeWalk::HeaderLine(std::string_view line, bool complete) {
     const bool top = FStack.size() == 1;
     if (IsBlankLine(line)) {
+        if (top && FFirstLine) {
+            HeadersAreBody();
+            TakeLine(line, complete);
+            return;
+        }
         FHeaders += line;
         EndHeaders();
         return;
@@ -259,23 +279,30 @@ void TMimeWalk::HeaderLine(std::string_view line, bool complete) {
         FFirstLine = false;
         return;
     }
-    if (line[0] == ' ' || line[0] == '\t') {
-        if (FHeaders.empty())
-            FStack.back().Part.Defects.push_back(TMimeDefect::FirstHeaderLineIsContinuation);
-        FHeaders += line;
-    } else if (IsFieldLine(line)) {
-        FHeaders += line;
-    } else {
-        // The body begins without an empty line (or the text is no message at all).
-        if (!FHeaders.empty() || !top)
+    const bool continuation = line[0] == ' ' || line[0] == '\t';
+    if ((continuation && FHeaders.empty() && top) || (!continuation && !IsFieldLine(line))) {
+        if (top) {
+            HeadersAreBody();
+            TakeLine(line, complete);
+            return;
+        }
+        // The body begins without an empty line.
+        if (!FHeaders.empty())
             FStack.back().Part.Defects.push_back(TMimeDefect::MissingHeaderBodySeparator);
         EndHeaders();
         TakeLine(line, complete);
         return;
     }
+    if (continuation && FHeaders.empty())
+        FStack.back().Part.Defects.push_back(TMimeDefect::FirstHeaderLineIsContinuation);
+    FHeaders += line;
     FFirstLine = false;
-    if (FHeaders.size() > kMostPartHeaderBytes)
-        EndHeaders();
+    if (FHeaders.size() > kMostPartHeaderBytes) {
+        if (top)
+            HeadersAreBody();
+        else
+            EndHeaders();
+    }
 }
 
 void TMimeWalk::TakeLine(std::string_view line, bool complete) {
@@ -372,11 +399,13 @@ void TMimeWalk::Feed(std::string_view data) {
             // opaque body); elsewhere the line can be no boundary.
             std::string start = std::move(FLine);
             FLine.clear();
-            if (FState == TState::Headers) {
+            if (FState == TState::Headers && FStack.size() == 1) {
+                HeadersAreBody();
+            } else if (FState == TState::Headers) {
                 if (IsFieldLine(start) || start[0] == ' ' || start[0] == '\t') {
                     FHeaders += start; // past the limit: the block is too long
                     start.clear();
-                } else if (!FHeaders.empty() || FStack.size() > 1) {
+                } else if (!FHeaders.empty()) {
                     FStack.back().Part.Defects.push_back(TMimeDefect::MissingHeaderBodySeparator);
                 }
                 EndHeaders();
@@ -409,6 +438,8 @@ void TMimeWalk::Finish() {
             TakeLine(line, false);
     }
     FLongLine = false;
+    if (FState == TState::Headers && FStack.size() == 1)
+        HeadersAreBody();
     while (FState == TState::Headers) // a message/rfc822 part begins its message's headers
         EndHeaders();
     FlushHeld();

@@ -5,7 +5,9 @@
 // caller can write the message back byte for byte and change only what it means to.
 //
 // Malformed MIME is read the way mail readers read it and never refused: what was wrong is noted
-// on the part as a defect, and the walk carries on.
+// on the part as a defect, and the walk carries on. A text whose first lines are no header block
+// ended by an empty line (within kMostPartHeaderBytes) is no message: it is one text/plain part
+// without a header block, as the command has always taken such texts.
 #pragma once
 
 #include <cstddef>
@@ -98,6 +100,7 @@ private:
     void TakeLine(std::string_view line, bool complete);
     void HeaderLine(std::string_view line, bool complete);
     void EndHeaders();
+    void HeadersAreBody();
     void BeginPart(const std::string& place);
     void EndLeaf();
     bool Boundary(std::string_view line, std::size_t& frame, bool& close) const;

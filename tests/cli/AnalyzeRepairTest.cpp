@@ -58,9 +58,14 @@ TEST(Analyze, JsonGivesOneObjectPerFileAndLine) {
     EXPECT_EQ(run.Out, "{\"file\":\"" + stol +
                            "\",\"shares\":[0,100,0,0],\"verdict\":1,\"label\":\"Windows-1251\","
                            "\"charset\":\"windows-1251\",\"damage\":[],\"confidence\":" +
-                           ConfidenceOf(kStolWin) + "}\n{\"file\":\"" + oddJson +
+                           ConfidenceOf(kStolWin) +
+                           ",\"parts\":[{\"place\":\"1\",\"type\":\"text/plain\",\"label\":null,"
+                           "\"charset\":\"windows-1251\",\"damage\":[],\"confidence\":" +
+                           ConfidenceOf(kStolWin) + "}]}\n{\"file\":\"" + oddJson +
                            "\",\"shares\":[0,0,0,0],\"verdict\":4,\"label\":null,"
-                           "\"charset\":\"us-ascii\",\"damage\":[],\"confidence\":1.00}\n");
+                           "\"charset\":\"us-ascii\",\"damage\":[],\"confidence\":1.00,"
+                           "\"parts\":[{\"place\":\"1\",\"type\":\"text/plain\",\"label\":null,"
+                           "\"charset\":\"us-ascii\",\"damage\":[],\"confidence\":1.00}]}\n");
 }
 
 std::vector<double> JsonShares(const std::string& line) {

@@ -40,7 +40,10 @@ TEST(DamageRepair, AnalyzeNamesTheChainAndKeepsTheFourStates) {
     const TVornRun run = RunVorn({"analyze", "--json"}, damaged);
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_NE(run.Out.find("\"verdict\":4,\"label\":null,\"charset\":\"koi8-r\",\"damage\":"
-                           "[\"koi8-r\",\"windows-1251\",\"utf-8\"],\"confidence\":1.00}"),
+                           "[\"koi8-r\",\"windows-1251\",\"utf-8\"],\"confidence\":1.00,\"parts\":"
+                           "[{\"place\":\"1\",\"type\":\"text/plain\",\"label\":null,\"charset\":"
+                           "\"koi8-r\",\"damage\":[\"koi8-r\",\"windows-1251\",\"utf-8\"],"
+                           "\"confidence\":1.00}]}"),
               std::string::npos)
         << run.Out;
     const TVornRun text = RunVorn({"analyze"}, damaged);
@@ -101,6 +104,8 @@ TEST(DamageRepair, LeavesTextsAloneThatNeedNothing) {
     }
 }
 
+// Raw damaged UTF-8 in a header stays raw UTF-8 when written in UTF-8; in another charset it
+// becomes encoded words. A body with 8-bit bytes and no transfer encoding is said to be 8bit.
 TEST(DamageRepair, OnAMessageChangesOnlyTheBodyAndTheEightBitHeaderValues) {
     const TDamageChain chain = Chain(kKoi, {{kWin, kUtf8}});
     const std::u32string subject = U"Тема: поездка на дачу";
@@ -111,23 +116,30 @@ TEST(DamageRepair, OnAMessageChangesOnlyTheBodyAndTheEightBitHeaderValues) {
     const std::string rest = "\nX-Mailer: Some Mailer 1.0\n"
                              "Content-Type: text/plain;\n charset=\"utf-8\"; format=flowed\n"
                              "\n";
+    const std::string written = "\nX-Mailer: Some Mailer 1.0\n"
+                                "Content-Type: text/plain;\n charset=\"utf-8\"; format=flowed\n"
+                                "Content-Transfer-Encoding: 8bit\n"
+                                "\n";
     const std::string message =
         head + ApplyDamage(chain, subject).value() + rest + ApplyDamage(chain, kText).value();
     const TVornRun run = RunVorn({"repair"}, message);
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_TRUE(run.Out == head + In(kUtf8, subject) + rest + In(kUtf8, kText)) << run.Out;
+    EXPECT_TRUE(run.Out == head + In(kUtf8, subject) + written + In(kUtf8, kText)) << run.Out;
     const std::string koiRest = "\nX-Mailer: Some Mailer 1.0\n"
                                 "Content-Type: text/plain;\n charset=koi8-r; format=flowed\n"
+                                "Content-Transfer-Encoding: 8bit\n"
                                 "\n";
     const TVornRun koi = RunVorn({"repair", "--to", "koi8-r"}, message);
     ASSERT_EQ(koi.Status, 0) << koi.Err;
-    EXPECT_TRUE(koi.Out == head + In(kKoi, subject) + koiRest + In(kKoi, kText)) << koi.Out;
+    EXPECT_TRUE(koi.Out ==
+                head + "=?koi8-r?B?9MXNwTog0M/F2sTLwSDOwSDEwd7V?=" + koiRest + In(kKoi, kText))
+        << koi.Out;
     // A message with CR LF and no charset parameter gets one.
     const std::string crlf = "Subject: hello\r\nContent-Type: text/plain\r\n\r\n" +
                              ApplyDamage(Chain(kWin, {{kKoi, kUtf8}}), kText).value();
     const TVornRun added = RunVorn({"repair"}, crlf);
-    EXPECT_TRUE(added.Out == "Subject: hello\r\nContent-Type: text/plain; charset=utf-8"
-                             "\r\n\r\n" +
+    EXPECT_TRUE(added.Out == "Subject: hello\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                             "Content-Transfer-Encoding: 8bit\r\n\r\n" +
                                  In(kUtf8, kText))
         << added.Out;
 }

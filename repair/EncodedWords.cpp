@@ -1,0 +1,158 @@
+#include "repair/EncodedWords.h"
+
+#include "codec/Base64.h"
+#include "mime/ParseUtils.h"
+#include "mime/rfc1522Headers.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string Base64(std::string_view bytes) {
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
+                           static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        out += kBase64Digits[v >> 18];
+        out += kBase64Digits[v >> 12 & 63];
+        out += kBase64Digits[v >> 6 & 63];
+        out += kBase64Digits[v & 63];
+    }
+    if (i < bytes.size()) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size())
+            v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += kBase64Digits[v >> 18];
+        out += kBase64Digits[v >> 12 & 63];
+        out += i + 1 < bytes.size() ? kBase64Digits[v >> 6 & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+// A byte that a Q word may carry as itself in every context: letters, digits and "!*+-/".
+bool IsPlainQ(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '!' ||
+           c == '*' || c == '+' || c == '-' || c == '/';
+}
+
+std::size_t QLength(unsigned char c) {
+    return IsPlainQ(c) || c == ' ' ? 1 : 3;
+}
+
+void AppendQ(std::string& out, unsigned char c) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    if (c == ' ') {
+        out += '_';
+    } else if (IsPlainQ(c)) {
+        out += static_cast<char>(c);
+    } else {
+        out += '=';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+}
+
+// The length of the character at bytes[at] in charset (one byte in a single-byte charset).
+std::size_t CharLength(std::string_view bytes, std::size_t at, TCharsetId charset) {
+    if (IsSingleByte(charset))
+        return 1;
+    TDecodedChar decoded{};
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+    if (DecodeUtf8Char(p, bytes.size() - at, decoded) == TUtf8Status::Ok)
+        return decoded.Length;
+    return 1;
+}
+
+} // namespace
+
+std::optional<TEncodedWord> ParseEncodedWord(std::string_view text) {
+    if (text.size() < 8 || text[0] != '=' || text[1] != '?')
+        return std::nullopt;
+    const std::size_t q1 = text.find('?', 2);
+    if (q1 == std::string_view::npos || q1 == 2 || q1 + 2 >= text.size() || text[q1 + 2] != '?')
+        return std::nullopt;
+    const char encoding = LowerAsciiChar(text[q1 + 1]);
+    if (encoding != 'b' && encoding != 'q')
+        return std::nullopt;
+    const std::size_t end = text.find("?=", q1 + 3);
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view encoded = text.substr(q1 + 3, end - q1 - 3);
+    for (const char c : encoded)
+        if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7F)
+            return std::nullopt;
+    TEncodedWord word;
+    std::string_view charset = text.substr(2, q1 - 2);
+    charset = charset.substr(0, charset.find('*'));
+    word.Charset = LowerCaseAscii(charset);
+    word.Q = encoding == 'q';
+    if (word.Q)
+        word.Bytes = DecodeQText(encoded);
+    else
+        DecodeBase64Body(encoded, word.Bytes);
+    word.Length = end + 2;
+    return word;
+}
+
+std::string EncodeWords(std::string_view bytes, TCharsetId charset, bool q, bool blankBefore,
+                        std::string_view lineEnd, std::size_t& column) {
+    const std::string prefix = "=?" + std::string(CharsetName(charset)) + (q ? "?Q?" : "?B?");
+    const std::size_t overhead = prefix.size() + 2;
+    // Room for at least one character in either encoding (a UTF-8 letter is six in Q).
+    const std::size_t leastWord = overhead + 8;
+    std::string out;
+    std::size_t at = 0;
+    bool first = true;
+    while (at < bytes.size()) {
+        const bool separated = !first || blankBefore;
+        if (separated && !lineEnd.empty() && column + 1 + leastWord > kFoldColumn) {
+            out += lineEnd;
+            out += ' ';
+            column = 1;
+        } else if (separated) {
+            out += ' ';
+            ++column;
+        }
+        const std::size_t room = lineEnd.empty() || column + leastWord > kFoldColumn
+                                     ? kMostWordLength
+                                     : std::min(kMostWordLength, kFoldColumn - column);
+        // As many whole characters as the room takes.
+        std::size_t take = 0;
+        std::size_t length = 0;
+        while (at + take < bytes.size()) {
+            const std::size_t n = CharLength(bytes, at + take, charset);
+            std::size_t grown = 0;
+            if (q) {
+                for (std::size_t k = 0; k < n && at + take + k < bytes.size(); ++k)
+                    grown += QLength(static_cast<unsigned char>(bytes[at + take + k]));
+                grown += length;
+            } else {
+                grown = (take + n + 2) / 3 * 4;
+            }
+            if (overhead + grown > room && take > 0)
+                break;
+            take = std::min(take + n, bytes.size() - at);
+            length = grown;
+        }
+        std::string word = prefix;
+        if (q) {
+            for (std::size_t k = 0; k < take; ++k)
+                AppendQ(word, static_cast<unsigned char>(bytes[at + k]));
+        } else {
+            word += Base64(bytes.substr(at, take));
+        }
+        word += "?=";
+        out += word;
+        column += word.size();
+        at += take;
+        first = false;
+    }
+    return out;
+}
+
+} // namespace vorn

@@ -1,0 +1,654 @@
+#include "repair/MessageRepair.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "mime/ContentType.h"
+#include "mime/ParseUtils.h"
+#include "repair/FieldText.h"
+#include "repair/HtmlCharset.h"
+#include "repair/TransferCodec.h"
+
+namespace vorn {
+
+// How one part is written again.
+struct TPartPlan {
+    std::optional<std::string> Headers; // its header block anew
+    bool Rewrite = false;               // its body decoded, undone and encoded again
+    TDamageChain Chain;
+    TCharsetId Target = TCharsetId::UTF8;
+    TTransferEncoding In = TTransferEncoding::SevenBit;
+    TTransferEncoding Out = TTransferEncoding::SevenBit;
+    TLineEnd LineEnd = TLineEnd::LF;
+    bool Html = false; // its meta charset follows the label
+    std::string Label; // the label written
+    bool EndsWithLineEnd = false;
+    std::string Where; // "1.2 text/html" for a failure
+};
+
+namespace {
+
+// The start of an HTML text in which its meta tags are looked for.
+constexpr std::size_t kHtmlHead = 8192;
+// Header blocks kept for the plan, all parts together; past it a part's fields stay as they are.
+constexpr std::size_t kMostKeptHeaders = std::size_t{8} << 20;
+// A line of an 8bit body may hold no more bytes than this (RFC 5322).
+constexpr std::size_t kMostLineBytes = 998;
+
+bool HasEightBit(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string ConfidenceText(double confidence) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%.2f", confidence);
+    return number;
+}
+
+std::string_view EncodingLabel(TTransferEncoding encoding) {
+    switch (encoding) {
+    case TTransferEncoding::SevenBit:
+        return "7bit";
+    case TTransferEncoding::EightBit:
+        return "8bit";
+    case TTransferEncoding::Binary:
+        return "binary";
+    case TTransferEncoding::QuotedPrintable:
+        return "quoted-printable";
+    case TTransferEncoding::Base64:
+        return "base64";
+    case TTransferEncoding::Unknown:
+        break;
+    }
+    return "";
+}
+
+std::string ParentPlace(const std::string& place) {
+    const std::size_t dot = place.rfind('.');
+    return dot == std::string::npos ? std::string() : place.substr(0, dot);
+}
+
+} // namespace
+
+std::string ChainText(const TJudgement& judgement) {
+    if (judgement.Kind == TTextKind::Binary)
+        return "no text (control characters)";
+    if (judgement.Kind == TTextKind::Ascii)
+        return "us-ascii: no 8-bit bytes";
+    if (judgement.Kind != TTextKind::Text)
+        return "not Russian";
+    const TDamageChain& chain = judgement.Chain;
+    std::string text(CharsetName(chain.Original));
+    for (std::uint8_t r = 0; r < chain.Count; ++r)
+        text += std::string(r ? ", then" : ",") + " read as " +
+                std::string(CharsetName(chain.Readings[r].Read)) + " and written as " +
+                std::string(CharsetName(chain.Readings[r].Written));
+    if (chain.Count == 0)
+        text += ", undamaged";
+    return text;
+}
+
+// ---- the first pass ----
+
+struct TPartInfo {
+    TMimePart Part;
+    std::string ParentPlace;
+    std::string Headers;
+    bool KeptHeaders = false;
+    bool Text = false; // a text leaf to judge
+    std::string Why;   // a text leaf left unjudged: why
+    std::string Prefix;
+    std::unique_ptr<TTransferDecoder> Decoder;
+    bool EightBit = false;
+    std::size_t Line = 0;
+    std::size_t LongestLine = 0;
+    std::string LineStart; // the first bytes of the line being read, for an armour line
+    bool Pgp = false;
+    bool EndsWithLineEnd = false;
+    TLineEnd LineEnd = TLineEnd::LF;
+};
+
+class TMessageJudge::THandler : public TMimeWalkHandler {
+public:
+    void PartBegin(const TMimePart& part, std::string_view headers) override {
+        TPartInfo info;
+        info.Part = part;
+        info.ParentPlace = ParentPlace(part.Place);
+        info.LineEnd =
+            headers.find("\r\n") != std::string_view::npos ? TLineEnd::CRLF : TLineEnd::LF;
+        const bool leaf = !part.Multipart && !part.Message;
+        info.Text = leaf && StartsWith(part.Type, "text/");
+        if (info.Text) {
+            if (part.Signed)
+                info.Why = "signed: left as it is";
+            else if (part.Encoding == TTransferEncoding::Unknown)
+                info.Why = "transfer encoding \"" + part.EncodingName + "\" unknown: left as it is";
+        }
+        const bool keep = (info.Text && info.Why.empty()) || HasEightBit(headers) ||
+                          headers.find("=?") != std::string_view::npos;
+        if (keep && FKept + headers.size() <= kMostKeptHeaders) {
+            info.Headers = std::string(headers);
+            info.KeptHeaders = true;
+            FKept += headers.size();
+        }
+        if (info.Text && info.Why.empty())
+            info.Decoder = std::make_unique<TTransferDecoder>(part.Encoding);
+        FOpen.push_back(FParts.size());
+        FParts.push_back(std::move(info));
+    }
+
+    void PartBody(const TMimePart&, std::string_view bytes) override {
+        TPartInfo& info = FParts[FOpen.back()];
+        if (!info.Decoder)
+            return;
+        if (info.Prefix.size() < kJudgedPrefix || info.Part.Encoding == TTransferEncoding::Base64) {
+            if (info.Prefix.size() < kJudgedPrefix + kHtmlHead) {
+                FDecoded.clear();
+                info.Decoder->Feed(bytes, FDecoded);
+                info.Prefix.append(
+                    FDecoded, 0,
+                    std::min(FDecoded.size(), kJudgedPrefix + kHtmlHead - info.Prefix.size()));
+            }
+        }
+        info.EndsWithLineEnd = bytes.back() == '\n';
+        info.EightBit = info.EightBit || HasEightBit(bytes);
+        // The longest line, and armour lines of inline PGP.
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            const std::size_t newline = bytes.find('\n', at);
+            const std::size_t end = newline == std::string_view::npos ? bytes.size() : newline;
+            if (info.LineStart.size() < 15)
+                info.LineStart.append(
+                    bytes.substr(at, std::min(end - at, 15 - info.LineStart.size())));
+            info.Line += end - at;
+            if (newline == std::string_view::npos)
+                break;
+            if (StartsWith(info.LineStart, "-----BEGIN PGP "))
+                info.Pgp = true;
+            info.LongestLine = std::max(info.LongestLine, info.Line);
+            info.Line = 0;
+            info.LineStart.clear();
+            at = newline + 1;
+        }
+    }
+
+    void PartEnd(const TMimePart& part) override {
+        TPartInfo& info = FParts[FOpen.back()];
+        FOpen.pop_back();
+        info.Part = part;
+        info.LongestLine = std::max(info.LongestLine, info.Line);
+        if (StartsWith(info.LineStart, "-----BEGIN PGP "))
+            info.Pgp = true;
+        if (info.Decoder) {
+            FDecoded.clear();
+            info.Decoder->Finish(FDecoded);
+            if (info.Prefix.size() < kJudgedPrefix + kHtmlHead)
+                info.Prefix.append(
+                    FDecoded, 0,
+                    std::min(FDecoded.size(), kJudgedPrefix + kHtmlHead - info.Prefix.size()));
+            info.Decoder.reset();
+            if (info.Prefix.find("-----BEGIN PGP ") != std::string::npos)
+                info.Pgp = true;
+        }
+        if (info.Pgp && info.Why.empty())
+            info.Why = "inline PGP: left as it is";
+    }
+
+    void Structure(std::string_view) override {}
+
+    std::vector<TPartInfo> FParts;
+
+private:
+    std::vector<std::size_t> FOpen;
+    std::string FDecoded;
+    std::size_t FKept = 0;
+};
+
+TMessageJudge::TMessageJudge()
+    : FHandler(std::make_unique<THandler>()), FWalk(std::make_unique<TMimeWalk>(*FHandler)) {}
+
+TMessageJudge::~TMessageJudge() = default;
+
+void TMessageJudge::Feed(std::string_view bytes) {
+    FWalk->Feed(bytes);
+}
+
+void TMessageJudge::Finish() {
+    FWalk->Finish();
+}
+
+namespace {
+
+// The judgement of the message's header texts: each label's pieces of one field together, an
+// unsure one in the company of the message's text.
+struct TFieldVerdict {
+    bool Unsure = false;
+    std::optional<std::string> Field; // written anew
+    std::string Name;
+};
+
+TFieldVerdict JudgeField(std::string_view field, const TJudgement& company,
+                         std::optional<TCharsetId> to) {
+    TFieldVerdict verdict;
+    verdict.Name = std::string(field.substr(0, field.find(':')));
+    const TFieldText text(field);
+    const std::vector<TFieldPiece>& pieces = text.Pieces();
+    if (pieces.empty())
+        return verdict;
+    // Groups: the pieces of one label; raw bytes by whether they are UTF-8.
+    std::map<std::string, std::vector<std::size_t>> groups;
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        const TFieldPiece& piece = pieces[p];
+        groups[piece.Raw ? (piece.Utf8 ? "\x01utf-8" : "\x01raw") : piece.Label].push_back(p);
+    }
+    std::vector<std::optional<TDamageChain>> chains(pieces.size());
+    std::vector<bool> changes(pieces.size(), false);
+    std::optional<TCharsetId> fieldTarget = to;
+    for (const auto& [key, members] : groups) {
+        std::vector<TLabelledText> texts;
+        std::string joined;
+        for (const std::size_t p : members) {
+            texts.push_back({pieces[p].Bytes, pieces[p].Declared});
+            if (!joined.empty())
+                joined += ' ';
+            joined += pieces[p].Bytes;
+        }
+        const std::optional<TCharsetId> declared = pieces[members.front()].Declared;
+        TJudgement judgement =
+            texts.size() == 1 ? JudgeDamage(texts[0].Bytes, declared) : JudgeTogether(texts);
+        if (judgement.Kind == TTextKind::Text && !judgement.Confident)
+            judgement = JudgeInCompany({joined, declared}, company);
+        const bool rawBytes = key == "\x01raw";
+        if (judgement.Kind != TTextKind::Text) {
+            continue; // ASCII, control characters or no Russian: nothing to undo
+        }
+        if (!judgement.Confident) {
+            if (rawBytes)
+                verdict.Unsure = true;
+            continue;
+        }
+        const TDamageChain& chain = judgement.Chain;
+        const TCharsetId now = chain.LastWritten();
+        for (const std::size_t p : members) {
+            const TFieldPiece& piece = pieces[p];
+            chains[p] = chain;
+            if (piece.Raw)
+                changes[p] = !piece.Utf8 || chain.Count > 0;
+            else
+                changes[p] = chain.Count > 0 || piece.Declared != now || (to && *to != now);
+            if (changes[p] && !fieldTarget)
+                fieldTarget = now;
+        }
+    }
+    if (verdict.Unsure || !fieldTarget)
+        return verdict;
+    const TCharsetId target = *fieldTarget;
+    auto rewritten = text.Rewrite([&](std::size_t p) { return changes[p]; },
+                                  [&](std::size_t p) -> std::optional<std::string> {
+                                      if (!chains[p]) {
+                                          // A piece not judged (ASCII): it reads alike in every
+                                          // charset.
+                                          const auto decoded =
+                                              DecodeText(TCharsetId::UTF8, pieces[p].Bytes);
+                                          if (!decoded)
+                                              return std::nullopt;
+                                          return EncodeText(target, *decoded);
+                                      }
+                                      return UndoDamage(*chains[p], target, pieces[p].Bytes);
+                                  },
+                                  target);
+    if (!rewritten)
+        verdict.Unsure = true; // cannot be undone: as unsure as it gets
+    else if (*rewritten != field)
+        verdict.Field = std::move(rewritten);
+    return verdict;
+}
+
+bool IsField(std::string_view field, std::string_view name) {
+    return field.size() > name.size() && field[name.size()] == ':' &&
+           EqualsNoCase(field.substr(0, name.size()), name);
+}
+
+} // namespace
+
+TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to) const {
+    TRepairPlan plan;
+    const std::vector<TPartInfo>& parts = FHandler->FParts;
+    plan.Plans.resize(parts.size());
+    plan.Bare = !parts.empty() && !parts[0].Part.HeaderBlock && !parts[0].Part.Multipart;
+    const auto unsure = [&](const std::string& why) {
+        plan.Answer = TRepairAnswer::Unsure;
+        plan.Why = why;
+        return plan;
+    };
+    // Each text part judged alone, under its label.
+    std::vector<TJudgement> judgements(parts.size());
+    std::vector<bool> judged(parts.size(), false);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const TPartInfo& info = parts[i];
+        if (!info.Text)
+            continue;
+        for (const TMimeDefect defect : info.Part.Defects)
+            plan.Notes.push_back(info.Part.Place + " " + info.Part.Type + ": " +
+                                 std::string(DefectName(defect)));
+        if (!info.Why.empty()) {
+            plan.Notes.push_back(info.Part.Place + " " + info.Part.Type + ": " + info.Why);
+            plan.Parts.push_back(
+                {info.Part.Place, info.Part.Type, info.Part.Charset, {}, false, info.Why});
+            continue;
+        }
+        judgements[i] = JudgeDamage(info.Prefix, CharsetByName(info.Part.Charset));
+        judged[i] = true;
+    }
+    // A part left unsure takes the verdict of its company: a sure alternative of the same text,
+    // else the message's longest sure text part.
+    const auto companyOf = [&](std::size_t i) -> const TJudgement* {
+        const TJudgement* best = nullptr;
+        std::size_t bestLength = 0;
+        bool bestSibling = false;
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            if (k == i || !judged[k] || judgements[k].Kind != TTextKind::Text ||
+                !judgements[k].Confident)
+                continue;
+            const bool sibling = parts[k].ParentPlace == parts[i].ParentPlace;
+            const std::size_t length = parts[k].Prefix.size();
+            if (!best || (sibling && !bestSibling) ||
+                (sibling == bestSibling && length > bestLength)) {
+                best = &judgements[k];
+                bestLength = length;
+                bestSibling = sibling;
+            }
+        }
+        return best;
+    };
+    std::vector<TJudgement> own = judgements;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (!judged[i] || own[i].Kind != TTextKind::Text || own[i].Confident)
+            continue;
+        if (const TJudgement* company = companyOf(i))
+            judgements[i] =
+                JudgeInCompany({parts[i].Prefix, CharsetByName(parts[i].Part.Charset)}, *company);
+    }
+    // The company of the headers: the first sure text part.
+    TJudgement company;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        if (judged[i] && judgements[i].Kind == TTextKind::Text && judgements[i].Confident) {
+            company = judgements[i];
+            break;
+        }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (!judged[i])
+            continue;
+        const TPartInfo& info = parts[i];
+        const TJudgement& judgement = judgements[i];
+        const std::string where = info.Part.Place + " " + info.Part.Type;
+        plan.Parts.push_back(
+            {info.Part.Place, info.Part.Type, info.Part.Charset, judgement, true, {}});
+        if (judgement.Kind == TTextKind::Binary) {
+            if (plan.Bare)
+                return unsure("control characters, no text to judge");
+            plan.Notes.push_back(where + ": control characters, no text to judge; left as it is");
+            continue;
+        }
+        if (judgement.Kind != TTextKind::Text)
+            continue;
+        if (!judgement.Confident) {
+            const std::string why =
+                "no reading wins clearly (confidence " + ConfidenceText(judgement.Confidence) + ")";
+            return unsure(plan.Bare ? why : where + ": " + why);
+        }
+        const TDamageChain& chain = judgement.Chain;
+        const TCharsetId now = chain.LastWritten();
+        const TCharsetId target = to ? *to : now;
+        const bool bytesChange = chain.Count > 0 || now != target;
+        const bool labelChange =
+            !plan.Bare && CharsetByName(info.Part.Charset) != std::optional(target);
+        const std::string label(CharsetName(target));
+        const bool html = info.Part.Type == "text/html";
+        const std::string meta = html ? HtmlCharset(info.Prefix) : std::string();
+        const bool metaChange = html && !meta.empty() &&
+                                CharsetByName(meta) != std::optional(target) &&
+                                (bytesChange || labelChange);
+        if (!bytesChange && !labelChange && !metaChange)
+            continue;
+        auto part = std::make_shared<TPartPlan>();
+        part->Rewrite = bytesChange || metaChange;
+        part->Chain = chain;
+        part->Target = target;
+        part->In = info.Part.Encoding;
+        part->Out = info.Part.Encoding;
+        part->LineEnd = info.LineEnd;
+        part->Html = html;
+        part->Label = label;
+        part->EndsWithLineEnd = info.EndsWithLineEnd;
+        part->Where = where;
+        // 8-bit bytes under 7bit are 8bit; a line that could pass 998 bytes is quoted-printable.
+        const bool plain = info.Part.Encoding == TTransferEncoding::SevenBit ||
+                           info.Part.Encoding == TTransferEncoding::EightBit;
+        // A character of a single-byte charset takes up to three bytes in UTF-8; undone damage
+        // only ever shortens a line.
+        const std::size_t growth = target == TCharsetId::UTF8 && IsSingleByte(now) ? 3 : 1;
+        if (plain && part->Rewrite && !plan.Bare && info.LongestLine * growth > kMostLineBytes)
+            part->Out = TTransferEncoding::QuotedPrintable;
+        else if (info.Part.Encoding == TTransferEncoding::SevenBit &&
+                 (info.EightBit || bytesChange))
+            part->Out = TTransferEncoding::EightBit;
+        if (part->Rewrite && TUndoStream(chain, target).CanFail())
+            plan.CanFail = true;
+        plan.Plans[i] = part;
+        plan.Repairs.push_back(
+            where + ": " +
+            (chain.Count ? "undid " + ChainText(judgement) : "reads as " + ChainText(judgement)) +
+            "; written in " + label);
+    }
+    // The headers of every part: their texts judged, the labels and transfer encodings set.
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const TPartInfo& info = parts[i];
+        // What a signature covers stays as it came: the parts inside multipart/signed.
+        const bool signatureOwn =
+            info.Part.Type == "multipart/signed" || info.Part.Type == "multipart/encrypted";
+        if (!info.KeptHeaders || (info.Part.Signed && !signatureOwn))
+            continue;
+        const std::shared_ptr<const TPartPlan>& body = plan.Plans[i];
+        const std::string_view headers = info.Headers;
+        const std::string eol = info.LineEnd == TLineEnd::CRLF ? "\r\n" : "\n";
+        std::string out;
+        std::size_t at = 0;
+        bool changed = false;
+        bool sawType = false;
+        bool sawEncoding = false;
+        std::size_t fieldsEnd = 0;
+        for (const TFieldRange& range : HeaderFields(headers)) {
+            std::string field(headers.substr(range.Begin, range.End - range.Begin));
+            const TFieldVerdict verdict = JudgeField(field, company, to);
+            if (verdict.Unsure)
+                return unsure(
+                    (info.Part.Place.empty() || i == 0 ? std::string() : info.Part.Place + " ") +
+                    "header " + verdict.Name + ": no reading wins clearly");
+            if (verdict.Field) {
+                field = *verdict.Field;
+                plan.Repairs.push_back(
+                    (i == 0 || info.Part.Place.empty() ? std::string() : info.Part.Place + " ") +
+                    verdict.Name);
+            }
+            if (body && IsField(field, "content-type")) {
+                sawType = true;
+                field = WithCharset(field, body->Label);
+            }
+            if (body && IsField(field, "content-transfer-encoding")) {
+                sawEncoding = true;
+                if (body->Out != body->In)
+                    field = WithTransferEncoding(field, EncodingLabel(body->Out));
+            }
+            if (field != headers.substr(range.Begin, range.End - range.Begin))
+                changed = true;
+            out.append(headers.substr(at, range.Begin - at));
+            out += field;
+            at = range.End;
+            fieldsEnd = out.size();
+        }
+        out.append(headers.substr(at));
+        if (body && !plan.Bare) {
+            std::string added;
+            if (!sawType)
+                added += "Content-Type: " + info.Part.Type + "; charset=" + body->Label + eol;
+            if (!sawEncoding && body->Out != body->In)
+                added +=
+                    "Content-Transfer-Encoding: " + std::string(EncodingLabel(body->Out)) + eol;
+            if (!added.empty()) {
+                out.insert(fieldsEnd, added);
+                changed = true;
+            }
+        }
+        if (!changed)
+            continue;
+        auto part = body ? std::make_shared<TPartPlan>(*body) : std::make_shared<TPartPlan>();
+        part->Headers = std::move(out);
+        plan.Plans[i] = part;
+    }
+    const bool any = std::any_of(plan.Plans.begin(), plan.Plans.end(),
+                                 [](const auto& p) { return p != nullptr; });
+    plan.Answer = any ? TRepairAnswer::Repair : TRepairAnswer::Nothing;
+    return plan;
+}
+
+// ---- the second pass ----
+
+namespace {
+
+std::string FailureText(const std::string& where, const TUndoStream::TFailure& failure,
+                        TCharsetId target) {
+    std::string text = where + "line " + std::to_string(failure.Line) + ", character " +
+                       std::to_string(failure.Column) + ": ";
+    if (!failure.TargetLacks)
+        return text + "the damage found at the start cannot be undone here; nothing written";
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(failure.Char));
+    char utf8[4];
+    const std::string shown(utf8, EncodeUtf8Char(failure.Char, utf8));
+    return text + "\"" + shown + "\" (" + code + ") cannot be written in " +
+           std::string(CharsetName(target)) + "; nothing written";
+}
+
+} // namespace
+
+ERepairFailure::ERepairFailure(const std::string& where, const TUndoStream::TFailure& failure,
+                               TCharsetId target)
+    : std::runtime_error(FailureText(where, failure, target)), FFailure(failure) {}
+
+class TMessageWriter::THandler : public TMimeWalkHandler {
+public:
+    THandler(const TRepairPlan& plan, TSink sink) : FPlan(plan), FSink(std::move(sink)) {}
+
+    void PartBegin(const TMimePart&, std::string_view headers) override {
+        const std::size_t index = FNext++;
+        FCurrent = index < FPlan.Plans.size() ? FPlan.Plans[index].get() : nullptr;
+        FOpen.push_back(FCurrent);
+        if (FCurrent && FCurrent->Headers)
+            FSink(*FCurrent->Headers);
+        else
+            FSink(headers);
+        if (FCurrent && FCurrent->Rewrite) {
+            FDecoder = std::make_unique<TTransferDecoder>(FCurrent->In);
+            FUndo = std::make_unique<TUndoStream>(FCurrent->Chain, FCurrent->Target);
+            FEncoder = std::make_unique<TTransferEncoder>(FCurrent->Out, FCurrent->LineEnd);
+            FHtmlHeld.clear();
+            FHtmlDone = !FCurrent->Html;
+            FOutput.clear();
+        }
+    }
+
+    void PartBody(const TMimePart&, std::string_view bytes) override {
+        if (!FCurrent || !FCurrent->Rewrite) {
+            FSink(bytes);
+            return;
+        }
+        FDecoded.clear();
+        FDecoder->Feed(bytes, FDecoded);
+        Undo(FDecoded, false);
+    }
+
+    void PartEnd(const TMimePart&) override {
+        const TPartPlan* plan = FOpen.back();
+        FOpen.pop_back();
+        if (plan && plan->Rewrite && plan == FCurrent && FDecoder) {
+            FDecoded.clear();
+            FDecoder->Finish(FDecoded);
+            Undo(FDecoded, true);
+            FDecoder.reset();
+            FUndo.reset();
+            FEncoder.reset();
+        }
+        FCurrent = FOpen.empty() ? nullptr : FOpen.back();
+    }
+
+    void Structure(std::string_view bytes) override { FSink(bytes); }
+
+private:
+    void Undo(const std::string& decoded, bool last) {
+        FUndone.clear();
+        bool ok = FUndo->Feed(decoded.data(), decoded.size(), FUndone);
+        if (ok && last)
+            ok = FUndo->Finish(FUndone);
+        if (!ok)
+            throw ERepairFailure(FCurrent->Where + ", ", FUndo->Failure(), FCurrent->Target);
+        if (!FHtmlDone) {
+            FHtmlHeld += FUndone;
+            if (FHtmlHeld.size() < kHtmlHead && !last)
+                return;
+            FUndone = WithHtmlCharset(FHtmlHeld, FCurrent->Label);
+            FHtmlHeld.clear();
+            FHtmlDone = true;
+        }
+        FOutput.clear();
+        FEncoder->Feed(FUndone, FOutput);
+        if (last) {
+            FEncoder->Finish(FOutput);
+            // Base64 ends its last line; a body that came without one before its boundary
+            // stays so.
+            if (FCurrent->Out == TTransferEncoding::Base64 && !FCurrent->EndsWithLineEnd) {
+                if (!FOutput.empty() && FOutput.back() == '\n')
+                    FOutput.pop_back();
+                if (!FOutput.empty() && FOutput.back() == '\r')
+                    FOutput.pop_back();
+            }
+        }
+        FSink(FOutput);
+    }
+
+    const TRepairPlan& FPlan;
+    TSink FSink;
+    std::size_t FNext = 0;
+    const TPartPlan* FCurrent = nullptr;
+    std::vector<const TPartPlan*> FOpen;
+    std::unique_ptr<TTransferDecoder> FDecoder;
+    std::unique_ptr<TUndoStream> FUndo;
+    std::unique_ptr<TTransferEncoder> FEncoder;
+    std::string FDecoded;
+    std::string FUndone;
+    std::string FOutput;
+    std::string FHtmlHeld;
+    bool FHtmlDone = true;
+};
+
+TMessageWriter::TMessageWriter(const TRepairPlan& plan, TSink sink)
+    : FHandler(std::make_unique<THandler>(plan, std::move(sink))),
+      FWalk(std::make_unique<TMimeWalk>(*FHandler)) {}
+
+TMessageWriter::~TMessageWriter() = default;
+
+void TMessageWriter::Feed(std::string_view bytes) {
+    FWalk->Feed(bytes);
+}
+
+void TMessageWriter::Finish() {
+    FWalk->Finish();
+}
+
+} // namespace vorn

@@ -127,8 +127,19 @@ public:
             if (words) {
                 if (!HasPieces(place))
                     place.Q = words->front().Q;
-                for (const TEncodedWord& word : *words)
-                    Piece(place, word.Bytes, word.Charset, false);
+                for (const TEncodedWord& word : *words) {
+                    // Adjacent words of one charset are one text (a character may be split
+                    // between them).
+                    const bool joins =
+                        lastWasWord && !place.Items.empty() && place.Items.back().IsPiece &&
+                        !FPieces[place.Items.back().Piece].Raw &&
+                        FPieces[place.Items.back().Piece].Label == LowerCaseAscii(word.Charset);
+                    if (joins)
+                        FPieces[place.Items.back().Piece].Bytes += word.Bytes;
+                    else
+                        Piece(place, word.Bytes, word.Charset, false);
+                    lastWasWord = true;
+                }
             } else if (HasEightBit(token)) {
                 Piece(place, std::string(token), "", true);
                 if (base != std::string::npos) {

@@ -33,6 +33,8 @@ namespace {
 constexpr std::size_t kHtmlHead = 8192;
 // Header blocks kept for the plan, all parts together; past it a part's fields stay as they are.
 constexpr std::size_t kMostKeptHeaders = std::size_t{8} << 20;
+// A header's words read against their label when the letters alone are this sure.
+constexpr double kSureWithoutLabel = 0.8;
 // A line of an 8bit body may hold no more bytes than this (RFC 5322).
 constexpr std::size_t kMostLineBytes = 998;
 
@@ -262,6 +264,17 @@ TFieldVerdict JudgeField(std::string_view field, const TJudgement& company,
         const std::optional<TCharsetId> declared = pieces[members.front()].Declared;
         TJudgement judgement =
             texts.size() == 1 ? JudgeDamage(texts[0].Bytes, declared) : JudgeTogether(texts);
+        const bool labelHolds = judgement.Kind == TTextKind::Text && judgement.Confident &&
+                                judgement.Chain.Count == 0 && declared &&
+                                judgement.Chain.LastWritten() == *declared;
+        if (declared && judgement.Kind == TTextKind::Text && (labelHolds || !judgement.Confident)) {
+            // A label is strong evidence on a few words; letters that say otherwise beyond doubt
+            // still win.
+            const TJudgement unlabelled = JudgeDamage(joined);
+            if (unlabelled.Kind == TTextKind::Text && unlabelled.Confidence >= kSureWithoutLabel &&
+                unlabelled.Chain.LastWritten() != *declared)
+                judgement = unlabelled;
+        }
         if (judgement.Kind == TTextKind::Text && !judgement.Confident)
             judgement = JudgeInCompany({joined, declared}, company);
         const bool rawBytes = key == "\x01raw";

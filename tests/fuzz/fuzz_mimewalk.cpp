@@ -25,8 +25,7 @@ public:
         VORN_FUZZ_CHECK(part.Depth == static_cast<int>(FOpen.size()));
         FAll += headers;
         FOpen.push_back(part.Begin);
-        FTree += "(" + part.Place + " " + part.Type + " " + part.Charset + " " +
-                 part.EncodingName;
+        FTree += "(" + part.Place + " " + part.Type + " " + part.Charset + " " + part.EncodingName;
     }
     void PartBody(const TMimePart& part, std::string_view bytes) override {
         VORN_FUZZ_CHECK(!FOpen.empty() && FOpen.back() == part.Begin);

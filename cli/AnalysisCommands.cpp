@@ -278,7 +278,7 @@ TOperation RepairOperation(const TRepairOptions& options, const TReporter& repor
             const TCharsetId target = options.To.value_or(bare->Chain.LastWritten());
             tell(RepairReport(*bare, target, true));
         } else {
-            std::string done = "repaired";
+            std::string done = plan.Undid ? "undid the damage:" : "repaired:";
             for (std::size_t r = 0; r < plan.Repairs.size(); ++r)
                 done += (r ? "; " : " ") + plan.Repairs[r];
             tell(done);

@@ -455,10 +455,11 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to) const {
         if (part->Rewrite && TUndoStream(chain, target).CanFail())
             plan.CanFail = true;
         plan.Plans[i] = part;
+        plan.Undid = plan.Undid || chain.Count > 0;
         plan.Repairs.push_back(
             where + ": " +
-            (chain.Count ? "undid " + ChainText(judgement) : "reads as " + ChainText(judgement)) +
-            "; written in " + label);
+            (chain.Count ? ChainText(judgement) : "reads as " + ChainText(judgement)) +
+            (bytesChange ? "; written in " : "; labelled ") + label);
     }
     // The headers of every part: their texts judged, the labels and transfer encodings set.
     for (std::size_t i = 0; i < parts.size(); ++i) {

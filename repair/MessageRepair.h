@@ -50,6 +50,7 @@ struct TRepairPlan {
     std::vector<TPartReport> Parts;   // every text part, in the message's order
     std::vector<std::string> Notes;   // what was left alone and why, defects met
     std::vector<std::string> Repairs; // what was repaired, one short line each
+    bool Undid = false;               // a part's damage was undone (not only its label)
     bool CanFail = false;             // writing may still fail on a character (then raises)
     std::vector<std::shared_ptr<const TPartPlan>> Plans; // by part, in the order parts begin
 };

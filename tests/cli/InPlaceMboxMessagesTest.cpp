@@ -88,7 +88,11 @@ TEST(InPlaceMboxMessages, RepairJudgesEveryMessageOnItsOwn) {
         dir.Write("mbox", kFromA + "Subject: damaged\n\n" + damaged + "\n" + second);
     const TVornRun run = RunVorn({"repair", "-i", path});
     EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_TRUE(ReadFile(path) == kFromA + "Subject: damaged\n\n" + utf8 + "\n" + second)
+    // Each unlabelled message is labelled with what its bytes are.
+    const std::string labels = "Content-Type: text/plain; charset=utf-8\n"
+                               "Content-Transfer-Encoding: 8bit\n";
+    EXPECT_TRUE(ReadFile(path) == kFromA + "Subject: damaged\n" + labels + "\n" + utf8 + "\n" +
+                                      kFromB + "Subject: sound\n" + labels + "\n" + utf8)
         << ReadFile(path);
     // What was done is told of the message it was done to.
     EXPECT_NE(run.Err.find(": message 1: undid"), std::string::npos) << run.Err;

@@ -150,6 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (SplitMessage(input))
             break; // a message's parts are judged one by one
+        if (input.find("-----BEGIN PGP ") != std::string_view::npos) {
+            VORN_FUZZ_CHECK(repaired == input); // inline PGP passes untouched
+            break;
+        }
         const TJudgement judgement = JudgeDamage(input);
         if (judgement.Kind != TTextKind::Text || !judgement.Confident) {
             VORN_FUZZ_CHECK(repaired == input);

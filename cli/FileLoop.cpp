@@ -78,7 +78,7 @@ public:
         std::vector<std::string> notes;
         const TOutcome outcome = operation({path, file->Source(), true, true, &notes}, *file);
         // Any other outcome keeps the file: what was written is dropped with its writer.
-        if (outcome == TOutcome::Written) {
+        if (outcome == TOutcome::Written || outcome == TOutcome::WrittenNoVerdict) {
             file->Finish();
             const bool mailbox = file->IsMailbox();
             FPending.push_back({path, std::move(file), std::move(notes)});
@@ -195,7 +195,8 @@ int RunOnInputs(const TRunOptions& options, const TOperation& each) {
                 outcome = operation({name, source, true, false, &notes}, standardOutput);
                 Tell(name, notes);
             }
-            noVerdict = noVerdict || outcome == TOutcome::NoVerdict;
+            noVerdict = noVerdict || outcome == TOutcome::NoVerdict ||
+                        outcome == TOutcome::WrittenNoVerdict;
         } catch (const std::exception& e) {
             Report(name, e.what());
             failed = true;

@@ -23,6 +23,9 @@ enum class TOutcome {
     Written,   // the sink holds the result
     Unchanged, // the result is the input: an in-place run keeps the file as it is
     NoVerdict, // like Unchanged, and the command's status becomes kExitNoVerdict
+    // Written, and a part of the input (a message of an mbox) had no verdict: the status
+    // becomes kExitNoVerdict too.
+    WrittenNoVerdict,
 };
 
 // One input. Name is how messages call it: the path, or "-" for standard input. CanRewind says

@@ -304,7 +304,7 @@ public:
         }
         Finish(separator, *message, heldEmpty);
         if (FWritten)
-            return TOutcome::Written;
+            return FNoVerdict ? TOutcome::WrittenNoVerdict : TOutcome::Written;
         return FNoVerdict ? TOutcome::NoVerdict : TOutcome::Unchanged;
     }
 
@@ -332,8 +332,9 @@ private:
         if (FInput.Notes)
             for (const std::string& note : notes)
                 FInput.Notes->push_back("message " + std::to_string(FNumber) + ": " + note);
-        if (outcome != TOutcome::Written) {
-            FNoVerdict = FNoVerdict || outcome == TOutcome::NoVerdict;
+        FNoVerdict =
+            FNoVerdict || outcome == TOutcome::NoVerdict || outcome == TOutcome::WrittenNoVerdict;
+        if (outcome != TOutcome::Written && outcome != TOutcome::WrittenNoVerdict) {
             CopyFrom(message, FSink);
             return;
         }

@@ -14,7 +14,8 @@ namespace vorn::cli {
 //   there (lines already quoted stay as they are);
 // - a "Content-Length:" header is corrected by the change of the body's length;
 // - a message the operation keeps (any outcome but Written) keeps its bytes.
-// The outcome is Written when any message was written, else NoVerdict when any had none. What
+// The outcome is Written when any message was written (WrittenNoVerdict when another had no
+// verdict), else NoVerdict when any had none. What
 // the operation tells of a message is told as "message N: ...". Not in place, the result goes to
 // the sink only once every message is done.
 TOperation MessageByMessage(TOperation operation);

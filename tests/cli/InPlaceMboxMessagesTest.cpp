@@ -97,6 +97,15 @@ TEST(InPlaceMboxMessages, RepairJudgesEveryMessageOnItsOwn) {
     // What was done is told of the message it was done to.
     EXPECT_NE(run.Err.find(": message 1: undid"), std::string::npos) << run.Err;
     EXPECT_EQ(run.Err.find(": message 2: undid"), std::string::npos) << run.Err;
+
+    // A message without a sure answer passes unchanged, and the status says so, while the
+    // others are repaired.
+    const std::string unsure = kFromB + "Subject: unsure\n\n\xC0\xC1\xC2\xC3 \xE0\xE1\n";
+    const std::string again =
+        dir.Write("mbox", kFromA + "Subject: damaged\n\n" + damaged + "\n" + unsure);
+    const TVornRun partly = RunVorn({"repair", "-i", again});
+    EXPECT_EQ(partly.Status, 3) << partly.Err;
+    EXPECT_TRUE(ReadFile(again) == kFromA + "Subject: damaged\n\n" + utf8 + "\n" + unsure);
 }
 
 } // namespace

@@ -105,7 +105,9 @@ TEST(InPlaceMboxMessages, RepairJudgesEveryMessageOnItsOwn) {
         dir.Write("mbox", kFromA + "Subject: damaged\n\n" + damaged + "\n" + unsure);
     const TVornRun partly = RunVorn({"repair", "-i", again});
     EXPECT_EQ(partly.Status, 3) << partly.Err;
-    EXPECT_TRUE(ReadFile(again) == kFromA + "Subject: damaged\n\n" + utf8 + "\n" + unsure);
+    EXPECT_TRUE(ReadFile(again) ==
+                kFromA + "Subject: damaged\n" + labels + "\n" + utf8 + "\n" + unsure)
+        << ReadFile(again);
 }
 
 } // namespace

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "analysis/RussianModel.h"
 
@@ -93,12 +91,16 @@ std::int64_t ChainCost(const TDamageChain& chain) {
     return Evidence(cost);
 }
 
+// A text that reads as it stands better than every reading of one wrong step by this much (nat of
+// evidence) is judged without the readings of two.
+constexpr double kSettleMargin = 10;
 // A repair is made only when it reads better than the text as it stands by this much (nat of
 // evidence): changing a clean text is worse than leaving a damaged one.
 constexpr double kRepairMargin = 4;
 // Candidates scored on the start of the text after the first ranking by single characters, and
 // of those the ones scored in full.
 constexpr std::size_t kRankedByStart = 24;
+constexpr std::size_t kRankedFirst = 8; // before the readings of two are made
 constexpr std::size_t kStartLength = 256;
 constexpr std::size_t kFullyScored = 6;
 // A candidate this far below the best has no share worth counting (e^-15 at the temperature).
@@ -223,32 +225,70 @@ TBase MakeBase(const std::u32string& text) {
     return base;
 }
 
-struct TNode {
-    std::size_t Base;
-    std::vector<char32_t> Chars; // the character of each alphabet index in this reading
-    TDamageChain Chain;
-    std::int64_t Score = 0;
-    std::uint64_t Hash = 0;
-};
-
-std::uint64_t HashChars(const std::vector<char32_t>& chars, std::size_t base, std::size_t from) {
-    std::uint64_t h = 1469598103934665603ull ^ base;
-    for (std::size_t i = from; i < chars.size(); ++i)
-        h = (h ^ chars[i]) * 1099511628211ull;
-    return h;
+// The base of the single-byte readings: the bytes themselves, ASCII first, each part in its order
+// of first appearance.
+TBase MakeByteBase(std::string_view bytes) {
+    std::array<std::uint32_t, 256> counts{};
+    std::array<std::uint16_t, 256> first{}; // the position of its first appearance, from 1
+    std::uint16_t seen = 0;
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (counts[b]++ == 0)
+            first[b] = ++seen;
+    }
+    std::array<std::uint8_t, 256> order{};
+    std::size_t n = 0;
+    for (int b = 0; b < 256; ++b)
+        if (counts[static_cast<std::size_t>(b)])
+            order[n++] = static_cast<std::uint8_t>(b);
+    std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(n),
+              [&](std::uint8_t a, std::uint8_t b) {
+                  return (a >= 0x80) != (b >= 0x80) ? a < 0x80 : first[a] < first[b];
+              });
+    TBase base;
+    std::array<std::uint16_t, 256> index{};
+    for (std::size_t i = 0; i < n; ++i) {
+        index[order[i]] = static_cast<std::uint16_t>(i);
+        base.Alphabet.push_back(order[i]);
+        base.Counts.push_back(counts[order[i]]);
+        base.AsciiCount += order[i] < 0x80;
+    }
+    base.Seq.resize(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        base.Seq[i] = index[static_cast<unsigned char>(bytes[i])];
+    return base;
 }
 
-// The score of the reading over its first limit characters (all of them by default).
-std::int64_t ScoreSequence(const TBase& base, const std::vector<char32_t>& chars,
-                           std::size_t limit = SIZE_MAX) {
-    std::vector<std::uint8_t> cls(chars.size());
-    for (std::size_t i = 0; i < chars.size(); ++i)
-        cls[i] = ClassOf(chars[i]);
-    TScorer scorer;
-    const std::size_t end = std::min(limit, base.Seq.size());
-    for (std::size_t i = 0; i < end; ++i)
-        scorer.Add(cls[base.Seq[i]]);
-    return scorer.Score();
+struct TNode {
+    std::size_t Base;
+    std::size_t CharsAt; // in the search's arena: the character of each index of the alphabet
+    TDamageChain Chain;
+    std::int64_t First = 0; // the ranking by single characters
+    std::int64_t Start = 0; // the score on the start of the text
+    std::int64_t Score = 0; // on all of it
+    std::uint64_t Hash = 0;
+    std::uint8_t Scored = 0; // 0 not yet, 1 on the start of the text, 2 on all of it
+};
+
+// The character of every byte in each single-byte charset, looked up without a call.
+const std::array<char16_t, 256>& Decoding(TCharsetId charset) {
+    static const auto tables = [] {
+        std::array<std::array<char16_t, 256>, kCharsetCount> all{};
+        for (std::size_t c = 1; c < all.size(); ++c)
+            for (int b = 0; b < 256; ++b)
+                all[c][static_cast<std::size_t>(b)] =
+                    DecodeByte(static_cast<TCharsetId>(c), static_cast<std::uint8_t>(b));
+        return all;
+    }();
+    return tables[static_cast<std::size_t>(charset)];
+}
+
+std::uint64_t HashChars(const char32_t* chars, std::size_t size, std::size_t base,
+                        std::size_t from) {
+    std::uint64_t h = 1469598103934665603ull ^ base;
+    for (std::size_t i = from; i < size; ++i)
+        h = (h ^ chars[i]) * 1099511628211ull;
+    return h;
 }
 
 // What a judgement knows of a text besides its bytes, as a bonus on each chain's score.
@@ -273,14 +313,6 @@ struct TEvidence {
     }
 };
 
-std::int64_t FirstRanking(const TBase& base, const TNode& node, const TEvidence& evidence) {
-    std::int64_t score = 0;
-    for (std::size_t i = base.AsciiCount; i < node.Chars.size(); ++i)
-        score += static_cast<std::int64_t>(base.Counts[i]) *
-                 kSingleWeights[kPairClassOf[ClassOf(node.Chars[i])]];
-    return score + evidence.Bonus(node.Chain);
-}
-
 bool LooksBinary(std::string_view prefix) {
     std::size_t controls = 0;
     for (char ch : prefix) {
@@ -297,36 +329,31 @@ public:
     // cut: the text goes on after the prefix, so a UTF-8 sequence cut off at its end is no fault.
     TSearch(std::string_view prefix, bool cut, const TEvidence& evidence)
         : FEvidence(evidence), FCut(cut) {
+        FNodes.reserve(1024);
         // 8-bit text of a single-byte charset is almost never well-formed UTF-8 as well: a text
         // that is was last written in UTF-8, unless a label or the company says otherwise.
         auto utf8 = DecodeText(TCharsetId::UTF8, prefix, FCut);
         if (utf8) {
             FBases.push_back(MakeBase(*utf8));
-            Add({0, FBases.back().Alphabet, {}, 0, 0});
+            Add(0, TDamageChain{}, FBases.back().Alphabet.data());
         }
         if (!utf8 || FEvidence.SingleByteToo()) {
             // Every single-byte reading of the bytes shares one base: the bytes themselves.
-            std::u32string bytes(prefix.size(), U'\0');
-            for (std::size_t i = 0; i < prefix.size(); ++i)
-                bytes[i] = static_cast<unsigned char>(prefix[i]);
-            FBases.push_back(MakeBase(bytes));
+            FBases.push_back(MakeByteBase(prefix));
+            const TBase& base = FBases.back();
+            FChars.resize(base.Alphabet.size());
             for (const TCharsetId writer : kWriters) {
                 if (!IsSingleByte(writer))
                     continue;
-                TNode node{FBases.size() - 1, FBases.back().Alphabet, {}, 0, 0};
-                node.Chain.Original = writer;
-                for (char32_t& c : node.Chars)
-                    c = DecodeByte(node.Chain.Original, static_cast<std::uint8_t>(c));
-                Add(std::move(node));
+                for (std::size_t i = 0; i < FChars.size(); ++i)
+                    FChars[i] = DecodeByte(writer, static_cast<std::uint8_t>(base.Alphabet[i]));
+                TDamageChain chain;
+                chain.Original = writer;
+                Add(FBases.size() - 1, chain, FChars.data());
             }
         }
         FAsIs = FNodes.size();
-        for (int depth = 0; depth < kMostReadings; ++depth) {
-            const std::size_t end = FNodes.size();
-            for (std::size_t i = FLevelStart; i < end; ++i)
-                Expand(i);
-            FLevelStart = end;
-        }
+        ExpandLevel();
     }
 
     TJudgement Judge() {
@@ -334,63 +361,210 @@ public:
         judgement.Kind = TTextKind::Text;
         if (FNodes.empty())
             return judgement;
-        std::vector<std::int64_t> first(FNodes.size());
-        for (std::size_t i = 0; i < FNodes.size(); ++i)
-            first[i] = FirstRanking(FBases[FNodes[i].Base], FNodes[i], FEvidence);
-        std::vector<std::size_t> order(FNodes.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
+        // The text as it stands and one wrong reading first. A text that reads as it stands
+        // better than every single reading undone, by its letters alone, by kSettleMargin is
+        // settled there: undoing two readings turns a text that reads as Russian into noise as
+        // surely as undoing one.
+        // Validity as UTF-8 plays no part: UTF-8 read as Windows-1251 and written as UTF-8
+        // again is valid UTF-8 that reads as noise as it stands.
+        // Settled on the start of the text already, when it is that clear there.
+        RankAndScoreStart(kRankedFirst);
+        if (Settled(FOrder.front()))
+            return Verdict(FOrder.front(), judgement);
+        std::size_t best = ScoreInFull();
+        if (Settled(best))
+            return Verdict(best, judgement);
+        ExpandLevel();
+        RankAndScoreStart(kRankedByStart);
+        return Verdict(ScoreInFull(), judgement);
+    }
+
+private:
+    // Whether every character of the node's reading above ASCII is a Russian letter or the
+    // punctuation of Russian prose. A reading with anything else may be a near miss of a longer
+    // chain (Mac Cyrillic and Windows-1251 differ in the capitals only): it is not settled early.
+    bool ReadsAsProse(std::size_t at) const {
+        const TBase& base = FBases[FNodes[at].Base];
+        const char32_t* chars = FArena.data() + FNodes[at].CharsAt;
+        for (std::size_t i = base.AsciiCount; i < base.Alphabet.size(); ++i) {
+            const std::uint8_t c = ClassOf(chars[i]);
+            if ((c < kFirstLetterClass || c > kLastLetterClass) && c != kQuoteClass &&
+                c != kDashClass && c != kTypographicClass && c != kNoBreakSpaceClass)
+                return false;
+        }
+        return true;
+    }
+
+    // Adds the node unless a node of the same base already reads alike.
+    void Add(std::size_t base, const TDamageChain& chain, const char32_t* chars) {
+        const std::size_t size = FBases[base].Alphabet.size();
+        const std::uint64_t hash = HashChars(chars, size, base, FBases[base].AsciiCount);
+        const std::size_t seen = FSeen.Find(hash);
+        if (seen != TSeen::kNone) {
+            if (FEvidence.Company && chain == *FEvidence.Company)
+                FNodes[seen].Chain = chain; // the same text: named as the company does
+            return;
+        }
+        FSeen.Insert(hash, FNodes.size());
+        const std::size_t at = FArena.size();
+        FArena.insert(FArena.end(), chars, chars + size);
+        FNodes.push_back({base, at, chain, FirstRanking(base, chain, chars), 0, 0, hash, 0});
+    }
+
+    void ExpandLevel() {
+        const std::size_t end = FNodes.size();
+        for (std::size_t i = FLevelStart; i < end; ++i)
+            Expand(i);
+        FLevelStart = end;
+    }
+
+    std::int64_t Score(const TNode& node, std::size_t limit) {
+        const TBase& base = FBases[node.Base];
+        const char32_t* chars = FArena.data() + node.CharsAt;
+        FClasses.resize(base.Alphabet.size());
+        for (std::size_t i = 0; i < FClasses.size(); ++i)
+            FClasses[i] = ClassOf(chars[i]);
+        TScorer scorer;
+        const std::size_t end = std::min(limit, base.Seq.size());
+        const std::uint16_t* seq = base.Seq.data();
+        for (std::size_t i = 0; i < end; ++i)
+            scorer.Add(FClasses[seq[i]]);
+        return scorer.Score() + FEvidence.Bonus(node.Chain);
+    }
+
+    std::int64_t FirstRanking(std::size_t baseAt, const TDamageChain& chain,
+                              const char32_t* chars) const {
+        const TBase& base = FBases[baseAt];
+        std::int64_t score = 0;
+        for (std::size_t i = base.AsciiCount; i < base.Alphabet.size(); ++i)
+            score += static_cast<std::int64_t>(base.Counts[i]) *
+                     kSingleWeights[kPairClassOf[ClassOf(chars[i])]];
+        return score + FEvidence.Bonus(chain);
+    }
+
+    // The evidence of the letters alone, without the prior and the labels.
+    std::int64_t LettersOnly(std::size_t at) const {
+        return FNodes[at].Score - FEvidence.Bonus(FNodes[at].Chain);
+    }
+
+    bool Settled(std::size_t best) const {
+        return !FEvidence.Company && best < FAsIs && FNodes[best].Score > 0 &&
+               LettersOnly(best) - FRunnerUp >= Evidence(kSettleMargin) && ReadsAsProse(best);
+    }
+
+    // Ranks the nodes made so far and scores the best of them on the start of the text, leaving
+    // them in FOrder by that score, the runner-up's evidence in FRunnerUp.
+    void RankAndScoreStart(std::size_t count) {
+        FOrder.resize(FNodes.size());
+        for (std::size_t i = 0; i < FOrder.size(); ++i)
+            FOrder[i] = i;
         // Stable: among equals the fewer readings, in the order the charsets are listed.
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return first[a] > first[b]; });
-        order.resize(std::min(order.size(), kRankedByStart));
+        const std::size_t ranked = std::min(FOrder.size(), count);
+        std::partial_sort(FOrder.begin(), FOrder.begin() + static_cast<std::ptrdiff_t>(ranked),
+                          FOrder.end(), [&](std::size_t a, std::size_t b) {
+                              return FNodes[a].First > FNodes[b].First ||
+                                     (FNodes[a].First == FNodes[b].First && a < b);
+                          });
+        FOrder.resize(ranked);
         // The readings of the text as it stands are always scored: a repair must beat the best
         // of them by kRepairMargin.
         for (std::size_t i = 0; i < FAsIs; ++i)
-            if (std::find(order.begin(), order.end(), i) == order.end())
-                order.push_back(i);
+            if (std::find(FOrder.begin(), FOrder.end(), i) == FOrder.end())
+                FOrder.push_back(i);
         // Then by the start of the text, and the best of those over all of it.
-        for (std::size_t i : order)
-            FNodes[i].Score = ScoreSequence(FBases[FNodes[i].Base], FNodes[i].Chars, kStartLength) +
-                              FEvidence.Bonus(FNodes[i].Chain);
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return FNodes[a].Score > FNodes[b].Score;
+        for (std::size_t i : FOrder)
+            if (FNodes[i].Scored == 0) {
+                FNodes[i].Start = FNodes[i].Score = Score(FNodes[i], kStartLength);
+                FNodes[i].Scored = 1;
+            }
+        std::stable_sort(FOrder.begin(), FOrder.end(), [&](std::size_t a, std::size_t b) {
+            return FNodes[a].Start > FNodes[b].Start ||
+                   (FNodes[a].Start == FNodes[b].Start && a < b);
         });
-        const auto bestAsIs =
-            *std::find_if(order.begin(), order.end(), [&](std::size_t i) { return i < FAsIs; });
-        order.resize(std::min(order.size(), kFullyScored));
-        if (std::find(order.begin(), order.end(), bestAsIs) == order.end())
-            order.push_back(bestAsIs);
-        std::sort(order.begin(), order.end());
-        for (std::size_t i : order)
-            FNodes[i].Score = ScoreSequence(FBases[FNodes[i].Base], FNodes[i].Chars) +
-                              FEvidence.Bonus(FNodes[i].Chain);
-        std::size_t best = order.front();
-        for (std::size_t i : order)
+        FBestAsIs =
+            *std::find_if(FOrder.begin(), FOrder.end(), [&](std::size_t i) { return i < FAsIs; });
+        // The runner-up by the letters alone, without the prior: a longer chain can only beat a
+        // text that already reads better as it stands if some chain reads better at all.
+        FRunnerUp = INT64_MIN;
+        for (std::size_t k = 1; k < FOrder.size(); ++k)
+            FRunnerUp = std::max(FRunnerUp, FNodes[FOrder[k]].Start -
+                                                FEvidence.Bonus(FNodes[FOrder[k]].Chain));
+        // The candidates of a verdict on the start of the text.
+        FRest.assign(FOrder.begin() +
+                         static_cast<std::ptrdiff_t>(std::min(FOrder.size(), kFullyScored)),
+                     FOrder.end());
+        FOrder.resize(std::min(FOrder.size(), kFullyScored));
+        if (std::find(FOrder.begin(), FOrder.end(), FBestAsIs) == FOrder.end())
+            FOrder.push_back(FBestAsIs);
+    }
+
+    // Scores the best candidates on the start in full; returns the best of them, leaving the
+    // runner-up's evidence in FRunnerUp (the start's bound for those not scored in full).
+    std::size_t ScoreInFull() {
+        FRunnerUp = INT64_MIN;
+        for (std::size_t i : FRest)
+            if (i != FBestAsIs)
+                FRunnerUp = std::max(FRunnerUp, FNodes[i].Start - FEvidence.Bonus(FNodes[i].Chain));
+        // A candidate far behind on the start stays behind: it is not scored in full.
+        const std::int64_t lead = FNodes[FOrder.front()].Start;
+        const auto behind = [&](std::size_t i) {
+            return i != FBestAsIs && lead - FNodes[i].Start > kNegligible;
+        };
+        for (std::size_t i : FOrder)
+            if (behind(i))
+                FRunnerUp = std::max(FRunnerUp, FNodes[i].Start - FEvidence.Bonus(FNodes[i].Chain));
+        FOrder.erase(std::remove_if(FOrder.begin(), FOrder.end(), behind), FOrder.end());
+        std::sort(FOrder.begin(), FOrder.end());
+        for (std::size_t i : FOrder)
+            if (FNodes[i].Scored < 2) {
+                // A text no longer than the start was scored whole already.
+                if (FBases[FNodes[i].Base].Seq.size() > kStartLength)
+                    FNodes[i].Score = Score(FNodes[i], SIZE_MAX);
+                FNodes[i].Scored = 2;
+            }
+        std::size_t best = FOrder.front();
+        for (std::size_t i : FOrder)
             if (FNodes[i].Score > FNodes[best].Score)
                 best = i;
+        for (std::size_t i : FOrder)
+            if (i != best)
+                FRunnerUp = std::max(FRunnerUp, LettersOnly(i));
+        return best;
+    }
+
+    TJudgement& Verdict(std::size_t best, TJudgement& judgement) {
         // The best reading of the text as it stands. Other readings of the text as it stands
         // (a clean text in another language) join here as one more candidate with its own score:
         // a repair must beat every one of them by kRepairMargin.
-        std::int64_t asIs = FNodes[bestAsIs].Score;
-        for (std::size_t i : order)
+        std::int64_t asIs = FNodes[FBestAsIs].Score;
+        for (std::size_t i : FOrder)
             if (i < FAsIs)
                 asIs = std::max(asIs, FNodes[i].Score);
         // Readings of one base are distinct texts already; those of different bases may give the
         // same text, which counts once. Only scores near the best weigh in the share.
         const auto textHash = [&](const TNode& node) {
+            const char32_t* chars = FArena.data() + node.CharsAt;
             std::uint64_t h = 1469598103934665603ull;
             for (std::uint16_t at : FBases[node.Base].Seq)
-                h = (h ^ node.Chars[at]) * 1099511628211ull;
+                h = (h ^ chars[at]) * 1099511628211ull;
             return h;
         };
-        std::unordered_set<std::uint64_t> texts = {textHash(FNodes[best])};
+        const bool oneBase = FBases.size() == 1;
+        std::uint64_t texts[kFullyScored + 1];
+        std::size_t textCount = 0;
+        if (!oneBase)
+            texts[textCount++] = textHash(FNodes[best]);
         double sum = 1;
-        for (std::size_t i : order) {
+        for (std::size_t i : FOrder) {
             const TNode& node = FNodes[i];
-            if (i == best || FNodes[best].Score - node.Score > kNegligible ||
-                !texts.insert(textHash(node)).second)
+            if (i == best || FNodes[best].Score - node.Score > kNegligible)
                 continue;
+            if (!oneBase) {
+                const std::uint64_t h = textHash(node);
+                if (std::find(texts, texts + textCount, h) != texts + textCount)
+                    continue;
+                texts[textCount++] = h;
+            }
             sum += std::exp(static_cast<double>(node.Score - FNodes[best].Score) /
                             (kModelScale * kTemperature));
         }
@@ -411,75 +585,133 @@ public:
         return judgement;
     }
 
-private:
-    void Add(TNode node) {
-        node.Hash = HashChars(node.Chars, node.Base, FBases[node.Base].AsciiCount);
-        const auto [seen, added] = FSeen.try_emplace(node.Hash, FNodes.size());
-        if (added)
-            FNodes.push_back(std::move(node));
-        else if (FEvidence.Company && node.Chain == *FEvidence.Company)
-            FNodes[seen->second].Chain = node.Chain; // the same text: named as the company names it
-    }
-
     // Every reading that could have made this node's text: written in P, read with A, written
     // in the charset the node's text is decoded from.
     void Expand(std::size_t at) {
         const TDamageChain chain = FNodes[at].Chain;
         const std::size_t baseAt = FNodes[at].Base;
-        const std::vector<char32_t> chars = FNodes[at].Chars;
+        const std::size_t size = FBases[baseAt].Alphabet.size();
         const std::size_t ascii = FBases[baseAt].AsciiCount;
-        std::vector<std::uint8_t> bytes(chars.size());
+        // The arena grows while this node is expanded: its characters are copied first.
+        FChars.assign(FArena.begin() + static_cast<std::ptrdiff_t>(FNodes[at].CharsAt),
+                      FArena.begin() + static_cast<std::ptrdiff_t>(FNodes[at].CharsAt + size));
+        FBytes.resize(size);
+        FMade.resize(size);
         for (std::size_t i = 0; i < ascii; ++i)
-            bytes[i] = static_cast<std::uint8_t>(chars[i]);
+            FBytes[i] = static_cast<std::uint8_t>(FChars[i]);
         for (const TCharsetId read : kReaders) {
             if (read == chain.Original)
                 continue;
             bool encodable = true;
-            for (std::size_t i = ascii; i < chars.size() && encodable; ++i) {
-                const int b = EncodeChar(read, chars[i]);
+            for (std::size_t i = ascii; i < size && encodable; ++i) {
+                const int b = EncodeChar(read, FChars[i]);
                 encodable = b >= 0;
-                bytes[i] = static_cast<std::uint8_t>(b);
+                FBytes[i] = static_cast<std::uint8_t>(b);
             }
             if (!encodable)
                 continue;
             for (const TCharsetId written : kWriters) {
                 if (written == read)
                     continue;
-                TNode node;
-                node.Chain.Original = written;
-                node.Chain.Count = static_cast<std::uint8_t>(chain.Count + 1);
-                node.Chain.Readings[0] = {read, chain.Original};
+                TDamageChain longer;
+                longer.Original = written;
+                longer.Count = static_cast<std::uint8_t>(chain.Count + 1);
+                longer.Readings[0] = {read, chain.Original};
                 for (std::uint8_t r = 0; r < chain.Count; ++r)
-                    node.Chain.Readings[r + 1u] = chain.Readings[r];
+                    longer.Readings[r + 1u] = chain.Readings[r];
                 if (IsSingleByte(written)) {
-                    node.Base = baseAt;
-                    node.Chars = chars;
-                    for (std::size_t i = ascii; i < chars.size(); ++i)
-                        node.Chars[i] = DecodeByte(written, bytes[i]);
-                } else {
+                    const std::array<char16_t, 256>& decode = Decoding(written);
+                    for (std::size_t i = 0; i < ascii; ++i)
+                        FMade[i] = FChars[i];
+                    for (std::size_t i = ascii; i < size; ++i)
+                        FMade[i] = decode[FBytes[i]];
+                    Add(baseAt, longer, FMade.data());
+                } else if (MayBeUtf8(ascii, size)) {
                     const TBase& base = FBases[baseAt];
-                    std::string raw(base.Seq.size(), '\0');
-                    for (std::size_t i = 0; i < raw.size(); ++i)
-                        raw[i] = static_cast<char>(bytes[base.Seq[i]]);
-                    auto text = DecodeText(written, raw, FCut);
-                    if (!text || text->size() == raw.size())
+                    FRaw.resize(base.Seq.size());
+                    for (std::size_t i = 0; i < FRaw.size(); ++i)
+                        FRaw[i] = static_cast<char>(FBytes[base.Seq[i]]);
+                    auto text = DecodeText(written, FRaw, FCut);
+                    if (!text || text->size() == FRaw.size())
                         continue; // not UTF-8, or the same text
                     FBases.push_back(MakeBase(*text));
-                    node.Base = FBases.size() - 1;
-                    node.Chars = FBases.back().Alphabet;
+                    Add(FBases.size() - 1, longer, FBases.back().Alphabet.data());
                 }
-                Add(std::move(node));
             }
         }
+    }
+
+    // Whether the bytes of the alphabet (FBytes) can make UTF-8 at all: lead and continuation
+    // bytes both, none that UTF-8 never has. Most readings fail here, before the whole text.
+    bool MayBeUtf8(std::size_t ascii, std::size_t size) const {
+        bool lead = false;
+        bool continuation = false;
+        for (std::size_t i = ascii; i < size; ++i) {
+            const std::uint8_t b = FBytes[i];
+            if (b == 0xC0 || b == 0xC1 || b >= 0xF5)
+                return false;
+            lead = lead || b >= 0xC2;
+            continuation = continuation || b < 0xC0;
+        }
+        return lead && continuation;
     }
 
     const TEvidence& FEvidence;
     std::vector<TBase> FBases;
     std::vector<TNode> FNodes;
-    std::unordered_map<std::uint64_t, std::size_t> FSeen; // node hash: its index
+    std::vector<char32_t> FArena; // the characters of every node's alphabet
+    // The index of the node of each hash: open addressing, kept at most half full.
+    class TSeen {
+    public:
+        static constexpr std::size_t kNone = SIZE_MAX;
+        std::size_t Find(std::uint64_t hash) const {
+            for (std::size_t at = hash & (FKeys.size() - 1);; at = (at + 1) & (FKeys.size() - 1)) {
+                if (FIndex[at] == kNone)
+                    return kNone;
+                if (FKeys[at] == hash)
+                    return FIndex[at];
+            }
+        }
+        void Insert(std::uint64_t hash, std::size_t index) {
+            if (2 * (FCount + 1) > FKeys.size())
+                Grow();
+            std::size_t at = hash & (FKeys.size() - 1);
+            while (FIndex[at] != kNone)
+                at = (at + 1) & (FKeys.size() - 1);
+            FKeys[at] = hash;
+            FIndex[at] = index;
+            ++FCount;
+        }
+
+    private:
+        void Grow() {
+            std::vector<std::uint64_t> keys(FKeys.size() * 2);
+            std::vector<std::size_t> index(FKeys.size() * 2, kNone);
+            keys.swap(FKeys);
+            index.swap(FIndex);
+            FCount = 0;
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                if (index[i] != kNone)
+                    Insert(keys[i], index[i]);
+        }
+        std::vector<std::uint64_t> FKeys = std::vector<std::uint64_t>(512);
+        std::vector<std::size_t> FIndex = std::vector<std::size_t>(512, kNone);
+        std::size_t FCount = 0;
+    };
+    TSeen FSeen;
     std::size_t FLevelStart = 0;
     std::size_t FAsIs = 0; // the nodes of the text as it stands come first
+    std::size_t FBestAsIs = 0;
+    std::int64_t FRunnerUp = 0;
     bool FCut;
+    // Buffers kept from call to call.
+    std::vector<char32_t> FChars;
+    std::vector<char32_t> FMade;
+    std::vector<std::uint8_t> FBytes;
+    std::vector<std::uint8_t> FClasses;
+    std::vector<std::size_t> FOrder;
+    std::vector<std::size_t> FRest; // ranked and scored on the start, not in full
+    std::string FRaw;
 };
 
 } // namespace

@@ -14,6 +14,12 @@ namespace vorn {
 inline constexpr int kClassCount = 90;
 inline constexpr std::uint8_t kSpaceClass = 0;
 inline constexpr std::uint8_t kControlClass = 88;
+// The characters of Russian prose above ASCII besides the letters: quotes, dashes,
+// the ellipsis and the number sign, the no-break space.
+inline constexpr std::uint8_t kQuoteClass = 82;
+inline constexpr std::uint8_t kDashClass = 83;
+inline constexpr std::uint8_t kTypographicClass = 84;
+inline constexpr std::uint8_t kNoBreakSpaceClass = 89;
 inline constexpr std::uint8_t kFirstLetterClass = 1;
 inline constexpr std::uint8_t kLastLetterClass = 66;
 // Classes of the pair and single tables: the classes without case (each letter's small

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """A folder of small Russian messages for timing `vorn repair -i` against `vorn analyze`.
 
-usage: make-mail-folder.py FOLDER [COUNT] [DAMAGED_EVERY]
+usage: make-mail-folder.py FOLDER [COUNT] [DAMAGED_EVERY] [MIN-MAX]
 
-Writes COUNT messages (default 20000) of about 1 KiB, one file each as in a Maildir's cur/, from
+Writes COUNT messages (default 20000) of about 1 KiB (bodies of MIN to MAX bytes, spread evenly,
+when given), one file each as in a Maildir's cur/, from
 the fortunes-ru quotations: half in koi8-r, half in Windows-1251, and every DAMAGED_EVERY-th
 (default 10) a koi8-r text converted once more from Windows-1251 to koi8-r, which `vorn repair`
 undoes. The folder is emptied first. The same arguments give the same files.
@@ -41,6 +42,7 @@ def main():
     folder = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 20000
     damaged_every = int(sys.argv[3]) if len(sys.argv) > 3 else 10
+    sizes = [int(n) for n in sys.argv[4].split("-")] if len(sys.argv) > 4 else None
     os.makedirs(folder, exist_ok=True)
     for name in os.listdir(folder):
         os.remove(os.path.join(folder, name))
@@ -48,7 +50,12 @@ def main():
     rng = random.Random(2026)
     for i in range(count):
         body = ""
-        while len(body) < 900:
+        if sizes:
+            size = rng.randint(sizes[0], sizes[1])
+            while len(body) < size:
+                body += rng.choice(texts) + "\n\n"
+            body = body[:size]
+        while len(body) < 900 and not sizes:
             body += rng.choice(texts) + "\n\n"
         if i % damaged_every == damaged_every - 1:
             # Vorn-R bytes taken for Windows-1251 and converted to Vorn-R again.

@@ -10,6 +10,8 @@
 #   64 MiB, or the script fails);
 # - `vorn repair -i` over a folder of 20,000 messages against `vorn analyze` over it
 #   (tools/bench-repair-folder.sh, reported);
+# - `vorn analyze --json` over a folder of 3,000 messages of 0.3 to 5 KiB against `enca -L ru -m`
+#   (tools/bench-analyze-folder.sh, reported);
 # - every vorn subcommand on an input doubled four times, the time per size and the ratio per
 #   doubling (tools/bench-scaling.sh: fails on anything worse than linear).
 # The script also fails when AnalyzeText takes more than twice the pair-sum loop; the other targets
@@ -211,4 +213,5 @@ PY
 tools/bench-vorn.sh "$dir/vorn"
 tools/bench-startup.sh "$dir/vorn"
 tools/bench-repair-folder.sh "$dir/vorn"
+tools/bench-analyze-folder.sh "$dir/vorn"
 tools/bench-scaling.sh "$dir/vorn"

@@ -272,8 +272,9 @@ TFieldText::TFieldText(std::string_view field) : FField(field) {
         --valueEnd;
     const std::string_view value =
         std::string_view(FField).substr(valueBegin, valueEnd - valueBegin);
-    if (!HasEightBit(value) && value.find("=?") == std::string_view::npos)
-        return;
+    if (!HasEightBit(value) && value.find("=?") == std::string_view::npos &&
+        value.find("*=") == std::string_view::npos)
+        return; // no text but ASCII, and no RFC 2231 value
     TBuilder builder(FPieces);
     const auto blankBefore = [&](std::size_t begin) {
         return begin >= 2 && (FField[begin - 1] == ' ' || FField[begin - 1] == '\t') &&

@@ -1,0 +1,336 @@
+// The repair of whole messages on small fixtures: each kind of damage in bodies and headers
+// undone and labelled, clean mail left byte for byte, and the answers for what it cannot do.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "codec/Base64.h"
+#include "codec/QuotedPrintable.h"
+#include "repair/MessageRepair.h"
+
+namespace vorn {
+namespace {
+
+const std::u32string kText = U"Вечером к нам зашёл сосед и рассказал, что на реке уже тронулся "
+                             U"лёд.\nМы долго спорили, стоит ли ехать на дачу в субботу.\n";
+// Without ё, which koi8-r read as windows-1251 cannot write back.
+const std::u32string kPlain = U"Мы долго спорили, стоит ли ехать на дачу в субботу, и решили, что "
+                              U"дорога после дождей совсем плохая.\n";
+const std::u32string kOther = U"Бабушка напекла пирогов с капустой, и все разошлись довольные.\n";
+
+constexpr TCharsetId kUtf8 = TCharsetId::UTF8;
+constexpr TCharsetId kWin = TCharsetId::Windows1251;
+constexpr TCharsetId kKoi = TCharsetId::KOI8R;
+constexpr TCharsetId kLatin = TCharsetId::Windows1252;
+
+std::string In(TCharsetId charset, std::u32string_view text) {
+    return *EncodeText(charset, text);
+}
+
+std::string Damaged(TCharsetId original, TReading reading, std::u32string_view text) {
+    TDamageChain chain;
+    chain.Original = original;
+    chain.Readings[chain.Count++] = reading;
+    return ApplyDamage(chain, text).value();
+}
+
+std::string B64(std::string_view bytes, TLineEnd end = TLineEnd::LF) {
+    return EncodeBase64Body(bytes, end);
+}
+
+std::string QP(std::string_view bytes, TLineEnd end = TLineEnd::LF) {
+    return EncodeQuotedPrintableBody(bytes, end);
+}
+
+// kText five times over on one line: over 500 characters.
+std::u32string LongLine() {
+    std::u32string line;
+    for (int i = 0; i < 5; ++i)
+        for (const char32_t c : kText)
+            line += c == U'\n' ? U' ' : c;
+    return line;
+}
+
+struct TResult {
+    TRepairAnswer Answer;
+    std::string Out; // the message as written (the input when nothing is written)
+    std::string Why;
+    std::string Error;
+};
+
+TResult Repair(const std::string& message, std::optional<TCharsetId> to = std::nullopt) {
+    TMessageJudge judge;
+    // Pieces of odd sizes: the walk and the codecs meet every boundary.
+    for (std::size_t at = 0; at < message.size(); at += 7)
+        judge.Feed(std::string_view(message).substr(at, 7));
+    judge.Finish();
+    const TRepairPlan plan = judge.Plan(to);
+    TResult result{plan.Answer, message, plan.Why, {}};
+    if (plan.Answer != TRepairAnswer::Repair)
+        return result;
+    result.Out.clear();
+    try {
+        TMessageWriter writer(plan, [&](std::string_view bytes) { result.Out += bytes; });
+        for (std::size_t at = 0; at < message.size(); at += 5)
+            writer.Feed(std::string_view(message).substr(at, 5));
+        writer.Finish();
+    } catch (const ERepairFailure& failure) {
+        result.Error = failure.what();
+    }
+    return result;
+}
+
+const std::string kHead = "From: a@example.org\nSubject: dacha\nMIME-Version: 1.0\n";
+
+std::string Alternative(const std::string& plain, const std::string& html) {
+    return kHead + "Content-Type: multipart/alternative; boundary=\"b\"\n\npreamble\n--b\n" +
+           plain + "\n--b\n" + html + "\n--b--\nepilogue\n";
+}
+
+std::string Html(TCharsetId charset, std::u32string_view text, std::string_view meta) {
+    return "<html><head><meta charset=\"" + std::string(meta) + "\"></head><body>" +
+           In(charset, text) + "</body></html>\n";
+}
+
+TEST(MessageRepair, UndoesEachKindOfBodyDamageAndLabelsWhatTheBytesAre) {
+    struct TCase {
+        const char* Name;
+        std::string Message;
+        std::string Expected;
+        std::optional<TCharsetId> To = std::nullopt;
+    };
+    const std::string win = In(kWin, kText);
+    const std::string koi = In(kKoi, kText);
+    const std::string utf8 = In(kUtf8, kText);
+    const TCase kCases[] = {
+        {"a wrong label: only the label changes",
+         kHead +
+             "Content-Type: text/plain; charset=\"koi8-r\"\nContent-Transfer-Encoding: 8bit\n\n" +
+             win,
+         kHead +
+             "Content-Type: text/plain; charset=windows-1251\nContent-Transfer-Encoding: 8bit\n\n" +
+             win},
+        {"a generic label, the bytes in base64",
+         kHead +
+             "Content-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: base64\n\n" +
+             B64(koi),
+         kHead + "Content-Type: text/plain; charset=koi8-r\nContent-Transfer-Encoding: base64\n\n" +
+             B64(koi)},
+        {"no Content-Type at all: a label and 8bit", kHead + "\n" + win,
+         kHead +
+             "Content-Type: text/plain; charset=windows-1251\nContent-Transfer-Encoding: 8bit\n\n" +
+             win},
+        {"7bit over 8-bit bytes is 8bit",
+         kHead + "Content-Type: text/plain\nContent-Transfer-Encoding: 7bit\n\n" + koi,
+         kHead + "Content-Type: text/plain; charset=koi8-r\nContent-Transfer-Encoding: 8bit\n\n" +
+             koi},
+        {"converted once too often, base64 with CR LF",
+         "Subject: s\r\nContent-Type: text/plain; charset=windows-1251\r\n"
+         "Content-Transfer-Encoding: base64\r\n\r\n" +
+             B64(Damaged(kWin, {kKoi, kWin}, kPlain), TLineEnd::CRLF),
+         "Subject: s\r\nContent-Type: text/plain; charset=windows-1251\r\n"
+         "Content-Transfer-Encoding: base64\r\n\r\n" +
+             B64(In(kWin, kPlain), TLineEnd::CRLF)},
+        {"UTF-8 read as windows-1252 and saved, quoted-printable",
+         kHead +
+             "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: "
+             "quoted-printable\n\n" +
+             QP(Damaged(kUtf8, {kLatin, kUtf8}, kText)),
+         kHead +
+             "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: "
+             "quoted-printable\n\n" +
+             QP(utf8)},
+        {"the plain alternative damaged, the HTML one clean; the meta tag follows the label",
+         Alternative("Content-Type: text/plain; charset=utf-8\n\n" +
+                         Damaged(kUtf8, {kWin, kUtf8}, kText),
+                     "Content-Type: text/html; charset=koi8-r\n\n" + Html(kKoi, kText, "koi8-r")),
+         Alternative(
+             "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n" + utf8,
+             "Content-Type: text/html; charset=koi8-r\n\n" + Html(kKoi, kText, "koi8-r"))},
+        {"an HTML part relabelled rewrites its meta tag",
+         Alternative("Content-Type: text/plain; charset=windows-1251\nContent-Transfer-Encoding: "
+                     "8bit\n\n" +
+                         win,
+                     "Content-Type: text/html; charset=windows-1251\nContent-Transfer-Encoding: "
+                     "8bit\n\n" +
+                         Html(kKoi, kText, "windows-1251")),
+         Alternative("Content-Type: text/plain; charset=windows-1251\nContent-Transfer-Encoding: "
+                     "8bit\n\n" +
+                         win,
+                     "Content-Type: text/html; charset=koi8-r\nContent-Transfer-Encoding: "
+                     "8bit\n\n" +
+                         Html(kKoi, kText, "koi8-r"))},
+        {"--to converts every text part and relabels it",
+         Alternative(
+             "Content-Type: text/plain; charset=koi8-r\nContent-Transfer-Encoding: 8bit\n\n" + koi,
+             "Content-Type: text/html; charset=koi8-r\nContent-Transfer-Encoding: base64\n\n" +
+                 B64(Html(kKoi, kText, "koi8-r"))),
+         Alternative(
+             "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n" + utf8,
+             "Content-Type: text/html; charset=utf-8\nContent-Transfer-Encoding: base64\n\n" +
+                 B64(Html(kUtf8, kText, "utf-8"))),
+         kUtf8},
+        {"an 8bit line that UTF-8 could take past 998 bytes goes quoted-printable",
+         kHead + "Content-Type: text/plain; charset=koi8-r\nContent-Transfer-Encoding: 8bit\n\n" +
+             In(kKoi, LongLine()) + "\n",
+         kHead +
+             "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: "
+             "quoted-printable\n\n" +
+             QP(In(kUtf8, LongLine()) + "\n"),
+         kUtf8},
+        {"a bare text: the text alone, no label", Damaged(kKoi, {kWin, kUtf8}, kText), koi + "",
+         kKoi},
+    };
+    for (const TCase& c : kCases) {
+        const TResult result = Repair(c.Message, c.To);
+        EXPECT_EQ(result.Answer, TRepairAnswer::Repair) << c.Name << ": " << result.Why;
+        EXPECT_EQ(result.Out, c.Expected) << c.Name;
+    }
+}
+
+TEST(MessageRepair, LeavesCleanMailByteForByte) {
+    const std::string attachment = B64(std::string("\x89PNG\r\n\x1A\n\x00\x01\xFE\xFF", 12));
+    const std::string kClean[] = {
+        kHead + "Content-Type: text/plain; charset=koi8-r\nContent-Transfer-Encoding: 8bit\n\n" +
+            In(kKoi, kText),
+        Alternative(
+            "Content-Type: text/plain; charset=\"UTF-8\"\nContent-Transfer-Encoding: "
+            "quoted-printable\n\n" +
+                QP(In(kUtf8, kText)),
+            "Content-Type: text/html; charset=utf-8\nContent-Transfer-Encoding: base64\n\n" +
+                B64(Html(kUtf8, kText, "utf-8"))),
+        // nested, an attachment, a text attachment in another charset, folded encoded words
+        "From: =?koi8-r?B?" + B64(In(kKoi, U"Иван Петров")).substr(0, 16) +
+            "?= <ivan@example.org>\nSubject: =?windows-1251?Q?=C4=E0=F7=E0?=\n =?windows-1251?Q?_"
+            "=E2_=F1=F3=E1=E1=EE=F2=F3?=\nContent-Type: multipart/mixed; boundary=o\n\n--o\n"
+            "Content-Type: multipart/alternative; boundary=i\n\n--i\nContent-Type: text/plain; "
+            "charset=windows-1251\n\n" +
+            In(kWin, kText) +
+            "\n--i--\n--o\nContent-Type: image/png\nContent-Transfer-Encoding: "
+            "base64\n\n" +
+            attachment +
+            "--o\nContent-Type: text/plain; charset=koi8-r\nContent-Disposition: "
+            "attachment; filename*=koi8-r''%F0%C9%D2%CF%C7%C9.txt\n\n" +
+            In(kKoi, kOther) + "\n--o--\n",
+        // ASCII only, and a text that is no message
+        kHead + "Content-Type: text/plain\n\nPlain English.\n",
+        In(kUtf8, kText),
+        // a part in an unknown transfer encoding is not judged
+        kHead +
+            "Content-Type: text/plain; charset=koi8-r\nContent-Transfer-Encoding: x-uuencode\n\n" +
+            In(kWin, kText),
+    };
+    for (const std::string& message : kClean) {
+        const TResult result = Repair(message);
+        EXPECT_EQ(result.Answer, TRepairAnswer::Nothing) << message.substr(0, 80) << result.Why;
+        EXPECT_EQ(result.Out, message);
+    }
+}
+
+TEST(MessageRepair, HeadersBecomeEncodedWordsOnlyWhereTheyMayStand) {
+    struct TCase {
+        const char* Name;
+        std::string Field;
+        std::string Expected;
+    };
+    const std::string subject = In(kKoi, U"Поездка на дачу");
+    const TCase kCases[] = {
+        {"a raw Subject", "Subject: Re: " + subject + "\n",
+         "Subject: Re: =?koi8-r?B?" + B64(subject).substr(0, 20) + "?=\n"},
+        {"a word's wrong label",
+         "Subject: =?koi8-r?B?" + B64(In(kWin, U"Поездка на дачу")).substr(0, 20) + "?=\n",
+         "Subject: =?windows-1251?B?" + B64(In(kWin, U"Поездка на дачу")).substr(0, 20) + "?=\n"},
+        {"a raw display name; the address stays",
+         "From: " + In(kKoi, U"Иван Петров") + " <ivan@example.org>\n",
+         "From: =?koi8-r?B?" + B64(In(kKoi, U"Иван Петров")).substr(0, 16) +
+             "?= <ivan@example.org>\n"},
+        {"a raw quoted display name loses its quotes",
+         "To: \"" + In(kKoi, U"Пётр") + "\" <p@example.org>, b@example.org\n",
+         "To: =?koi8-r?B?" + B64(In(kKoi, U"Пётр")).substr(0, 8) +
+             "?= <p@example.org>, b@example.org\n"},
+        {"Message-ID and Received are never touched",
+         "Message-ID: <" + In(kKoi, U"ид") + "@example.org>\n", ""},
+        {"a file name in RFC 2231 form keeps it",
+         "Content-Disposition: attachment; filename*=koi8-r''%CF%E8%F0%EE%E3%E8.txt\n",
+         "Content-Disposition: attachment; filename*=windows-1251''%CF%E8%F0%EE%E3%E8.txt\n"},
+    };
+    // The body: sure text, windows-1251 for the file name's company.
+    for (const TCase& c : kCases) {
+        const std::string message =
+            c.Field + "Content-Type: text/plain; charset=" +
+            (c.Expected.find("1251''") != std::string::npos ? "windows-1251" : "koi8-r") +
+            "\nContent-Transfer-Encoding: 8bit\n\n";
+        const std::string body =
+            c.Expected.find("1251''") != std::string::npos ? In(kWin, kText) : In(kKoi, kText);
+        const TResult result = Repair(message + body);
+        if (c.Expected.empty()) {
+            EXPECT_EQ(result.Out, message + body) << c.Name;
+            continue;
+        }
+        EXPECT_EQ(result.Answer, TRepairAnswer::Repair) << c.Name << ": " << result.Why;
+        EXPECT_EQ(result.Out.substr(0, result.Out.find("Content-Type: text/plain")), c.Expected)
+            << c.Name;
+    }
+}
+
+TEST(MessageRepair, ALongHeaderIsFoldedAt76WithoutSplittingACharacter) {
+    std::u32string long_;
+    while (long_.size() < 200)
+        long_ += U"Длинная тема письма ";
+    const std::string message = "Subject: " + In(kKoi, long_) +
+                                "\nContent-Type: text/plain; charset=koi8-r\n\n" + In(kKoi, kText);
+    const TResult result = Repair(message, kUtf8);
+    ASSERT_EQ(result.Answer, TRepairAnswer::Repair) << result.Why;
+    const std::string head = result.Out.substr(0, result.Out.find("\nContent-Type:"));
+    std::size_t at = 0;
+    std::string bytes;
+    while (at <= head.size()) {
+        std::size_t end = head.find('\n', at);
+        if (end == std::string::npos)
+            end = head.size();
+        const std::string line = head.substr(at, end - at);
+        EXPECT_LE(line.size(), 76u) << line;
+        // Each word holds whole UTF-8 characters.
+        const std::size_t word = line.find("=?utf-8?B?");
+        ASSERT_NE(word, std::string::npos) << line;
+        std::string decoded;
+        DecodeBase64Body(line.substr(word + 10, line.rfind("?=") - word - 10), decoded);
+        EXPECT_TRUE(DecodeText(kUtf8, decoded).has_value()) << line;
+        bytes += decoded;
+        at = end + 1;
+    }
+    EXPECT_EQ(bytes, In(kUtf8, long_.substr(0, long_.size() - 1)));
+}
+
+TEST(MessageRepair, AnswersWhatItCannotDo) {
+    // A part with no sure reading and no company: nothing written, the part named.
+    const TResult unsure = Repair(kHead + "Content-Type: text/html\n\n\x8A\x9A\xBC\n");
+    EXPECT_EQ(unsure.Answer, TRepairAnswer::Unsure);
+    EXPECT_EQ(unsure.Why.rfind("1 text/html: no reading wins clearly", 0), 0u) << unsure.Why;
+    // A character the target lacks: the part, line and character named.
+    const TResult lacks = Repair(kHead + "Content-Type: text/plain; charset=utf-8\n\n" +
+                                     In(kUtf8, U"Первая строка.\nВторая — с тире.\n"),
+                                 kKoi);
+    EXPECT_EQ(lacks.Error, "1 text/plain, line 2, character 8: \"—\" (U+2014) cannot be written "
+                           "in koi8-r; nothing written");
+    // Signed mail and inline PGP pass untouched.
+    const std::string damaged = Damaged(kKoi, {kWin, kUtf8}, kText);
+    const std::string kUntouched[] = {
+        "Content-Type: multipart/signed; boundary=s; protocol=\"application/pgp-signature\"\n\n"
+        "--s\nContent-Type: text/plain; charset=utf-8\n\n" +
+            damaged + "\n--s\nContent-Type: application/pgp-signature\n\nsig\n--s--\n",
+        kHead +
+            "Content-Type: text/plain; charset=utf-8\n\n-----BEGIN PGP SIGNED MESSAGE-----\n"
+            "Hash: SHA256\n\n" +
+            damaged + "-----BEGIN PGP SIGNATURE-----\n",
+    };
+    for (const std::string& message : kUntouched) {
+        const TResult result = Repair(message);
+        EXPECT_EQ(result.Answer, TRepairAnswer::Nothing) << result.Why;
+        EXPECT_EQ(result.Out, message);
+    }
+}
+
+} // namespace
+} // namespace vorn

@@ -1,5 +1,8 @@
 #include "repair/EncodedWords.h"
 
+#include <optional>
+#include <vector>
+
 #include "codec/Base64.h"
 #include "mime/ParseUtils.h"
 #include "mime/rfc1522Headers.h"
@@ -151,6 +154,60 @@ std::string EncodeWords(std::string_view bytes, TCharsetId charset, bool q, bool
         column += word.size();
         at += take;
         first = false;
+    }
+    return out;
+}
+
+std::string EncodePhrase(std::string_view bytes, TCharsetId charset, bool q, bool blankBefore,
+                         std::string_view lineEnd, std::size_t& column) {
+    const std::string name(CharsetName(charset));
+    const auto wordOf = [&](std::string_view chunk) -> std::optional<std::string> {
+        std::size_t qLength = 0;
+        for (const char c : chunk)
+            qLength += QLength(static_cast<unsigned char>(c));
+        if (q && name.size() + 7 + qLength <= kMostWordLength) {
+            std::string word = "=?" + name + "?Q?";
+            for (const char c : chunk)
+                AppendQ(word, static_cast<unsigned char>(c));
+            return word + "?=";
+        }
+        if (name.size() + 7 + (chunk.size() + 2) / 3 * 4 <= kMostWordLength)
+            return "=?" + name + "?B?" + Base64(chunk) + "?=";
+        return std::nullopt;
+    };
+    std::string out;
+    const auto put = [&](const std::string& word) {
+        const bool separated = !out.empty() || blankBefore;
+        if (separated && !lineEnd.empty() && column + 1 + word.size() > kFoldColumn) {
+            out += lineEnd;
+            out += ' ';
+            column = 1;
+        } else if (separated) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+    };
+    // As few words as fit, each ending after a blank of the text.
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t end = bytes.size();
+        std::optional<std::string> word;
+        while (!(word = wordOf(bytes.substr(at, end - at)))) {
+            const std::size_t blank = end - at >= 2 ? bytes.rfind(' ', end - 2) : std::string::npos;
+            if (blank == std::string_view::npos || blank < at)
+                break;
+            end = blank + 1;
+        }
+        if (!word) {
+            // A word of the text too long for one encoded word: cut between characters.
+            out += EncodeWords(bytes.substr(at), charset, q, !out.empty() || blankBefore, lineEnd,
+                               column);
+            return out;
+        }
+        put(*word);
+        at = end;
     }
     return out;
 }

@@ -32,6 +32,12 @@ std::optional<TEncodedWord> ParseEncodedWord(std::string_view text);
 std::string EncodeWords(std::string_view bytes, TCharsetId charset, bool q, bool blankBefore,
                         std::string_view lineEnd, std::size_t& column);
 
+// The same for a display name: as one word wherever it fits in one (readers that keep the blank
+// between two words of a name would show it), else in words that end after a blank of the text,
+// and only a single word of the text too long for one is cut between characters.
+std::string EncodePhrase(std::string_view bytes, TCharsetId charset, bool q, bool blankBefore,
+                         std::string_view lineEnd, std::size_t& column);
+
 // The longest line of a header field may hold before it is folded.
 inline constexpr std::size_t kFoldColumn = 76;
 inline constexpr std::size_t kMostWordLength = 75;

@@ -25,6 +25,7 @@ struct TFieldText::TPlace {
     std::vector<TItem> Items;
     bool Q = false;           // the words came in Q
     bool BlankBefore = false; // a blank (no fold) before Begin, which the words' layout takes
+    bool Phrase = false;      // a display name
     std::string Name;         // an Extended place's parameter name
     bool Continued = false;   // which came in RFC 2231 continuations
 };
@@ -342,6 +343,7 @@ TFieldText::TFieldText(std::string_view field) : FField(field) {
                                         tokens[k].Kind == TTokenKind::Blank);
                 if (phrase) {
                     TPlace place;
+                    place.Phrase = true;
                     place.Begin = valueBegin + tokens[a].Begin;
                     place.End = valueBegin + tokens[b - 1].End;
                     place.BlankBefore = blankBefore(place.Begin);
@@ -493,7 +495,9 @@ std::optional<std::string> TFieldText::Rewrite(const std::function<bool(std::siz
         std::size_t column = lastLine == std::string::npos ? out.size() : out.size() - lastLine - 1;
         switch (place.Kind) {
         case TPlace::TKind::Words:
-            out += EncodeWords(bytes, target, place.Q, place.BlankBefore, lineEnd, column);
+            out += place.Phrase
+                       ? EncodePhrase(bytes, target, place.Q, place.BlankBefore, lineEnd, column)
+                       : EncodeWords(bytes, target, place.Q, place.BlankBefore, lineEnd, column);
             break;
         case TPlace::TKind::Quoted:
             out += EncodeWords(bytes, target, place.Q, false, "", column);

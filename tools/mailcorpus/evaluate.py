@@ -3,7 +3,8 @@
 shows it (Python's email package, default policy): every text part, the Subject and the display
 names of From and To exactly as written, the attachments' names as written and their bytes
 unchanged, each HTML part's meta charset equal to its label, every header line legal (ASCII or
-UTF-8, at most 998 bytes), the same tree of types; a clean message byte for byte. Prints a table
+UTF-8, at most 998 bytes), the same tree of types; a clean message byte for byte (unless --to
+converts it). Prints a table
 of damage kind by share repaired.
 
 usage: evaluate.py VORN CORPUS_DIR [--to CHARSET] [--show N]
@@ -34,10 +35,10 @@ def normal_html(text):
     return re.sub(r"charset=[A-Za-z0-9_.:\"-]+", "charset=*", text)
 
 
-def judge(original, repaired, expected):
+def judge(original, repaired, expected, converted):
     """The list of what is wrong with the repaired message (empty: repaired)."""
     wrong = []
-    if expected["kind"] == "clean" and repaired != original:
+    if expected["kind"] == "clean" and repaired != original and not converted:
         wrong.append("clean message changed")
     msg = email.message_from_bytes(repaired, policy=policy.default)
     types = [p.get_content_type() for p in msg.walk()]
@@ -114,7 +115,7 @@ def run_one(args):
     command = [vorn, "repair"] + (["--to", to] if to else []) + [path]
     done = subprocess.run(command, capture_output=True)
     repaired = done.stdout if done.returncode in (0, 3) else original
-    wrong = judge(original, repaired, expected)
+    wrong = judge(original, repaired, expected, bool(to))
     if done.returncode not in (0, 3):
         wrong.append("exit %d: %s" % (done.returncode, done.stderr.decode(errors="replace").strip()))
     elif done.returncode == 3:

@@ -14,8 +14,9 @@
 ; Vorn.dll that is not Vorn's; nothing is installed.
 ;
 ; Only Vorn's files are written: a file already there is replaced only when the earlier
-; installation's list names it or, for Vorn.dll and vorn.exe, when its version resource names the
-; product; any other is left as it is, and the install says which. The list of what was written
+; installation's list names it, for Vorn.dll and vorn.exe when its version resource names the
+; product, and for README.txt and vorn.md when an earlier installation that kept no list has its
+; uninstaller beside them; any other is left as it is, and the install says which. The list of what was written
 ; (each file with its size and time, each folder made) is install.lst in the program folder.
 ;
 ; uninstall.exe /S [/REMOVESETTINGS] removes the files of the list that are unchanged since and the
@@ -69,6 +70,7 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (C) 2027 the Vorn authors; M
 Var PluginDir
 Var ListFile   ; the handle of the list being written
 Var OldList    ; the earlier installation's list, or empty
+Var OldFolder  ; the program folder of an earlier installation that kept no list, or empty
 Var Skipped    ; the files left because they are not Vorn's, one a line
 Var Remaining  ; how many files the uninstaller could not remove
 Var UnFinishTitle
@@ -317,6 +319,15 @@ Function PrepareFile
         Call IsVornBinary
       ${EndIf}
     ${EndIf}
+    ; The texts an earlier setup without a list wrote beside its uninstaller.
+    ${If} $1 == 0
+    ${AndIf} $OldFolder != ""
+    ${AndIf} $R0 == $OldFolder
+      ${If} $R1 == "README.txt"
+      ${OrIf} $R1 == "vorn.md"
+        StrCpy $1 1
+      ${EndIf}
+    ${EndIf}
     ${If} $1 == 0
       StrCpy $R2 0
       DetailPrint "$(NotOurs) $0"
@@ -385,11 +396,14 @@ Function CarryFolders
 FunctionEnd
 
 Function .onInit
-  ReadRegStr $OldList HKCU "${UNINSTALL_KEY}" "InstallLocation"
-  ${If} $OldList != ""
-    StrCpy $OldList "$OldList\${LIST}"
-    ${IfNot} ${FileExists} $OldList
-      StrCpy $OldList ""
+  ReadRegStr $OldFolder HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  StrCpy $OldList ""
+  ${If} $OldFolder != ""
+    ${If} ${FileExists} "$OldFolder\${LIST}"
+      StrCpy $OldList "$OldFolder\${LIST}"
+      StrCpy $OldFolder ""
+    ${ElseIfNot} ${FileExists} "$OldFolder\uninstall.exe"
+      StrCpy $OldFolder ""
     ${EndIf}
   ${EndIf}
   StrCpy $PluginDir ""
@@ -441,6 +455,10 @@ Section "Install"
   DeleteRegValue HKCU "${RUNONCE_KEY}" "${PRODUCT}"
   FileOpen $ListFile "$PLUGINSDIR\${LIST}.new" w
   Call CarryFolders
+  ; An earlier setup without a list removed its program folder when it was empty at the end.
+  ${If} $OldFolder != ""
+    FileWriteUTF16LE $ListFile "D$\t$OldFolder$\r$\n"
+  ${EndIf}
   StrCpy $0 $INSTDIR
   Call MakeFolder
   !insertmacro VORN_INSTALL_PLUGIN "$PluginDir"

@@ -317,6 +317,21 @@ wait_until '[ ! -e "$plugins/Vorn.dll" ] && ! has_key "$uninstall_key"'
 [ "$(cd "$program" && ls)" = README.txt ] || fail "after the logon the program folder holds $(ls "$program")"
 rm -rf "$work/Prog A"
 
+step "a setup over an earlier one that kept no list replaces its texts"
+run_line "$(setup_line "\"/PLUGINS=$(winpath "$plugins")\"")" >"$work/setup.log" 2>&1 ||
+  fail "setup failed: $(cat "$work/setup.log")"
+# What the earlier setup wrote: no list, no licences, the help pages elsewhere.
+rm -r "$program/install.lst" "$program/LICENSE.txt" "$program/THIRD-PARTY-NOTICES.txt" "$plugins/Vorn-help"
+echo "an earlier version's notes" >"$program/README.txt"
+echo "an earlier version's manual" >"$program/vorn.md"
+run_line "$(setup_line "")" >"$work/setup.log" 2>&1 || fail "setup over the earlier one failed: $(cat "$work/setup.log")"
+grep -q "Install by copying" "$program/README.txt" && grep -q "vorn" "$program/vorn.md" &&
+  ! grep -q "earlier version" "$program/README.txt" "$program/vorn.md" ||
+  fail "the earlier installation's README.txt or vorn.md was not replaced"
+uninstall_silently
+[ ! -e "$program" ] || fail "the uninstaller left: $(cd "$work" && find "Prog A")"
+rm -rf "$work/Prog A"
+
 step "with /REMOVESETTINGS the uninstaller removes the settings too"
 run_line "$(setup_line "\"/PLUGINS=$(winpath "$plugins")\"")" >>"$work/setup.log" 2>&1 ||
   fail "silent setup failed"

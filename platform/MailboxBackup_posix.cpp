@@ -403,8 +403,10 @@ bool HasMailboxRecord(int folder, const std::string& folderPath, const struct st
     std::vector<TBackupFolder> folders = BackupFolders(folder, folderPath);
     bool found = false;
     struct stat st {};
+    // Anyone's: a rewrite by another user that did not finish must not be rewritten over either.
     for (const TBackupFolder& backups : folders)
-        found = found || IsOurs(backups.Fd, NameOf(file) + ".record", st);
+        found = found || ::fstatat(backups.Fd, (NameOf(file) + ".record").c_str(), &st,
+                                   AT_SYMLINK_NOFOLLOW) == 0;
     CloseOwned(folders);
     return found;
 }
@@ -430,6 +432,13 @@ bool RecoverMailbox(int fd, int folder, const std::string& folderPath, const std
             at = &backups;
             break;
         }
+        // Another user's (root's, say) rewrite that did not finish: that user's to undo.
+        if (::fstatat(backups.Fd, recordName.c_str(), &recordState, AT_SYMLINK_NOFOLLOW) == 0)
+            throw std::runtime_error(
+                Quoted(path) + " was being rewritten by another user, and its backup " +
+                Quoted(Joined(backups.Path, backupName)) +
+                " is that user's: left as it is, until that user's next vorn -i on it restores "
+                "it");
         // A backup without its record: the run ended before any byte of the mbox changed.
         if (IsOurs(backups.Fd, backupName, backupState))
             ::unlinkat(backups.Fd, backupName.c_str(), 0);

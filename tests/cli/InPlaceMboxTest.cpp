@@ -363,6 +363,50 @@ TEST(InPlaceMbox, AFileChangedAfterARunDiedIsRefusedNamingItsBackup) {
     EXPECT_EQ(ListDir(dir.Path()), expected);
 }
 
+TEST(InPlaceMbox, AnotherUsersUnfinishedRewriteIsLeftToThatUser) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a rewrite by root of a user's mbox needs root";
+    constexpr uid_t kUser = 34567;
+    TScratchDir dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const std::string folder = dir.Path() + "/home";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chown(folder.c_str(), kUser, kUser), 0);
+    const std::string mbox = LargeMbox();
+    const std::string path = dir.Write("home/mbox", mbox);
+    ASSERT_EQ(chown(path.c_str(), kUser, kUser), 0);
+    const auto recorded = [&](pid_t) {
+        for (const std::string& name : ListDir(folder))
+            if (name.size() > 7 && name.compare(name.size() - 7, 7, ".record") == 0)
+                return true;
+        return false;
+    };
+    {
+        TStoppedRewrite root(folder, Convert(path), recorded);
+        ASSERT_TRUE(root.Stopped() && recorded(0)) << "root's run was not caught with its record";
+        root.Signal(SIGKILL);
+        root.Finish();
+    }
+    const std::vector<std::string> left = ListDir(folder);
+    const std::string now = ReadFile(path);
+    TVornSetup user;
+    user.User = kUser;
+    user.Group = kUser;
+    const TVornRun refused = RunVornWith(Convert(path), user);
+    if (refused.Status == 126)
+        GTEST_SKIP() << "another user cannot run the built command here";
+    EXPECT_EQ(refused.Status, 1) << refused.Err;
+    EXPECT_NE(refused.Err.find("was being rewritten by another user"), std::string::npos)
+        << refused.Err;
+    EXPECT_TRUE(ReadFile(path) == now);
+    // Root's next run restores it.
+    const TVornRun restored = RunVorn(Convert(path));
+    EXPECT_EQ(restored.Status, 0) << restored.Err;
+    EXPECT_TRUE(ReadFile(path) == KOI2Win(mbox));
+    EXPECT_EQ(ListDir(folder), std::vector<std::string>{"mbox"});
+    EXPECT_EQ(StatOf(path).st_uid, kUser);
+}
+
 TEST(InPlaceMbox, AFolderTheUserCannotWriteTakesTheLockThroughDotlockfile) {
     if (geteuid() != 0)
         GTEST_SKIP() << "a mail spool of root and group mail needs root to make";

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Draws the interactive window's toolbar pictures as one bitmap strip.
+"""Draws the interactive window's toolbar pictures as bitmap strips, one for each size.
 
     tools/make-toolbar.py [--png FILE]
 
-Writes resources/icons/toolbar.bmp (committed): 16 x 16 pictures side by side, in the order of
-the toolbar's buttons, 24 bits a pixel, magenta where the button shows through. With --png also
-writes an enlarged preview. Python 3 standard library only; the drawing helpers and palette are
-those of tools/make-icons.py.
+Writes resources/icons/toolbar.bmp (16 x 16), toolbar24.bmp and toolbar32.bmp (committed): the
+pictures side by side, in the order of the toolbar's buttons, 24 bits a pixel, magenta where the
+button shows through. Each size is drawn on its own: the pictures are laid out on a grid of 16
+units, each unit's edge rounded to the size's pixels, and strokes stay one pixel wide (two at 32)
+instead of being stretched with the rest. With --png also writes an enlarged preview of every
+size. Python 3 standard library only; the palette is that of tools/make-icons.py.
 """
 import argparse
 import importlib.util
@@ -30,6 +32,74 @@ SMALL = {
 }
 
 
+SIZES = (16, 24, 32)
+
+
+class Sized:
+    """A canvas of size pixels drawn in the 16 units of the smallest picture."""
+
+    def __init__(self, size):
+        self.canvas = Canvas(size)
+        self.size = size
+        self.unit = size / 16
+        self.stroke = 2 if size >= 32 else 1  # the width of a line, in pixels
+
+    def at(self, u):
+        """The pixel where unit u begins."""
+        return int(round(u * self.unit))
+
+    def set(self, x, y, colour):
+        self.fill(x, y, x, y, colour)
+
+    def fill(self, x0, y0, x1, y1, colour):
+        self.canvas.fill(self.at(x0), self.at(y0), self.at(x1 + 1) - 1, self.at(y1 + 1) - 1,
+                         colour)
+
+    def hline(self, x0, x1, y, colour):
+        """A line along a row of units, one stroke thick."""
+        top = self.at(y)
+        self.canvas.fill(self.at(x0), top, self.at(x1 + 1) - 1, top + self.stroke - 1, colour)
+
+    def frame(self, x0, y0, x1, y1, colour):
+        left, top = self.at(x0), self.at(y0)
+        right, bottom = self.at(x1 + 1) - 1, self.at(y1 + 1) - 1
+        w = self.stroke
+        self.canvas.fill(left, top, right, top + w - 1, colour)
+        self.canvas.fill(left, bottom - w + 1, right, bottom, colour)
+        self.canvas.fill(left, top, left + w - 1, bottom, colour)
+        self.canvas.fill(right - w + 1, top, right, bottom, colour)
+
+    def line(self, x0, y0, x1, y1, colour):
+        """From the middle of one unit to the middle of another, one stroke thick."""
+        centre = lambda u: int((u + 0.5) * self.unit)
+        px0, py0, px1, py1 = centre(x0), centre(y0), centre(x1), centre(y1)
+        dx, dy = abs(px1 - px0), -abs(py1 - py0)
+        sx, sy = (1 if px0 < px1 else -1), (1 if py0 < py1 else -1)
+        err = dx + dy
+        w = self.stroke
+        while True:
+            self.canvas.fill(px0 - (w - 1) // 2, py0 - (w - 1) // 2, px0 + w // 2, py0 + w // 2,
+                             colour)
+            if (px0, py0) == (px1, py1):
+                return
+            e2 = 2 * err
+            if e2 >= dy:
+                err += dy
+                px0 += sx
+            if e2 <= dx:
+                err += dx
+                py0 += sy
+
+    def pattern(self, rows, x0, y0, colour, dot=None):
+        """Letters from rows of "X" and ".", each dot a square of whole pixels."""
+        dot = dot or max(1, int(self.unit))
+        for row, bits in enumerate(rows):
+            for col, bit in enumerate(bits):
+                if bit == "X":
+                    self.canvas.fill(x0 + col * dot, y0 + row * dot, x0 + col * dot + dot - 1,
+                                     y0 + row * dot + dot - 1, colour)
+
+
 def page(c, x0, y0, x1, y1):
     c.fill(x0, y0, x1, y1, WHITE)
     c.frame(x0, y0, x1, y1, GRAY)
@@ -37,23 +107,23 @@ def page(c, x0, y0, x1, y1):
 
 def text_lines(c, x0, y0, x1, rows, colour=GRAY):
     for i in range(rows):
-        c.fill(x0, y0 + 2 * i, x1 - (i % 2) * 2, y0 + 2 * i, colour)
+        c.hline(x0, x1 - (i % 2) * 2, y0 + 2 * i, colour)
 
 
-def save_exit():
-    c = Canvas(16)
+def save_exit(size):
+    c = Sized(size)
     c.fill(1, 1, 12, 12, NAVY)  # a disk
     c.fill(3, 1, 10, 5, WHITE)
     c.fill(4, 8, 9, 12, SILVER)
     c.fill(7, 9, 8, 11, NAVY)
-    c.fill(10, 13, 15, 13, GREEN)  # and a green arrow leaving it
+    c.hline(10, 15, 13, GREEN)  # and a green arrow leaving it
     c.line(13, 11, 15, 13, GREEN)
     c.line(13, 15, 15, 13, GREEN)
     return c
 
 
-def discard():
-    c = Canvas(16)
+def discard(size):
+    c = Sized(size)
     page(c, 2, 1, 11, 14)
     text_lines(c, 4, 3, 9, 5)
     for i in range(7):  # a red cross over it
@@ -62,8 +132,8 @@ def discard():
     return c
 
 
-def copy():
-    c = Canvas(16)
+def copy(size):
+    c = Sized(size)
     page(c, 1, 1, 9, 11)
     text_lines(c, 3, 3, 7, 4)
     page(c, 6, 4, 14, 14)
@@ -71,8 +141,8 @@ def copy():
     return c
 
 
-def cut():
-    c = Canvas(16)
+def cut(size):
+    c = Sized(size)
     c.line(4, 1, 9, 9, GRAY)  # the blades
     c.line(11, 1, 6, 9, GRAY)
     c.line(5, 1, 9, 8, BLACK)
@@ -83,8 +153,8 @@ def cut():
     return c
 
 
-def paste():
-    c = Canvas(16)
+def paste(size):
+    c = Sized(size)
     c.fill(1, 2, 11, 14, OLIVE)  # a clipboard
     c.frame(1, 2, 11, 14, MAROON)
     c.fill(4, 1, 8, 3, GRAY)
@@ -93,52 +163,54 @@ def paste():
     return c
 
 
-def word_wrap():
-    c = Canvas(16)
-    c.fill(1, 2, 14, 2, BLACK)
-    c.fill(1, 5, 11, 5, BLACK)
+def word_wrap(size):
+    c = Sized(size)
+    c.hline(1, 14, 2, BLACK)
+    c.hline(1, 11, 5, BLACK)
     c.line(12, 5, 14, 5, BLUE)  # the line bends round to the next one
     c.line(14, 5, 14, 9, BLUE)
     c.line(14, 9, 6, 9, BLUE)
     c.line(6, 9, 8, 7, BLUE)
     c.line(6, 9, 8, 11, BLUE)
-    c.fill(1, 9, 4, 9, BLACK)
-    c.fill(1, 13, 10, 13, BLACK)
+    c.hline(1, 4, 9, BLACK)
+    c.hline(1, 10, 13, BLACK)
     return c
 
 
-def lettered(letter, colour):
-    c = Canvas(16)
+def lettered(letter, colour, size):
+    c = Sized(size)
     page(c, 1, 0, 14, 15)
-    c.glyph(letter, 3, 2, colour, scale=1)
-    c.glyph(letter, 4, 2, colour, scale=1)
+    dot = max(1, size // 16)
+    # The letter in heavy strokes: drawn twice, a dot apart.
+    for shift in (0, dot):
+        c.pattern(icons.GLYPHS[letter], c.at(3) + shift, c.at(2), colour, dot)
     text_lines(c, 3, 11, 12, 2)
     return c
 
 
-def utf():
-    c = Canvas(16)
-    x = 1
+def utf(size):
+    c = Sized(size)
+    dot = max(1, size // 16)
+    # Three letters of 3 x 5 dots with a gap of two between them, in the middle.
+    width = (3 * 3 + 2 * 2) * dot
+    x = (size - width) // 2
     for letter in "UTF":
-        for row, bits in enumerate(SMALL[letter]):
-            for col, bit in enumerate(bits):
-                if bit == "X":
-                    c.set(x + col, 6 + row, BLACK)
-        x += 5
+        c.pattern(SMALL[letter], x, (size - 5 * dot + 1) // 2, BLACK, dot)
+        x += 5 * dot
     return c
 
 
-def options():
-    c = Canvas(16)
+def options(size):
+    c = Sized(size)
     for y, knob in ((3, 10), (8, 4), (13, 8)):  # three sliders
-        c.fill(1, y, 14, y, GRAY)
+        c.hline(1, 14, y, GRAY)
         c.fill(knob - 1, y - 2, knob + 1, y + 2, BLUE)
         c.frame(knob - 1, y - 2, knob + 1, y + 2, NAVY)
     return c
 
 
-def home():
-    c = Canvas(16)
+def home(size):
+    c = Sized(size)
     for i in range(7):  # the roof
         c.fill(7 - i, 1 + i, 8 + i, 1 + i, MAROON)
     c.fill(3, 8, 12, 14, YELLOW)
@@ -148,12 +220,15 @@ def home():
     return c
 
 
-def about():
-    c = Canvas(16)
-    for y in range(1, 15):
-        for x in range(1, 15):
-            if (x - 7.5) ** 2 + (y - 7.5) ** 2 <= 42:
-                c.set(x, y, BLUE)
+def about(size):
+    c = Sized(size)
+    # A disc of radius 6.5 units (a little less, for a round edge at 16 pixels) round the
+    # middle, measured at each pixel's centre.
+    middle, radius = size / 2, 42**0.5 * c.unit
+    for y in range(size):
+        for x in range(size):
+            if (x + 0.5 - middle) ** 2 + (y + 0.5 - middle) ** 2 <= radius**2:
+                c.canvas.set(x, y, BLUE)
     c.fill(7, 3, 8, 4, WHITE)  # an "i"
     c.fill(7, 6, 8, 12, WHITE)
     c.fill(6, 12, 9, 12, WHITE)
@@ -162,21 +237,22 @@ def about():
 
 # In the order of the toolbar's buttons.
 PICTURES = [save_exit, discard, copy, cut, paste, word_wrap,
-            lambda: lettered("K", RED), lambda: lettered("W", BLUE), utf, options, home, about]
+            lambda size: lettered("K", RED, size), lambda size: lettered("W", BLUE, size), utf,
+            options, home, about]
 
 
 def rgb(colour):
     return TRANSPARENT if colour is None else PALETTE[colour]
 
 
-def bmp_bytes(canvases):
-    width, height = 16 * len(canvases), 16
+def bmp_bytes(canvases, size):
+    width, height = size * len(canvases), size
     stride = (width * 3 + 3) // 4 * 4
     rows = bytearray()
     for y in reversed(range(height)):  # DIB rows run bottom-up
         line = bytearray()
         for canvas in canvases:
-            for x in range(16):
+            for x in range(size):
                 r, g, b = rgb(canvas.pixels[y][x])
                 line += bytes((b, g, r))
         rows += line + bytes(stride - len(line))
@@ -189,17 +265,26 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--png", type=pathlib.Path, help="also write an enlarged preview here")
     args = parser.parse_args()
-    canvases = [draw() for draw in PICTURES]
-    out = HERE.parent / "resources" / "icons" / "toolbar.bmp"
-    out.write_bytes(bmp_bytes(canvases))
-    print(f"{out}: {len(canvases)} pictures of 16x16, 24 bits")
+    strips = []
+    for size in SIZES:
+        canvases = [draw(size).canvas for draw in PICTURES]
+        name = "toolbar.bmp" if size == 16 else f"toolbar{size}.bmp"
+        out = HERE.parent / "resources" / "icons" / name
+        out.write_bytes(bmp_bytes(canvases, size))
+        print(f"{out}: {len(canvases)} pictures of {size}x{size}, 24 bits")
+        strips.append((size, canvases))
     if args.png:
-        strip = Canvas(16 * len(canvases))
-        for i, canvas in enumerate(canvases):
-            for y in range(16):
-                for x in range(16):
-                    strip.pixels[y][16 * i + x] = canvas.pixels[y][x]
-        args.png.write_bytes(icons.png_bytes(strip, 4))
+        # Each size on a row of its own, at its own pixels.
+        width = max(size * len(canvases) for size, canvases in strips)
+        sheet = Canvas(width)  # square: the rows below the strips stay transparent
+        top = 0
+        for size, canvases in strips:
+            for i, canvas in enumerate(canvases):
+                for y in range(size):
+                    for x in range(size):
+                        sheet.pixels[top + y][size * i + x] = canvas.pixels[y][x]
+            top += size + 4
+        args.png.write_bytes(icons.png_bytes(sheet, 3))
 
 
 if __name__ == "__main__":

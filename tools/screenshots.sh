@@ -16,8 +16,21 @@ done
 
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "${JOBS:-4}" --target Vorn dialog_shots vorn_ru_locale >/dev/null
-export VORN_WINEPREFIX=${VORN_WINEPREFIX:-$PWD/build/win32/wineprefix}
-shots=build/win32/screenshots
+# VORN_DPI=120 (or any other) takes them at that dpi instead, in a prefix of its own (the dpi is
+# the prefix's setting), into build/win32/screenshots-DPI/ unless VORN_SHOTS_OUT says otherwise.
+dpi=${VORN_DPI:-96}
+if [ "$dpi" = 96 ]; then
+  export VORN_WINEPREFIX=${VORN_WINEPREFIX:-$PWD/build/win32/wineprefix}
+  shots=build/win32/screenshots
+  out=${VORN_SHOTS_OUT:-docs/screenshots}
+else
+  export VORN_WINEPREFIX=${VORN_WINEPREFIX:-$PWD/build/win32/wineprefix-dpi}
+  shots=build/win32/screenshots-bmp-$dpi
+  out=${VORN_SHOTS_OUT:-build/win32/screenshots-$dpi}
+  tools/wine-run.sh reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
+    >/dev/null 2>&1
+  WINEPREFIX=$VORN_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+fi
 rm -rf "$shots"
 mkdir -p "$shots"
 # Each window in English, then in Russian: Wine takes the interface language from LC_MESSAGES
@@ -25,7 +38,7 @@ mkdir -p "$shots"
 for ui in C.UTF-8 ru_RU.UTF-8; do
   status=0
   LOCPATH=$PWD/build/win32/tests/win32/locale LC_ALL= LC_CTYPE=C.UTF-8 LC_MESSAGES=$ui \
-    xvfb-run -a -s "-screen 0 1024x768x24" tools/wine-run.sh build/win32/tests/win32/dialog_shots.exe \
+    xvfb-run -a -s "-screen 0 1600x1200x24" tools/wine-run.sh build/win32/tests/win32/dialog_shots.exe \
     build/win32/Vorn.dll "$shots" samples >"$shots/log-$ui.txt" 2>&1 || status=$?
   WINEPREFIX=$VORN_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
   cat "$shots/log-$ui.txt"
@@ -41,4 +54,4 @@ for ui in C.UTF-8 ru_RU.UTF-8; do
     [ $status -eq 0 ] || { cat "$shots/log-$ui.txt"; echo "setup shots failed for $ui" >&2; exit 1; }
   done
 done
-python3 tools/bmp-to-png.py "${VORN_SHOTS_OUT:-docs/screenshots}" "$shots"/*.bmp
+python3 tools/bmp-to-png.py "$out" "$shots"/*.bmp

@@ -2,6 +2,7 @@
 
 #include "ui/Controls_win.h"
 #include "ui/DialogIds.h"
+#include "ui/Dpi.h"
 #include "ui/StringIds.h"
 
 #include <algorithm>
@@ -26,17 +27,45 @@ constexpr TRow kRows[kReadingCount] = {
     {IDC_LBL_KOI2WIN_WIN, IDC_Q_KOI2WIN_WIN, RGB(255, 0, 255), IDS_READING_KOI2WIN_WIN}, // fuchsia
 };
 
+constexpr int kShadowDepth = 2; // pixels at 96 dpi, the label's default
+
 } // namespace
 
 TfrmAnalyzeInfo::TfrmAnalyzeInfo(const TAnalysisResult& result)
     : TModalDialog(IDD_ANALYZE_INFO), FResult(result) {}
 
-void TfrmAnalyzeInfo::OnInit() {
+void TfrmAnalyzeInfo::ApplyBold() {
     LOGFONTW log = {};
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)), sizeof log, &log);
     log.lfWeight = FW_BOLD;
-    FBold.Reset(CreateFontIndirectW(&log));
-    SendMessageW(Item(IDC_PROBABILITIES), WM_SETFONT, reinterpret_cast<WPARAM>(FBold.Get()), TRUE);
+    TOwnedFont bold(CreateFontIndirectW(&log));
+    SendMessageW(Item(IDC_PROBABILITIES), WM_SETFONT, reinterpret_cast<WPARAM>(bold.Get()), TRUE);
+    const int marked = AnalyzeView(FResult).MarkedRow;
+    if (marked >= 0) {
+        const HWND label = Item(kRows[marked].Label);
+        ui::TEnhLabel enh(label);
+        enh.SetTextStyle(ui::tsShadow);
+        enh.SetShadowDepth(ScaledPixels(kShadowDepth, ui::WindowDpi(Handle())));
+        SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(bold.Get()), TRUE);
+    }
+    // The controls take the new font before the old one goes.
+    FBold = std::move(bold);
+}
+
+INT_PTR TfrmAnalyzeInfo::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+    if (message == WM_DPICHANGED || message == WM_DPICHANGED_AFTERPARENT) {
+        // The system's own handling first (the new size, the new fonts), then the bold again.
+        DefWindowProcW(Handle(), message, wParam, lParam);
+        ApplyBold();
+        FitRows();
+        handled = true;
+        return TRUE;
+    }
+    return TModalDialog::OnMessage(message, wParam, lParam, handled);
+}
+
+void TfrmAnalyzeInfo::OnInit() {
+    ApplyBold();
 
     const TAnalyzeView view = AnalyzeView(FResult);
     for (int reading = 0; reading < kReadingCount; ++reading) {
@@ -45,11 +74,6 @@ void TfrmAnalyzeInfo::OnInit() {
         ui::TGauge gauge(Item(row.Gauge));
         gauge.SetBarColor(row.Bar);
         gauge.SetPosition(view.Gauges[reading]);
-    }
-    if (view.MarkedRow >= 0) {
-        const HWND label = Item(kRows[view.MarkedRow].Label);
-        ui::TEnhLabel(label).SetTextStyle(ui::tsShadow);
-        SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(FBold.Get()), TRUE);
     }
     FitRows();
     EnableItem(IDOK, view.ApplyEnabled);
@@ -67,8 +91,8 @@ void TfrmAnalyzeInfo::OnInit() {
 void TfrmAnalyzeInfo::FitRows() {
     // Every label as wide as the widest caption would be marked (bold, with its shadow), so that
     // no caption is cut and the gauges stay in one column; the gauges give up the room.
-    constexpr int kShadowDepth = 2; // the label's default
-    constexpr int kGap = 6;         // pixels between a caption and its gauge
+    const int shadow = ScaledPixels(kShadowDepth, ui::WindowDpi(Handle()));
+    const int gap = ScaledPixels(6, ui::WindowDpi(Handle())); // between a caption and its gauge
     int width = 0;
     {
         TWindowDC dc(Handle());
@@ -77,8 +101,7 @@ void TfrmAnalyzeInfo::FitRows() {
             const std::wstring text = ui::GetTextW(Item(row.Label));
             RECT measured = {};
             DrawTextW(dc.DC(), text.c_str(), -1, &measured, DT_CALCRECT | DT_SINGLELINE);
-            width =
-                std::max(width, static_cast<int>(measured.right - measured.left) + kShadowDepth);
+            width = std::max(width, static_cast<int>(measured.right - measured.left) + shadow);
         }
     }
     for (const TRow& row : kRows) {
@@ -89,7 +112,7 @@ void TfrmAnalyzeInfo::FitRows() {
         MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&gauge), 2);
         SetWindowPos(Item(row.Label), nullptr, 0, 0, width, label.bottom - label.top,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        const LONG left = std::max(gauge.left, label.left + width + kGap);
+        const LONG left = std::max(gauge.left, label.left + width + gap);
         SetWindowPos(Item(row.Gauge), nullptr, left, gauge.top, gauge.right - left,
                      gauge.bottom - gauge.top, SWP_NOZORDER | SWP_NOACTIVATE);
     }

@@ -16,6 +16,11 @@ public:
 
 private:
     void OnInit() override;
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    // The bold font from the dialog's own, on the title and the marked row; the shadow as deep
+    // as the dpi makes two pixels at 96. Again when the dpi changes: the system then gives every
+    // control the dialog's new font, the marked row too.
+    void ApplyBold();
     void FitRows();
 
     TAnalysisResult FResult;

@@ -140,11 +140,49 @@ UINT LabelFormat(HWND window) {
     return format;
 }
 
+// The pixels the text covers in a font, drawn black on white.
+int InkOf(HDC reference, HFONT font, const std::wstring& text) {
+    const TOwnedDC dc(CreateCompatibleDC(reference));
+    const TSelection selectedFont(dc.Get(), font);
+    SIZE size = {};
+    GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size);
+    const int width = static_cast<int>(size.cx) + 4;
+    const int height = static_cast<int>(size.cy) + 2;
+    const TOwnedBitmap bitmap(CreateBitmap(width, height, 1, 1, nullptr));
+    const TSelection selectedBitmap(dc.Get(), bitmap.Get());
+    RECT all = {0, 0, width, height};
+    FillRect(dc.Get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(dc.Get(), RGB(0, 0, 0));
+    SetBkMode(dc.Get(), TRANSPARENT);
+    TextOutW(dc.Get(), 1, 1, text.c_str(), static_cast<int>(text.size()));
+    int ink = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ink += GetPixel(dc.Get(), x, y) == RGB(0, 0, 0);
+    return ink;
+}
+
+// Whether a bold font is drawn as bold: a face without bold glyphs at some size (Wine's Tahoma
+// above 11 pixels) is drawn with the regular ones.
+bool DrawsBold(HDC dc, HFONT font, const std::wstring& text) {
+    LOGFONTW log = {};
+    if (!font || !GetObjectW(font, sizeof log, &log) || log.lfWeight < FW_BOLD || text.empty())
+        return true;
+    log.lfWeight = FW_NORMAL;
+    const TOwnedFont regular(CreateFontIndirectW(&log));
+    return InkOf(dc, font, text) > InkOf(dc, regular.Get(), text);
+}
+
+// thicken: the caption drawn again a pixel to the right, for a bold font drawn as regular.
 void DrawCaption(HDC dc, const std::wstring& text, RECT box, int dx, int dy, COLORREF color,
-                 UINT format) {
+                 UINT format, bool thicken = false) {
     OffsetRect(&box, dx, dy);
     SetTextColor(dc, color);
     DrawTextW(dc, text.c_str(), -1, &box, format);
+    if (thicken) {
+        OffsetRect(&box, 1, 0);
+        DrawTextW(dc, text.c_str(), -1, &box, format);
+    }
 }
 
 void PaintEnhLabel(HWND window, const TEnhLabelState& state) {
@@ -157,9 +195,11 @@ void PaintEnhLabel(HWND window, const TEnhLabelState& state) {
     const COLORREF parentText = GetTextColor(dc);
     if (!(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TRANSPARENT))
         FillRect(dc, &box, background);
+    const std::wstring text = GetTextW(window);
+    // A bold caption stays bold where the system would draw it with regular glyphs.
+    const bool thicken = !DrawsBold(dc, state.Font, text);
     const TSelection font(dc, state.Font ? state.Font : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
-    const std::wstring text = GetTextW(window);
     const UINT format = LabelFormat(window);
     const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
     const COLORREF highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
@@ -173,7 +213,8 @@ void PaintEnhLabel(HWND window, const TEnhLabelState& state) {
         DrawCaption(dc, text, box, -1, -1, shadow, format);
         break;
     case tsShadow:
-        DrawCaption(dc, text, box, state.ShadowDepth, state.ShadowDepth, state.ShadowColor, format);
+        DrawCaption(dc, text, box, state.ShadowDepth, state.ShadowDepth, state.ShadowColor, format,
+                    thicken);
         break;
     case tsNone:
         break;
@@ -182,7 +223,7 @@ void PaintEnhLabel(HWND window, const TEnhLabelState& state) {
     COLORREF own = state.TextColor == CLR_DEFAULT ? parentText : state.TextColor;
     if (!IsWindowEnabled(window))
         own = GetSysColor(COLOR_GRAYTEXT);
-    DrawCaption(dc, text, box, 0, 0, own, format);
+    DrawCaption(dc, text, box, 0, 0, own, format, thicken);
 }
 
 LRESULT TEnhLabelState::Message(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -183,6 +183,20 @@ int ScalePixels(int pixels, int designDpi) {
     return MulDiv(pixels, dpi, designDpi);
 }
 
+UINT WindowDpi(HWND window) {
+    using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+    // Windows 10 1607 and later; looked up, since the DLL must load on older systems too.
+    static const auto getDpiForWindow =
+        reinterpret_cast<TGetDpiForWindow>(reinterpret_cast<void (*)()>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (getDpiForWindow && window)
+        if (const UINT dpi = getDpiForWindow(window))
+            return dpi;
+    const TWindowDC dc(window);
+    const int dpi = dc.DC() ? GetDeviceCaps(dc.DC(), LOGPIXELSY) : 0;
+    return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
 std::wstring SystemMessage(DWORD error) {
     wchar_t* text = nullptr;
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |

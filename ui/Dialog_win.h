@@ -95,6 +95,10 @@ void CentreOnScreen(HWND window);
 
 // Converts pixels at a design resolution into this screen's pixels.
 int ScalePixels(int pixels, int designDpi);
+// The dots per inch the window is shown at: GetDpiForWindow where the system has it, else the
+// window's device context. In a host that is not dpi-aware this is 96 (the system scales the
+// whole window), so nothing is scaled twice; the plug-in never sets the process's awareness.
+UINT WindowDpi(HWND window);
 
 // A text of the plug-in's string table (ui/StringIds.h) in the language the system picks for
 // this thread's user: Russian or English. Empty when the plug-in has none under that ID.

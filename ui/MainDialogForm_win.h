@@ -56,6 +56,8 @@ private:
 
     void CreateEditor(bool wrap);
     void CreateToolbar();
+    // The toolbar's pictures at the size for the window's dpi.
+    void LoadPictures();
     void Relayout();
     // The least window at which the menu keeps one row and the docked toolbar shows whole.
     SIZE MinimumSize() const;
@@ -121,6 +123,7 @@ private:
     TOwnedBrush FBackBrush;
     COLORREF FTextColor = 0;
     COLORREF FBackColor = 0;
+    UINT FDpi = 96;
     bool FWordWrap = true;
     bool FStatusVisible = true;
     bool FShownBefore = false;

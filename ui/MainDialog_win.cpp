@@ -6,6 +6,7 @@
 #include "ui/AnalyzeInfo_win.h"
 #include "ui/Controls_win.h"
 #include "ui/Dialog_win.h"
+#include "ui/Dpi.h"
 #include "ui/MainDialogCommands.h"
 #include "ui/MainDialogForm_win.h"
 #include "ui/MainDialogRes.h"
@@ -26,7 +27,6 @@ constexpr wchar_t kWindowClass[] = L"TfrmMainDialog";
 constexpr int kDesignWidth = 706;
 constexpr int kDesignHeight = 487;
 const std::vector<int> kStatusPanels = {50, 60};
-constexpr int kPictureSize = 16;
 
 // The toolbar's buttons in the order of their pictures.
 std::vector<TCommandDef> ToolbarButtons() {
@@ -96,6 +96,10 @@ TfrmMainDialog::TfrmMainDialog() {
         }
         if (!FHandle)
             ui::ThrowWindowFailure("Cannot create the translator window");
+        // The designed size at the dpi the window is shown at.
+        FDpi = ui::WindowDpi(FHandle);
+        SetWindowPos(FHandle, nullptr, 0, 0, ScaledPixels(kDesignWidth, FDpi),
+                     ScaledPixels(kDesignHeight, FDpi), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         StatusBar = ui::TStatusBar(CreateWindowExW(
             0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
             FHandle, reinterpret_cast<HMENU>(IDC_MAINDIALOG_STATUSBAR), instance, nullptr));
@@ -131,13 +135,7 @@ void TfrmMainDialog::CreateToolbar() {
     Dock = std::make_unique<ui::TToolDock>(FHandle, instance, IDC_MAINDIALOG_TOOLBAR,
                                            TBSTYLE_FLAT | TBSTYLE_TOOLTIPS, [this] { Relayout(); });
     ui::TToolbar toolbar = Toolbar();
-    FPictures.Reset(ImageList_Create(kPictureSize, kPictureSize, ILC_COLOR24 | ILC_MASK, 12, 0));
-    if (const TOwnedBitmap strip(
-            static_cast<HBITMAP>(LoadImageW(instance, MAKEINTRESOURCEW(IDB_MAINDIALOG_TOOLBAR),
-                                            IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
-        strip)
-        ImageList_AddMasked(FPictures.Get(), strip.Get(), RGB(0xFF, 0x00, 0xFF));
-    toolbar.SetImageList(FPictures.Get());
+    LoadPictures();
     std::vector<TBBUTTON> buttons;
     for (const TCommandDef& def : ToolbarButtons()) {
         TBBUTTON b = {};
@@ -155,6 +153,23 @@ void TfrmMainDialog::CreateToolbar() {
     }
     toolbar.AddButtons(buttons);
     Dock->Refresh();
+}
+
+void TfrmMainDialog::LoadPictures() {
+    // Drawn for each size: none is stretched from another.
+    const int size = ToolbarPictureSize(FDpi);
+    const int strip = size == 16   ? IDB_MAINDIALOG_TOOLBAR
+                      : size == 24 ? IDB_MAINDIALOG_TOOLBAR24
+                                   : IDB_MAINDIALOG_TOOLBAR32;
+    TOwnedImageList pictures(ImageList_Create(size, size, ILC_COLOR24 | ILC_MASK, 12, 0));
+    if (const TOwnedBitmap bitmap(
+            static_cast<HBITMAP>(LoadImageW(platform::OwnModule(), MAKEINTRESOURCEW(strip),
+                                            IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+        bitmap)
+        ImageList_AddMasked(pictures.Get(), bitmap.Get(), RGB(0xFF, 0x00, 0xFF));
+    // The toolbar takes the new list before the old one goes.
+    Toolbar().SetImageList(pictures.Get());
+    FPictures = std::move(pictures);
 }
 
 void TfrmMainDialog::CreateEditor(bool wrap) {
@@ -209,7 +224,8 @@ void TfrmMainDialog::SetWordWrap(bool wrap) {
 
 SIZE TfrmMainDialog::MinimumSize() const {
     // The menu bar on one row: its items side by side, as measured where they are.
-    constexpr int kLeastEditor = 48; // pixels: a few lines of text and the scroll arrows
+    // A few lines of text and the scroll arrows: 48 pixels at 96 dpi.
+    const int kLeastEditor = ScaledPixels(48, FDpi);
     int menuWidth = 0;
     const int items = GetMenuItemCount(MainMenu);
     for (int i = 0; i < items; ++i) {
@@ -218,7 +234,7 @@ SIZE TfrmMainDialog::MinimumSize() const {
             menuWidth += item.right - item.left;
     }
     // A little room beyond the last item, or the bar would wrap it at the very edge.
-    constexpr int kMenuSlack = 8;
+    const int kMenuSlack = ScaledPixels(8, FDpi);
     int width = menuWidth + kMenuSlack;
     int height = kLeastEditor;
     if (Dock->Visible() && Dock->Side() != ui::TDockSide::Floating) {
@@ -266,7 +282,10 @@ void TfrmMainDialog::Relayout() {
 void TfrmMainDialog::StatusBarResize() {
     RECT bar;
     GetClientRect(StatusBar.Handle(), &bar);
-    const std::vector<int> widths = StatusPanelWidths(bar.right - bar.left, kStatusPanels);
+    std::vector<int> designed;
+    for (const int width : kStatusPanels)
+        designed.push_back(ScaledPixels(width, FDpi));
+    const std::vector<int> widths = StatusPanelWidths(bar.right - bar.left, designed);
     std::vector<int> rights;
     int right = 0;
     for (int w : widths)
@@ -374,6 +393,17 @@ LRESULT TfrmMainDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
         SetFocus(memEditor);
         return 0;
+    case WM_DPICHANGED: {
+        // A host aware of each monitor's dpi moved the window to another: the pictures of the
+        // new size, and the place the system proposes.
+        FDpi = HIWORD(wParam);
+        LoadPictures();
+        Dock->Refresh();
+        const auto* place = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(FHandle, nullptr, place->left, place->top, place->right - place->left,
+                     place->bottom - place->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
     case WM_CLOSE: // the title bar's close box and the system menu: as "&Discard and exit"
         FLoop.Close(IDCANCEL);
         return 0;

@@ -8,6 +8,7 @@
 #include "codec/Translit.h"
 #include "codec/UTF8.h"
 #include "mime/rfc1522Headers.h"
+#include "ui/Dpi.h"
 #include "ui/EditorText.h"
 
 #include <gtest/gtest.h>
@@ -637,6 +638,18 @@ TEST(MainDialogText, CommandRules) {
     EXPECT_EQ(TooltipText("as koi8-r|View text as Vorn-R"), "as koi8-r");
     EXPECT_EQ(LongHint(std::string_view("home|http://a/b|c")), "http://a/b|c");
     EXPECT_EQ(LongHint(std::string_view("home|")), "");
+
+    // Sizes at the usual dpi; the pictures drawn at 16, 24 and 32 pixels.
+    struct TDpiCase {
+        unsigned Dpi;
+        int Width, Picture;
+    };
+    const TDpiCase dpis[] = {{96, 706, 16},   {120, 883, 24},  {144, 1059, 24},
+                             {168, 1236, 32}, {192, 1412, 32}, {288, 2118, 32}};
+    for (const TDpiCase& c : dpis) {
+        EXPECT_EQ(ScaledPixels(706, c.Dpi), c.Width) << c.Dpi;
+        EXPECT_EQ(ToolbarPictureSize(c.Dpi), c.Picture) << c.Dpi;
+    }
 
     EXPECT_EQ(StatusPanelWidths(500, {50, 60}), (std::vector<int>{440, 60}));
     EXPECT_EQ(StatusPanelWidths(60, {50, 60}), (std::vector<int>{0, 60}));

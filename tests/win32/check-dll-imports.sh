@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Checks that a PE32 i386 DLL imports nothing but Windows system DLLs.
+# Checks that a PE32 i386 DLL imports nothing but Windows system DLLs, and that it never sets
+# the dpi awareness of the process it is loaded into (the host's to choose), by import or by
+# name looked up at run time.
 # usage: check-dll-imports.sh OBJDUMP DLL
 set -euo pipefail
 objdump=$1
@@ -26,4 +28,10 @@ for name in "${imports[@]}"; do
       status=1 ;;
   esac
 done
+if grep -a -o -E 'SetProcessDPIAware|SetProcessDpiAwareness(Context)?' "$dll" | sort -u | \
+    sed 's/^/SETS    the process dpi awareness: /' | grep .; then
+  status=1
+else
+  echo "ok      leaves the process dpi awareness alone"
+fi
 exit $status

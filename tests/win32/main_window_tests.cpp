@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -164,12 +165,28 @@ struct TUser {
     void SaveAndExit() const { PostMessageW(Window, WM_COMMAND, IDM_FILE_SAVEEXIT, 0); }
 };
 
+// The process's dpi awareness as the system reports it, or -1 where it cannot say.
+int ProcessAwareness() {
+    using TGetContext = DPI_AWARENESS_CONTEXT(WINAPI*)();
+    using TGetAwareness = DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    const HMODULE user = GetModuleHandleW(L"user32.dll");
+    const auto context = reinterpret_cast<TGetContext>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user, "GetThreadDpiAwarenessContext")));
+    const auto awareness = reinterpret_cast<TGetAwareness>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user, "GetAwarenessFromDpiAwarenessContext")));
+    return context && awareness ? static_cast<int>(awareness(context())) : -1;
+}
+
+// The host's awareness before the plug-in was loaded.
+int gAwarenessBefore = -1;
+
 class MainWindow : public vorn::test::TPluginFixture {
 protected:
     static void SetUpTestSuite() {
         vorn::BuildTables(); // the oracle's conversion: the same tables as the plug-in's
         gWindowThread = GetCurrentThreadId();
         vorn::test::WatchThisThread();
+        gAwarenessBefore = ProcessAwareness();
         LoadOnce(kDllPath);
     }
 
@@ -545,10 +562,12 @@ TEST_F(MainWindow, CtrlZGivesBackTheTextAndTheViewBeforeEachTool) {
         const auto tool = [&](const std::function<void()>& act) {
             states.push_back({u.Text(), u.Checked(IDM_VIEW_VORN)});
             act();
+            // A key pressed comes after what was posted: wait for what it changes.
+            EXPECT_TRUE(WaitFor([&] {
+                return u.Text() != states.back().Text ||
+                       u.Checked(IDM_VIEW_VORN) != states.back().VornView;
+            })) << "the tool changed something";
             u.Flush();
-            EXPECT_TRUE(u.Text() != states.back().Text ||
-                        u.Checked(IDM_VIEW_VORN) != states.back().VornView)
-                << "the tool changed something";
             EXPECT_TRUE(u.Enabled(IDM_EDIT_UNDO));
         };
         tool([&] { u.Choose(IDM_TOOLS_DECODE1522); });
@@ -1067,6 +1086,56 @@ TEST_F(MainWindow, EveryMoveOfTheToolbarAndEveryResizeRepaintsTheWindow) {
         u.SaveAndExit();
     });
     EXPECT_EQ(run.Result, 0);
+}
+
+// The dpi a window is shown at, as the host would ask.
+UINT DpiOf(HWND window) {
+    using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+    const auto get = reinterpret_cast<TGetDpiForWindow>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (get)
+        return get(window);
+    HDC dc = GetDC(window);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(window, dc);
+    return static_cast<UINT>(dpi);
+}
+
+TEST_F(MainWindow, TheWindowIsSizedAndPicturedForItsDpi) {
+    // tests/win32/dpi-tests.sh runs this at other dpi settings and says which.
+    const char* expected = std::getenv("VORN_EXPECT_DPI");
+    const TResultOfRun run = Run("Subject: x\r\n\r\nbody\r\n", [&](TUser& u) {
+        const UINT dpi = DpiOf(u.Window);
+        if (expected) {
+            EXPECT_EQ(dpi, static_cast<UINT>(std::atoi(expected)));
+        }
+        RECT outer;
+        GetWindowRect(u.Window, &outer);
+        EXPECT_EQ(outer.right - outer.left, MulDiv(706, static_cast<int>(dpi), 96));
+        EXPECT_EQ(outer.bottom - outer.top, MulDiv(487, static_cast<int>(dpi), 96));
+        // The pictures are drawn at 16, 24 and 32 pixels.
+        const struct {
+            UINT UpTo;
+            int Size;
+        } sizes[] = {{96, 16}, {144, 24}, {100000, 32}};
+        int size = 0;
+        for (const auto& s : sizes)
+            if (size == 0 && dpi <= s.UpTo)
+                size = s.Size;
+        int cx = 0, cy = 0;
+        ImageList_GetIconSize(
+            reinterpret_cast<HIMAGELIST>(SendMessageW(u.Toolbar(), TB_GETIMAGELIST, 0, 0)), &cx,
+            &cy);
+        EXPECT_EQ(cx, size);
+        EXPECT_EQ(cy, size);
+        RECT button;
+        SendMessageW(u.Toolbar(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&button));
+        EXPECT_GE(button.bottom - button.top, size) << "the buttons hold their pictures";
+        u.SaveAndExit();
+    });
+    EXPECT_EQ(run.Result, 0);
+    // The host's, whatever it is: the plug-in lives in the host's process.
+    EXPECT_EQ(ProcessAwareness(), gAwarenessBefore);
 }
 
 TEST_F(MainWindow, TheSmallestWindowKeepsTheMenuOnOneRowAndTheToolbarWhole) {

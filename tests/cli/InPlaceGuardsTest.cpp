@@ -186,12 +186,13 @@ TEST(InPlaceGuards, ASignalInTheMiddleLeavesNoTemporaryFile) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXFSZ, SIGUSR1, SIGUSR2,
                              SIGALRM, SIGVTALRM, SIGPROF}) {
         TScratchDir dir;
-        const std::string path = dir.Write("message.eml", message);
-        TStoppedRewrite rewrite(dir.Path(), {"convert", "--to", "windows-1251", "-i", path});
-        ASSERT_TRUE(rewrite.Stopped()) << "the rewrite was not caught in the middle";
+        const std::string path = dir.Path() + "/message.eml";
+        const auto rewrite = StopWhere(dir.Path(), {"convert", "--to", "windows-1251", "-i", path},
+                                       [&] { dir.Write("message.eml", message); });
+        ASSERT_TRUE(rewrite) << "the rewrite was not caught in the middle";
         EXPECT_EQ(ListDir(dir.Path()).size(), 2u);
-        rewrite.Signal(signal);
-        const int status = rewrite.Finish();
+        rewrite->Signal(signal);
+        const int status = rewrite->Finish();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
             << strsignal(signal) << ": wait status " << status;
         EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"message.eml"})
@@ -203,14 +204,15 @@ TEST(InPlaceGuards, ASignalInTheMiddleLeavesNoTemporaryFile) {
 TEST(InPlaceGuards, MailAppendedDuringTheRewriteIsNotLost) {
     TScratchDir dir;
     const std::string mbox = LargeMbox();
-    const std::string path = dir.Write("mbox", mbox);
-    TStoppedRewrite rewrite(dir.Path(), {"convert", "--to", "windows-1251", "-i", path},
-                            MidRead(path));
-    ASSERT_TRUE(rewrite.Stopped()) << "the rewrite was not caught in the middle";
+    const std::string path = dir.Path() + "/mbox";
+    const auto rewrite = StopWhere(
+        dir.Path(), {"convert", "--to", "windows-1251", "-i", path},
+        [&] { dir.Write("mbox", mbox); }, MidRead(path));
+    ASSERT_TRUE(rewrite) << "the rewrite was not caught in the middle";
     // A writer that takes no lock, as a careless mail client would.
     const std::string mail = "From b@example.org Thu Dec 24 10:05:00 2026\n\nnew mail\n";
     std::ofstream(path, std::ios::binary | std::ios::app) << mail;
-    const int status = rewrite.Finish();
+    const int status = rewrite->Finish();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_TRUE(ReadFile(path) == mbox + mail);
     EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"mbox"});

@@ -81,9 +81,11 @@ TEST(InPlaceMbox, EverySignalThatEndsTheProcessTakesTheLockAndTheTemporaryFileAl
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGXFSZ, SIGUSR1, SIGUSR2,
                              SIGALRM, SIGVTALRM, SIGPROF}) {
         TScratchDir dir;
-        const std::string path = dir.Write("mbox", mbox);
-        TStoppedRewrite rewrite(dir.Path(), Convert(path), MidRead(path));
-        ASSERT_TRUE(rewrite.Stopped()) << "the rewrite was not caught in the middle";
+        const std::string path = dir.Path() + "/mbox";
+        const auto stopped = StopWhere(
+            dir.Path(), Convert(path), [&] { dir.Write("mbox", mbox); }, MidRead(path));
+        ASSERT_TRUE(stopped) << "the rewrite was not caught in the middle";
+        TStoppedRewrite& rewrite = *stopped;
         // The lock says whose it is, as liblockfile's do, with the host's name; the new content
         // waits in a file without a name.
         EXPECT_EQ(ReadFile(path + ".lock"),
@@ -222,8 +224,11 @@ TEST(InPlaceMbox, AFolderSwappedForALinkMeanwhileChangesNothing) {
     const std::string othersLock = std::to_string(getpid()) + " elsewhere\n";
     dir.Write("other/mbox.lock", othersLock);
     dir.Write("other/mbox", kMail);
-    TStoppedRewrite rewrite(dir.Path() + "/spool", Convert(path), MidRead(path));
-    ASSERT_TRUE(rewrite.Stopped()) << "the rewrite was not caught in the middle";
+    const auto stopped = StopWhere(
+        dir.Path() + "/spool", Convert(path), [&] { dir.Write("spool/mbox", mbox); },
+        MidRead(path));
+    ASSERT_TRUE(stopped) << "the rewrite was not caught in the middle";
+    TStoppedRewrite& rewrite = *stopped;
     ASSERT_EQ(rename((dir.Path() + "/spool").c_str(), (dir.Path() + "/moved").c_str()), 0);
     ASSERT_EQ(symlink("other", (dir.Path() + "/spool").c_str()), 0);
     const int status = rewrite.Finish();
@@ -239,9 +244,11 @@ TEST(InPlaceMbox, AFolderSwappedForALinkMeanwhileChangesNothing) {
 TEST(InPlaceMbox, ALockTakenOverMeanwhileStaysAndTheFileIsNotRewritten) {
     TScratchDir dir;
     const std::string mbox = LargeMbox();
-    const std::string path = dir.Write("mbox", mbox);
-    TStoppedRewrite rewrite(dir.Path(), Convert(path), MidRead(path));
-    ASSERT_TRUE(rewrite.Stopped()) << "the rewrite was not caught in the middle";
+    const std::string path = dir.Path() + "/mbox";
+    const auto stopped = StopWhere(
+        dir.Path(), Convert(path), [&] { dir.Write("mbox", mbox); }, MidRead(path));
+    ASSERT_TRUE(stopped) << "the rewrite was not caught in the middle";
+    TStoppedRewrite& rewrite = *stopped;
     // A delivery agent judged the lock stale (the rewrite was stopped a long time, say) and took
     // it over with its own.
     ASSERT_EQ(unlink((path + ".lock").c_str()), 0);
@@ -294,13 +301,7 @@ TEST(InPlaceMbox, ARunKilledInTheMiddleIsUndoneByTheNextKeepingNewMail) {
     const TCase kCases[] = {{"with its backup made", false}, {"in the overwrite", true}};
     for (const TCase& c : kCases) {
         TScratchDir dir;
-        const std::string path = dir.Write("mbox", mbox);
-        const auto recorded = [&] {
-            for (const std::string& name : ListDir(dir.Path()))
-                if (name.size() > 7 && name.compare(name.size() - 7, 7, ".record") == 0)
-                    return true;
-            return false;
-        };
+        const std::string path = dir.Path() + "/mbox";
         const auto begun = [&] {
             char now[200];
             const int fd = open(path.c_str(), O_RDONLY);
@@ -311,17 +312,15 @@ TEST(InPlaceMbox, ARunKilledInTheMiddleIsUndoneByTheNextKeepingNewMail) {
                 close(fd);
             return changed;
         };
-        TStoppedRewrite rewrite(dir.Path(), Convert(path), [&](pid_t) {
-            return recorded() && (!c.OverwriteBegun || begun());
+        const bool killed = KilledWhere(dir.Path(), path, mbox, Convert(path), [&] {
+            return HoldsRecord(dir.Path()) && (!c.OverwriteBegun || begun());
         });
         // The overwrite itself may go by between two looks; the backup stays long enough.
-        if (c.OverwriteBegun && (!rewrite.Stopped() || !recorded())) {
+        if (c.OverwriteBegun && !killed) {
             std::printf("skipped %s: the run was not caught there\n", c.What);
             continue;
         }
-        ASSERT_TRUE(rewrite.Stopped() && recorded()) << c.What << ": not caught with its backup";
-        rewrite.Signal(SIGKILL);
-        rewrite.Finish();
+        ASSERT_TRUE(killed) << c.What << ": not caught with its backup";
         // Mail delivered after it died, under the lock it left (stale: its process is gone).
         Append(path, kMail);
         const TVornRun run = RunVorn(Convert(path));
@@ -335,17 +334,10 @@ TEST(InPlaceMbox, ARunKilledInTheMiddleIsUndoneByTheNextKeepingNewMail) {
 TEST(InPlaceMbox, AFileChangedAfterARunDiedIsRefusedNamingItsBackup) {
     const std::string mbox = LargeMbox();
     TScratchDir dir;
-    const std::string path = dir.Write("mbox", mbox);
-    const auto recorded = [&] {
-        for (const std::string& name : ListDir(dir.Path()))
-            if (name.size() > 7 && name.compare(name.size() - 7, 7, ".record") == 0)
-                return true;
-        return false;
-    };
-    TStoppedRewrite rewrite(dir.Path(), Convert(path), [&](pid_t) { return recorded(); });
-    ASSERT_TRUE(rewrite.Stopped() && recorded()) << "the run was not caught with its record";
-    rewrite.Signal(SIGKILL);
-    rewrite.Finish();
+    const std::string path = dir.Path() + "/mbox";
+    ASSERT_TRUE(KilledWhere(dir.Path(), path, mbox, Convert(path), [&] {
+        return HoldsRecord(dir.Path());
+    })) << "the run was not caught with its record";
     // Another program rewrote the mailbox since: its messages are no longer those of either.
     const std::string theirs = "From c@example.org Thu Dec 24 11:00:00 2026\n\nsomething else\n";
     std::ofstream(path, std::ios::binary) << theirs;
@@ -375,18 +367,8 @@ TEST(InPlaceMbox, AnotherUsersUnfinishedRewriteIsLeftToThatUser) {
     const std::string mbox = LargeMbox();
     const std::string path = dir.Write("home/mbox", mbox);
     ASSERT_EQ(chown(path.c_str(), kUser, kUser), 0);
-    const auto recorded = [&](pid_t) {
-        for (const std::string& name : ListDir(folder))
-            if (name.size() > 7 && name.compare(name.size() - 7, 7, ".record") == 0)
-                return true;
-        return false;
-    };
-    {
-        TStoppedRewrite root(folder, Convert(path), recorded);
-        ASSERT_TRUE(root.Stopped() && recorded(0)) << "root's run was not caught with its record";
-        root.Signal(SIGKILL);
-        root.Finish();
-    }
+    ASSERT_TRUE(KilledWhere(folder, path, mbox, Convert(path), [&] { return HoldsRecord(folder); }))
+        << "root's run was not caught with its record";
     const std::vector<std::string> left = ListDir(folder);
     const std::string now = ReadFile(path);
     TVornSetup user;

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <thread>
 
 #ifndef _WIN32
@@ -68,8 +70,14 @@ TEST(Mailbox, AMaildirNameGetsItsNewSizesAndKeepsTheRest) {
 
 #ifndef _WIN32
 TEST(Mailbox, ADotlockHeldIsKeptFreshAndGoesWithTheFile) {
-    test::TTestFolder folder;
-    const std::string path = folder.PathOf("mbox");
+    // A folder of this run's own: a lock is looked at by name.
+    std::string own = (std::filesystem::temp_directory_path() / "vorn-dotlock-XXXXXX").string();
+    ASSERT_NE(mkdtemp(own.data()), nullptr);
+    struct TRemove {
+        std::string Path;
+        ~TRemove() { std::filesystem::remove_all(Path); }
+    } remove{own};
+    const std::string path = own + "/mbox";
     test::WriteBytes(path, "From a@example.org Thu Dec 24 10:00:00 2026\n\nbody\n");
     const std::string lock = path + ".lock";
     {
@@ -92,7 +100,7 @@ TEST(Mailbox, ADotlockHeldIsKeptFreshAndGoesWithTheFile) {
     }
     struct stat st {};
     EXPECT_NE(stat(lock.c_str(), &st), 0) << "the lock stayed";
-    EXPECT_EQ(test::FileNames(folder.Dir()), std::set<std::string>{"mbox"});
+    EXPECT_EQ(test::FileNames(own), std::set<std::string>{"mbox"});
 }
 #endif
 

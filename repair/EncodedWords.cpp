@@ -1,5 +1,6 @@
 #include "repair/EncodedWords.h"
 
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -94,9 +95,13 @@ std::optional<TEncodedWord> ParseEncodedWord(std::string_view text) {
     charset = charset.substr(0, charset.find('*'));
     word.Charset = LowerCaseAscii(charset);
     word.Q = encoding == 'q';
-    if (word.Q)
-        word.Bytes = DecodeQText(encoded);
-    else
+    if (word.Q) {
+        try {
+            word.Bytes = DecodeQText(encoded);
+        } catch (const std::exception&) {
+            return std::nullopt; // "=" without two hex digits: no word a reader decodes
+        }
+    } else
         DecodeBase64Body(encoded, word.Bytes);
     word.Length = end + 2;
     return word;

@@ -343,6 +343,7 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to) const {
     // Each text part judged alone, under its label.
     std::vector<TJudgement> judgements(parts.size());
     std::vector<bool> judged(parts.size(), false);
+    std::vector<std::size_t> report(parts.size(), 0); // each text part's place in plan.Parts
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const TPartInfo& info = parts[i];
         if (!info.Text)
@@ -350,10 +351,11 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to) const {
         for (const TMimeDefect defect : info.Part.Defects)
             plan.Notes.push_back(info.Part.Place + " " + info.Part.Type + ": " +
                                  std::string(DefectName(defect)));
+        report[i] = plan.Parts.size();
+        plan.Parts.push_back(
+            {info.Part.Place, info.Part.Type, info.Part.Charset, {}, false, info.Why});
         if (!info.Why.empty()) {
             plan.Notes.push_back(info.Part.Place + " " + info.Part.Type + ": " + info.Why);
-            plan.Parts.push_back(
-                {info.Part.Place, info.Part.Type, info.Part.Charset, {}, false, info.Why});
             continue;
         }
         judgements[i] = JudgeDamage(info.Prefix, CharsetByName(info.Part.Charset));
@@ -401,8 +403,8 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to) const {
         const TPartInfo& info = parts[i];
         const TJudgement& judgement = judgements[i];
         const std::string where = info.Part.Place + " " + info.Part.Type;
-        plan.Parts.push_back(
-            {info.Part.Place, info.Part.Type, info.Part.Charset, judgement, true, {}});
+        plan.Parts[report[i]].Judgement = judgement;
+        plan.Parts[report[i]].Judged = true;
         if (judgement.Kind == TTextKind::Binary) {
             if (plan.Bare)
                 return unsure("control characters, no text to judge");

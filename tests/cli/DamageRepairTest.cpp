@@ -144,6 +144,40 @@ TEST(DamageRepair, OnAMessageChangesOnlyTheBodyAndTheEightBitHeaderValues) {
         << added.Out;
 }
 
+// Each text part of a message named by its place, with its label and what was found; a signed
+// part named as left alone.
+TEST(DamageRepair, AnalyzeGivesEveryTextPartOfAMessage) {
+    const std::string message =
+        "Subject: s\nContent-Type: multipart/mixed; boundary=o\n\n--o\nContent-Type: "
+        "multipart/alternative; boundary=i\n\n--i\nContent-Type: text/plain; charset=koi8-r\n\n" +
+        In(kWin, kText) + "\n--i\nContent-Type: text/html\nContent-Transfer-Encoding: base64\n\n" +
+        "PHA+cDwvcD4=\n--i--\n--o\nContent-Type: multipart/signed; "
+        "boundary=s\n\n--s\nContent-Type: text/plain; charset=utf-8\n\nsigned\n--s--\n--o--\n";
+    const TVornRun json = RunVorn({"analyze", "--json"}, message);
+    ASSERT_EQ(json.Status, 0) << json.Err;
+    EXPECT_NE(
+        json.Out.find(",\"parts\":[{\"place\":\"1.1\",\"type\":\"text/plain\",\"label\":\"koi8-r\","
+                      "\"charset\":\"windows-1251\",\"damage\":[],\"confidence\":"),
+        std::string::npos)
+        << json.Out;
+    EXPECT_NE(json.Out.find("{\"place\":\"1.2\",\"type\":\"text/html\",\"label\":null,"
+                            "\"charset\":\"us-ascii\",\"damage\":[],\"confidence\":1.00}"),
+              std::string::npos)
+        << json.Out;
+    EXPECT_NE(json.Out.find("{\"place\":\"2.1\",\"type\":\"text/plain\",\"label\":\"utf-8\","
+                            "\"charset\":null,\"damage\":[],\"confidence\":0.00,\"left\":"
+                            "\"signed: left as it is\"}]}\n"),
+              std::string::npos)
+        << json.Out;
+    const TVornRun text = RunVorn({"analyze"}, message);
+    EXPECT_NE(text.Out.find("  part 1.1 text/plain (charset koi8-r): windows-1251, undamaged"),
+              std::string::npos)
+        << text.Out;
+    EXPECT_NE(text.Out.find("  part 2.1 text/plain (charset utf-8): signed: left as it is\n"),
+              std::string::npos)
+        << text.Out;
+}
+
 TEST(DamageRepair, ACharacterTheTargetLacksIsAnErrorAndWritesNothing) {
     TScratchDir dir;
     const std::string text = In(kUtf8, U"Первая строка.\nВторая — с тире.\n");

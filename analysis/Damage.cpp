@@ -665,7 +665,8 @@ private:
     public:
         static constexpr std::size_t kNone = SIZE_MAX;
         std::size_t Find(std::uint64_t hash) const {
-            for (std::size_t at = hash & (FKeys.size() - 1);; at = (at + 1) & (FKeys.size() - 1)) {
+            for (std::size_t at = static_cast<std::size_t>(hash) & (FKeys.size() - 1);;
+                 at = (at + 1) & (FKeys.size() - 1)) {
                 if (FIndex[at] == kNone)
                     return kNone;
                 if (FKeys[at] == hash)
@@ -675,7 +676,7 @@ private:
         void Insert(std::uint64_t hash, std::size_t index) {
             if (2 * (FCount + 1) > FKeys.size())
                 Grow();
-            std::size_t at = hash & (FKeys.size() - 1);
+            std::size_t at = static_cast<std::size_t>(hash) & (FKeys.size() - 1);
             while (FIndex[at] != kNone)
                 at = (at + 1) & (FKeys.size() - 1);
             FKeys[at] = hash;

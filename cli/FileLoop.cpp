@@ -134,12 +134,20 @@ private:
 
 } // namespace
 
+#ifdef _WIN32
+// On Windows a backslash separates folders and no file name holds a control character: doubling
+// it would only make every path hard to read.
+constexpr bool kEscapeBackslash = false;
+#else
+constexpr bool kEscapeBackslash = true;
+#endif
+
 std::string Printable(std::string_view text) {
     std::string printable;
     printable.reserve(text.size());
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
+        if (c == '\\' && kEscapeBackslash) {
             printable += "\\\\";
         } else if (c == '\n') {
             printable += "\\n";

@@ -40,7 +40,9 @@ version=$(run --version </dev/null)
 [ "$version" = "vorn (Vorn Plug-in) 2.0.46" ] || fail "version: $version"
 
 status=0
-run decode-qp "Z:$work/missing.txt" </dev/null >/dev/null 2>"$work/err.txt" || status=$?
+missing="Z:${work//\//\\}\\missing.txt"
+run decode-qp "$missing" </dev/null >/dev/null 2>"$work/err.txt" || status=$?
 [ $status -eq 1 ] || fail "a missing file gave status $status"
-grep -qF "missing.txt" "$work/err.txt" || fail "the error does not name the file: $(cat "$work/err.txt")"
+# Named as given: a backslash separates folders, it is no character to escape.
+grep -qF "vorn: $missing: " "$work/err.txt" || fail "the error does not name the file as given: $(cat "$work/err.txt")"
 echo "vorn.exe: pipe, in place, version and a missing file as expected"

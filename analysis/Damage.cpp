@@ -94,6 +94,11 @@ std::int64_t ChainCost(const TDamageChain& chain) {
 // A text that reads as it stands better than every reading of one wrong step by this much (nat of
 // evidence) is judged without the readings of two.
 constexpr double kSettleMargin = 10;
+// The score a character of the start of the text that settles it as it stands without looking at
+// any wrong reading (with the margin over the other charsets), in nat: clean Russian prose scores
+// about 1.5 a character, what a wrong reading leaves below 0.
+constexpr double kSureScore = 1.0;
+constexpr std::size_t kSureLength = 64;
 // A repair is made only when it reads better than the text as it stands by this much (nat of
 // evidence): changing a clean text is worse than leaving a damaged one.
 constexpr double kRepairMargin = 4;
@@ -142,14 +147,18 @@ public:
         const std::uint8_t p = kPairClassOf[c];
         const std::uint8_t f = kFoldOfClass[c];
         const std::uint8_t k = kCaseKindOf[c];
-        FScore += kPairWeights[FPrev][p] + kTripleWeights[TripleIndex(FFold2, FFold1, f)] +
-                  kCaseWeights[FCase][k];
+        const std::int16_t caseWeight = kCaseWeights[FCase][k];
+        FScore +=
+            kPairWeights[FPrev][p] + kTripleWeights[TripleIndex(FFold2, FFold1, f)] + caseWeight;
+        FMixed += caseWeight < 0;
         FPrev = p;
         FFold2 = FFold1;
         FFold1 = f;
         FCase = kCaseNext[FCase][k];
     }
     std::int64_t Score() const { return FScore; }
+    // Steps of case inside a word that count against the text.
+    std::size_t Mixed() const { return FMixed; }
 
 private:
     std::int64_t FScore = 0;
@@ -157,6 +166,7 @@ private:
     std::uint8_t FFold1 = kFoldOfClass[kSpaceClass];
     std::uint8_t FFold2 = kFoldOfClass[kSpaceClass];
     std::uint8_t FCase = 0;
+    std::size_t FMixed = 0;
 };
 
 // A decoded text as indices into its alphabet, so that a reading that maps character to
@@ -225,26 +235,46 @@ TBase MakeBase(const std::u32string& text) {
     return base;
 }
 
-// The base of the single-byte readings: the bytes themselves, ASCII first, each part in its order
-// of first appearance.
-TBase MakeByteBase(std::string_view bytes) {
-    std::array<std::uint32_t, 256> counts{};
-    std::array<std::uint16_t, 256> first{}; // the position of its first appearance, from 1
-    std::uint16_t seen = 0;
-    for (char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (counts[b]++ == 0)
-            first[b] = ++seen;
+// False when bytes cannot be UTF-8 (a byte UTF-8 never has, or a lead byte not followed by a
+// continuation byte), found without decoding: most single-byte text fails at its first letter.
+bool MayBeUtf8Text(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80)
+            continue;
+        if (b < 0xC2 || b > 0xF4)
+            return false;
+        if (i + 1 < bytes.size() && (static_cast<unsigned char>(bytes[i + 1]) & 0xC0) != 0x80)
+            return false;
+        ++i;
+        while (i + 1 < bytes.size() && (static_cast<unsigned char>(bytes[i + 1]) & 0xC0) == 0x80)
+            ++i;
     }
+    return true;
+}
+
+// The base of the single-byte readings: the bytes themselves, ASCII first (then by value).
+TBase MakeByteBase(std::string_view bytes) {
+    // Four counts a byte, so that a run of one byte does not wait on its own count.
+    std::array<std::array<std::uint32_t, 256>, 4> lanes{};
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t at = 0;
+    for (; at + 4 <= bytes.size(); at += 4) {
+        ++lanes[0][p[at]];
+        ++lanes[1][p[at + 1]];
+        ++lanes[2][p[at + 2]];
+        ++lanes[3][p[at + 3]];
+    }
+    for (; at < bytes.size(); ++at)
+        ++lanes[0][p[at]];
+    std::array<std::uint32_t, 256> counts{};
+    for (std::size_t b = 0; b < 256; ++b)
+        counts[b] = lanes[0][b] + lanes[1][b] + lanes[2][b] + lanes[3][b];
     std::array<std::uint8_t, 256> order{};
     std::size_t n = 0;
-    for (int b = 0; b < 256; ++b)
-        if (counts[static_cast<std::size_t>(b)])
+    for (std::size_t b = 0; b < 256; ++b)
+        if (counts[b])
             order[n++] = static_cast<std::uint8_t>(b);
-    std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(n),
-              [&](std::uint8_t a, std::uint8_t b) {
-                  return (a >= 0x80) != (b >= 0x80) ? a < 0x80 : first[a] < first[b];
-              });
     TBase base;
     std::array<std::uint16_t, 256> index{};
     for (std::size_t i = 0; i < n; ++i) {
@@ -268,6 +298,7 @@ struct TNode {
     std::int64_t Score = 0; // on all of it
     std::uint64_t Hash = 0;
     std::uint8_t Scored = 0; // 0 not yet, 1 on the start of the text, 2 on all of it
+    bool Mixed = false;      // case mixed inside a word on the start
 };
 
 // The character of every byte in each single-byte charset, looked up without a call.
@@ -332,7 +363,8 @@ public:
         FNodes.reserve(1024);
         // 8-bit text of a single-byte charset is almost never well-formed UTF-8 as well: a text
         // that is was last written in UTF-8, unless a label or the company says otherwise.
-        auto utf8 = DecodeText(TCharsetId::UTF8, prefix, FCut);
+        auto utf8 =
+            MayBeUtf8Text(prefix) ? DecodeText(TCharsetId::UTF8, prefix, FCut) : std::nullopt;
         if (utf8) {
             FBases.push_back(MakeBase(*utf8));
             Add(0, TDamageChain{}, FBases.back().Alphabet.data());
@@ -353,7 +385,6 @@ public:
             }
         }
         FAsIs = FNodes.size();
-        ExpandLevel();
     }
 
     TJudgement Judge() {
@@ -367,14 +398,53 @@ public:
         // surely as undoing one.
         // Validity as UTF-8 plays no part: UTF-8 read as Windows-1251 and written as UTF-8
         // again is valid UTF-8 that reads as noise as it stands.
-        // Settled on the start of the text already, when it is that clear there.
+        // Settled on the start of the text already, when it is that clear there; and before
+        // that on the single readings undone from the best reading as it stands, when that
+        // reads as prose: a clean text is the as-is reading of one charset, and what a wrong
+        // reading of the others could make of its bytes reads as prose only where that reading
+        // nearly keeps them (Mac Cyrillic and Windows-1251 in small letters), which one step
+        // from the best reading finds as well.
+        std::size_t asIs = 0;
+        for (std::size_t i = 0; i < FAsIs; ++i) {
+            FNodes[i].Start = FNodes[i].Score = Score(FNodes[i], kStartLength);
+            FNodes[i].Scored = 1;
+            if (FNodes[i].Start > FNodes[asIs].Start)
+                asIs = i;
+        }
+        FExpanded.assign(FNodes.size(), false);
+        // A reading as it stands that reads as prose and scores as Russian text does, beating
+        // the other charsets' readings of the same bytes by the full margin, is no wrong reading
+        // undone: that would turn its letters into others. (UTF-8 has no other reading to beat.)
+        if (FAsIs > 1 && ReadsAsProse(asIs) && SureAsRussian(asIs)) {
+            FOrder.clear();
+            FRunnerUp = INT64_MIN;
+            for (std::size_t i = 0; i < FAsIs; ++i) {
+                FOrder.push_back(i);
+                if (i != asIs)
+                    FRunnerUp = std::max(FRunnerUp, LettersOnly(i));
+            }
+            FBestAsIs = asIs;
+            if (Settled(asIs))
+                return Verdict(asIs, judgement);
+        }
+        if (FAsIs > 1 && ReadsAsProse(asIs) &&
+            FBases[FNodes[asIs].Base].Seq.size() >= kSureLength) {
+            Expand(asIs);
+            RankAndScoreStart(kRankedFirst);
+            if (Settled(FOrder.front()))
+                return Verdict(FOrder.front(), judgement);
+        }
+        for (std::size_t i = 0; i < FAsIs; ++i)
+            Expand(i);
+        const std::size_t oneReading = FNodes.size();
         RankAndScoreStart(kRankedFirst);
         if (Settled(FOrder.front()))
             return Verdict(FOrder.front(), judgement);
         std::size_t best = ScoreInFull();
         if (Settled(best))
             return Verdict(best, judgement);
-        ExpandLevel();
+        for (std::size_t i = FAsIs; i < oneReading; ++i)
+            Expand(i);
         RankAndScoreStart(kRankedByStart);
         return Verdict(ScoreInFull(), judgement);
     }
@@ -395,6 +465,16 @@ private:
         return true;
     }
 
+    // Whether the node's score on the start of the text is that of Russian prose: at least
+    // kSureScore a character over at least kSureLength characters, and no case mixed inside a
+    // word (Mac Cyrillic read as Windows-1251 leaves little else: "я" as "Я").
+    bool SureAsRussian(std::size_t at) const {
+        const std::size_t length = std::min(FBases[FNodes[at].Base].Seq.size(), kStartLength);
+        return length >= kSureLength && !FNodes[at].Mixed &&
+               LettersOnly(at) >= static_cast<std::int64_t>(kSureScore * kModelScale *
+                                                            static_cast<double>(length));
+    }
+
     // Adds the node unless a node of the same base already reads alike.
     void Add(std::size_t base, const TDamageChain& chain, const char32_t* chars) {
         const std::size_t size = FBases[base].Alphabet.size();
@@ -408,17 +488,10 @@ private:
         FSeen.Insert(hash, FNodes.size());
         const std::size_t at = FArena.size();
         FArena.insert(FArena.end(), chars, chars + size);
-        FNodes.push_back({base, at, chain, FirstRanking(base, chain, chars), 0, 0, hash, 0});
+        FNodes.push_back({base, at, chain, FirstRanking(base, chain, chars), 0, 0, hash, 0, false});
     }
 
-    void ExpandLevel() {
-        const std::size_t end = FNodes.size();
-        for (std::size_t i = FLevelStart; i < end; ++i)
-            Expand(i);
-        FLevelStart = end;
-    }
-
-    std::int64_t Score(const TNode& node, std::size_t limit) {
+    std::int64_t Score(TNode& node, std::size_t limit) {
         const TBase& base = FBases[node.Base];
         const char32_t* chars = FArena.data() + node.CharsAt;
         FClasses.resize(base.Alphabet.size());
@@ -429,6 +502,7 @@ private:
         const std::uint16_t* seq = base.Seq.data();
         for (std::size_t i = 0; i < end; ++i)
             scorer.Add(FClasses[seq[i]]);
+        node.Mixed = node.Mixed || scorer.Mixed() > 0;
         return scorer.Score() + FEvidence.Bonus(node.Chain);
     }
 
@@ -449,7 +523,9 @@ private:
 
     bool Settled(std::size_t best) const {
         return !FEvidence.Company && best < FAsIs && FNodes[best].Score > 0 &&
-               LettersOnly(best) - FRunnerUp >= Evidence(kSettleMargin) && ReadsAsProse(best);
+               (FRunnerUp == INT64_MIN ||
+                LettersOnly(best) - FRunnerUp >= Evidence(kSettleMargin)) &&
+               ReadsAsProse(best);
     }
 
     // Ranks the nodes made so far and scores the best of them on the start of the text, leaving
@@ -549,17 +625,16 @@ private:
                 h = (h ^ chars[at]) * 1099511628211ull;
             return h;
         };
-        const bool oneBase = FBases.size() == 1;
-        std::uint64_t texts[kFullyScored + 1];
+        std::uint64_t texts[kFullyScored + 2];
         std::size_t textCount = 0;
-        if (!oneBase)
-            texts[textCount++] = textHash(FNodes[best]);
         double sum = 1;
         for (std::size_t i : FOrder) {
             const TNode& node = FNodes[i];
             if (i == best || FNodes[best].Score - node.Score > kNegligible)
                 continue;
-            if (!oneBase) {
+            if (node.Base != FNodes[best].Base) {
+                if (textCount == 0)
+                    texts[textCount++] = textHash(FNodes[best]);
                 const std::uint64_t h = textHash(node);
                 if (std::find(texts, texts + textCount, h) != texts + textCount)
                     continue;
@@ -588,6 +663,11 @@ private:
     // Every reading that could have made this node's text: written in P, read with A, written
     // in the charset the node's text is decoded from.
     void Expand(std::size_t at) {
+        if (at < FExpanded.size() && FExpanded[at])
+            return;
+        if (at >= FExpanded.size())
+            FExpanded.resize(at + 1, false);
+        FExpanded[at] = true;
         const TDamageChain chain = FNodes[at].Chain;
         const std::size_t baseAt = FNodes[at].Base;
         const std::size_t size = FBases[baseAt].Alphabet.size();
@@ -700,7 +780,7 @@ private:
         std::size_t FCount = 0;
     };
     TSeen FSeen;
-    std::size_t FLevelStart = 0;
+    std::vector<bool> FExpanded;
     std::size_t FAsIs = 0; // the nodes of the text as it stands come first
     std::size_t FBestAsIs = 0;
     std::int64_t FRunnerUp = 0;

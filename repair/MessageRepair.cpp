@@ -34,7 +34,7 @@ constexpr std::size_t kHtmlHead = 8192;
 // Header blocks kept for the plan, all parts together; past it a part's fields stay as they are.
 constexpr std::size_t kMostKeptHeaders = std::size_t{8} << 20;
 // A header's words read against their label when the letters alone are this sure.
-constexpr double kSureWithoutLabel = 0.8;
+constexpr double kSureWithoutLabel = 0.95;
 // A line of an 8bit body may hold no more bytes than this (RFC 5322).
 constexpr std::size_t kMostLineBytes = 998;
 
@@ -472,6 +472,10 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to) const {
         if (!info.KeptHeaders || (info.Part.Signed && !signatureOwn))
             continue;
         const std::shared_ptr<const TPartPlan>& body = plan.Plans[i];
+        // A part's own fields (its file name) keep company with its own text.
+        const bool ownSure =
+            judged[i] && judgements[i].Kind == TTextKind::Text && judgements[i].Confident && i != 0;
+        const TJudgement& ownCompany = ownSure ? judgements[i] : company;
         const std::string_view headers = info.Headers;
         const std::string eol = info.LineEnd == TLineEnd::CRLF ? "\r\n" : "\n";
         std::string out;
@@ -482,7 +486,7 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to) const {
         std::size_t fieldsEnd = 0;
         for (const TFieldRange& range : HeaderFields(headers)) {
             std::string field(headers.substr(range.Begin, range.End - range.Begin));
-            const TFieldVerdict verdict = JudgeField(field, company, to);
+            const TFieldVerdict verdict = JudgeField(field, ownCompany, to);
             if (verdict.Unsure)
                 return unsure(
                     (info.Part.Place.empty() || i == 0 ? std::string() : info.Part.Place + " ") +

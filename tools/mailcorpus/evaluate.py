@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs vorn repair over a corpus made by make_corpus.py and judges each result as a mail reader
 shows it (Python's email package, default policy): every text part, the Subject and the display
-names of From and To exactly as written, the attachments' names as written and their bytes
+names of From, To and Cc exactly as written, the attachments' names as written and their bytes
 unchanged, each HTML part's meta charset equal to its label, every header line legal (ASCII or
 UTF-8, at most 998 bytes), the same tree of types; a clean message byte for byte (unless --to
 converts it). Prints a table
@@ -96,12 +96,12 @@ def judge(original, repaired, expected, converted):
     subject = unescape(str(msg["subject"]))
     if subject != expected["subject"]:
         wrong.append("Subject %r" % subject)
-    for field in ("from", "to"):
+    for field in ("from", "to", "cc"):
         try:
             shown = unescape(msg[field].addresses[0].display_name)
         except (IndexError, AttributeError, TypeError):
             shown = None
-        if shown != expected[field]:
+        if field in expected and shown != expected[field]:
             wrong.append("%s %r" % (field, shown))
     return wrong
 

@@ -110,6 +110,24 @@ def encode_words(text, charset, q, rnd, whole=False):
     return out
 
 
+def byte_words(data, label, q, rnd, whole=False):
+    """Bytes as encoded words under a label, split at random bytes (as a client that counts bytes
+    does)."""
+    out = []
+    at = 0
+    while at < len(data):
+        n = len(data) if whole else rnd.randint(4, 24)
+        piece = data[at:at + n]
+        at += n
+        if q:
+            enc = "".join(chr(b) if (chr(b).isalnum() and b < 128) else ("_" if b == 32 else "=%02X" % b)
+                          for b in piece)
+            out.append("=?%s?Q?%s?=" % (label, enc))
+        else:
+            out.append("=?%s?B?%s?=" % (label, base64.b64encode(piece).decode()))
+    return out
+
+
 def fold_words(name, words, eol):
     line = name + ":"
     lines = []
@@ -332,7 +350,26 @@ def make_message(m, kind, index):
         from_line = fold_words("From", from_words + ["<sender@example.org>"], eol).encode()
     to_words = encode_words(receiver, hdr_charset, False, rnd, whole=True)
     to_line = fold_words("To", to_words + ["<receiver@example.net>"], eol).encode()
-    message = head_bytes + from_line + to_line + subj_line + top_head + (eol + eol).encode() + top_body
+    copy = m.name()
+    expected["cc"] = copy
+    cc_line = fold_words("Cc", encode_words(copy, hdr_charset, False, rnd, whole=True) +
+                         ["<copy@example.net>,", "plain@example.net"], eol).encode()
+    if body_damage in ("wrong-label", "missing-label", "utf8-mojibake") and rnd.random() < 0.5:
+        # The client that damaged the body wrote the headers' words the same way.
+        text = subject[4:] if subject.startswith("Re: ") else subject
+        data, label = damage_bytes(body_damage, text, charset if charset != "utf-8" or body_damage == "utf8-mojibake" else "windows-1251", rnd)
+        words = byte_words(data, label or "iso-8859-1", q, rnd)
+        if subject.startswith("Re: "):
+            words = ["Re:"] + words
+        subj_line = fold_words("Subject", words, eol).encode()
+        data, label = damage_bytes(body_damage, sender, charset if charset != "utf-8" or body_damage == "utf8-mojibake" else "windows-1251", rnd)
+        from_line = fold_words("From", byte_words(data, label or "iso-8859-1", False, rnd, whole=True) +
+                               ["<sender@example.org>"], eol).encode()
+    if kind == "header-raw" and rnd.random() < 0.5:
+        raw_cs = {"koi8-r": "windows-1251", "windows-1251": "koi8-r", "utf-8": "koi8-r"}[charset]
+        from_line = b'From: "' + sender.encode(raw_cs) + b'" <sender@example.org>' + eol.encode()
+    message = (head_bytes + from_line + to_line + cc_line + subj_line + top_head + (eol + eol).encode() +
+               top_body)
     return message, expected
 
 

@@ -129,7 +129,9 @@ private:
 // modification and change times, checked just before the rename. Without a successful Replace,
 // and when the process ends on SIGINT, SIGTERM, SIGHUP or SIGPIPE, the temporary file is removed
 // and the original stays as it is. A file that begins with "From " (an mbox) is read and replaced
-// under its dotlock, NAME.lock, as mail readers and delivery agents take it.
+// under its dotlock, NAME.lock, as mail readers and delivery agents take it. On Windows the
+// replacement goes through ReplaceFile and keeps the read-only, hidden and system attributes,
+// with the archive bit set; an mbox is refused there.
 class TInPlaceFile final : public TByteSink {
 public:
     // Raises std::runtime_error without opening the file when it is no regular file (a FIFO, a

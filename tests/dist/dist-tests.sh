@@ -309,12 +309,16 @@ grep -qxF "Removal finishes at the next logon" <(tr -d '\r' <"$work/uninstall-pa
   fail "the interactive uninstall left in the program folder: $(ls "$program")"
 [ "$(ls -A "$plugins")" = Vorn.dll ] || fail "the interactive uninstall left: $(ls -A "$plugins")"
 has_key "$uninstall_key" || fail "the Add or remove programs entry went before Vorn.dll"
-at_logon=$(reg_value "$runonce_key" "Vorn Plug-in")
 touch "$flag"
 wait "$holder" || fail "the program holding Vorn.dll failed: $(cat "$work/hold.log")"
-run_line "$at_logon" || fail "the RunOnce command did not start"
-wait_until '[ ! -e "$plugins/Vorn.dll" ] && ! has_key "$uninstall_key"'
-[ "$(cd "$program" && ls)" = README.txt ] || fail "after the logon the program folder holds $(ls "$program")"
+# Installed again before the next logon: the removal left for it must not take the new install.
+run_line "$(setup_line "\"/PLUGINS=$(winpath "$plugins")\"")" >"$work/setup.log" 2>&1 ||
+  fail "setup before the next logon failed: $(cat "$work/setup.log")"
+[ -z "$(reg_value "$runonce_key" "Vorn Plug-in")" ] || fail "the RunOnce entry outlived a new install"
+cmp "$plugins/Vorn.dll" build/win32/Vorn.dll || fail "setup before the next logon installed no Vorn.dll"
+uninstall_silently
+[ -z "$(ls -A "$plugins")" ] || fail "the uninstaller left $(ls -A "$plugins")"
+[ "$(cd "$program" && ls)" = README.txt ] || fail "the program folder holds $(ls "$program")"
 rm -rf "$work/Prog A"
 
 step "a setup over an earlier one that kept no list replaces its texts"

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,8 @@ public:
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string("vorn-") + info->test_suite_name() + "-" + info->name();
         std::replace(name.begin(), name.end(), '/', '-');
+        // Runs of the same test at once (other worktrees, repeated runs) must not share it.
+        name += "-" + std::to_string(std::random_device{}());
         FDir = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(FDir);
         std::filesystem::create_directories(FDir);

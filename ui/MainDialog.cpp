@@ -6,6 +6,9 @@
 #include "codec/QuotedPrintable.h"
 #include "codec/Translit.h"
 #include "codec/UTF8.h"
+#include "mime/ContentType.h"
+#include "mime/MessageHead.h"
+#include "mime/ParseUtils.h"
 #include "mime/rfc1522Headers.h"
 #include "platform/CursorUtils.h"
 
@@ -31,22 +34,81 @@ std::string TMainDialogText::Message() const {
 }
 
 void TMainDialogText::LoadMessage(const TLines& lines, const TOpenSteps& steps,
-                                  const TAnalysisDialog& dialog) {
+                                  const TAnalysisDialog& dialog, const TUTF8Question& question) {
     FRawView = true;
     FText = JoinLines(lines);
+    FBody = {};
     FHistory.clear();
     FHistoryBytes = 0;
     bool koiView = true;
-    if (steps.AnalyzeOnOpen)
-        koiView = AnalyzeLoadedMessage(dialog);
+    if (steps.AnalyzeOnOpen) {
+        // UTF-8 read as 8-bit text would mislead the analyser: it is offered for decoding instead.
+        const TUTF8Count utf8 = CountUTF8(FText);
+        if (utf8.Russian > 0 && utf8.Sequences > utf8.Stray) {
+            if (question && question(utf8)) {
+                FText = vorn::DecodeUTF8(FText);
+                FBody.Recoded = true;
+                koiView = false;
+            }
+        } else {
+            koiView = AnalyzeLoadedMessage(dialog);
+        }
+    }
     // The view first, so that the words are decoded into the charset the message is shown in.
     SetView(koiView);
     if (steps.AutoDecodeRFC1522)
         DecodeHeaders();
 }
 
+namespace {
+
+bool IsField(std::string_view field, std::string_view name) {
+    return field.size() > name.size() && field[name.size()] == ':' &&
+           EqualsNoCase(field.substr(0, name.size()), name);
+}
+
+bool HasEightBit(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+} // namespace
+
 void TMainDialogText::StoreMessage(TLines& lines) const {
-    lines = SplitLines(FRawView ? std::string_view(FText) : std::string_view(Win2KOI(FText)));
+    std::string message = Message();
+    const std::optional<TMessageHead> head =
+        FBody.Recoded || FBody.TransferDecoded ? SplitMessage(message) : std::nullopt;
+    if (head) {
+        const std::string_view body = std::string_view(message).substr(head->BodyStart);
+        // A body that still reads as UTF-8 keeps its label.
+        const bool relabel = FBody.Recoded && !ReadsAsUTF8(body);
+        const std::string_view charset = FRawView ? "windows-1251" : "koi8-r";
+        std::string rewritten;
+        std::size_t at = 0;
+        for (const THeaderField& f : head->Fields) {
+            rewritten.append(message, at, f.Begin - at);
+            const std::string_view field =
+                std::string_view(message).substr(f.Begin, f.End - f.Begin);
+            const std::string_view value = TrimBlanks(field.substr(f.ValueBegin - f.Begin));
+            if (relabel && IsField(field, "Content-Type"))
+                rewritten += WithCharset(field, charset);
+            else if (IsField(field, "Content-Transfer-Encoding") &&
+                     ((FBody.TransferDecoded && EqualsNoCase(value, "quoted-printable")) ||
+                      (EqualsNoCase(value, "7bit") && HasEightBit(body))))
+                rewritten += WithTransferEncoding(field, "8bit");
+            else
+                rewritten += field;
+            at = f.End;
+        }
+        rewritten.append(message, at, std::string::npos);
+        message = std::move(rewritten);
+    }
+    lines = SplitLines(message);
+}
+
+bool TMainDialogText::ReadsAsRussianUTF8() const {
+    const TUTF8Count count = CountUTF8(Message());
+    return count.Russian > 0 && count.Sequences > count.Stray;
 }
 
 void TMainDialogText::SetView(bool koiView) {
@@ -89,8 +151,11 @@ void TMainDialogText::DecodeQuotedPrintable() {
     std::string message = Message();
     const std::size_t body = BodyStart(message);
     const std::string decoded = vorn::DecodeQuotedPrintable(std::string_view(message).substr(body));
+    if (decoded == std::string_view(message).substr(body))
+        return;
     message.replace(body, std::string::npos, decoded);
     FText = FRawView ? std::move(message) : KOI2Win(message);
+    FBody.Recoded = FBody.TransferDecoded = true;
 }
 
 bool TMainDialogText::DecodeUTF8() {
@@ -102,6 +167,7 @@ bool TMainDialogText::DecodeUTF8() {
     // M := U(M), shown in the Windows-1251 view, where E is M.
     FText = vorn::DecodeUTF8(message);
     FRawView = true;
+    FBody.Recoded = true;
     return true;
 }
 
@@ -134,7 +200,7 @@ bool TMainDialogText::AnalyzeLoadedMessage(const TAnalysisDialog& dialog) {
 }
 
 TToolOutcome TMainDialogText::RunTool(const TTextPlace& place, const std::function<void()>& tool) {
-    TToolStep before{FText, FRawView, place};
+    TToolStep before{FText, FRawView, place, FBody};
     tool();
     TToolOutcome outcome;
     outcome.TextChanged = FText != before.Text;
@@ -150,7 +216,7 @@ void TMainDialogText::Typed(std::string text, const TTextPlace& place) {
         return;
     // Back where the caret is now, as far as the text before the typing has that line.
     const TTextPlace before = PlaceAfterTool(text, FText, place);
-    Keep({std::move(FText), FRawView, before});
+    Keep({std::move(FText), FRawView, before, FBody});
     FText = std::move(text);
 }
 
@@ -171,6 +237,7 @@ TTextPlace TMainDialogText::UndoTool() {
     FHistoryBytes -= step.Text.size();
     FText = std::move(step.Text);
     FRawView = step.RawView;
+    FBody = step.Body;
     return step.Place;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "analysis/StatAnalyzer.h"
+#include "codec/UTF8.h"
 #include "mime/MessageFile.h"
 
 #include <cstddef>
@@ -20,6 +21,8 @@ namespace vorn {
 
 // Shows the analysis results and answers true when the user accepts the verdict ("Apply").
 using TAnalysisDialog = std::function<bool(const TAnalysisResult&)>;
+// Asks whether a message that reads as UTF-8, with what was found in it, is to be decoded.
+using TUTF8Question = std::function<bool(const TUTF8Count&)>;
 
 // What the menu and the toolbar show of the view in force.
 struct TViewStates {
@@ -73,10 +76,17 @@ public:
     bool RawView() const { return FRawView; }
     std::string Message() const;
 
-    // Takes the message as received and chooses the view; may show the analysis dialog.
-    void LoadMessage(const TLines& lines, const TOpenSteps& steps, const TAnalysisDialog& dialog);
-    // Replaces the list's lines by those of M.
+    // Takes the message as received and chooses the view; may show the analysis dialog. With
+    // the analysis on, a message that reads as UTF-8 with Russian letters in it is offered for
+    // decoding instead (no question: left as it is).
+    void LoadMessage(const TLines& lines, const TOpenSteps& steps, const TAnalysisDialog& dialog,
+                     const TUTF8Question& question = {});
+    // Replaces the list's lines by those of M. When a decoding has changed what the body is,
+    // the message's own header block says so: its Content-Type charset becomes the view's (but
+    // for a body that still reads as UTF-8) and a quoted-printable transfer encoding 8bit.
     void StoreMessage(TLines& lines) const;
+    // M reads as UTF-8 with Russian letters in it: the status bar says so.
+    bool ReadsAsRussianUTF8() const;
     // True: the Vorn-R view; false: the Windows-1251 view. M stays as it was.
     void SetView(bool koiView);
     TViewStates ViewStates() const;
@@ -115,16 +125,23 @@ public:
     static constexpr std::size_t kUndoBytes = std::size_t(64) << 20;
 
 private:
+    // What the decodings have made of the body, for the header block when it is saved.
+    struct TBodyState {
+        bool Recoded = false;         // a decoding has made other bytes of it
+        bool TransferDecoded = false; // its quoted-printable is decoded
+    };
     struct TToolStep {
         std::string Text;
         bool RawView;
         TTextPlace Place;
+        TBodyState Body;
     };
 
     void Keep(TToolStep step);
 
     std::string FText;
     bool FRawView = true;
+    TBodyState FBody;
     std::deque<TToolStep> FHistory;
     std::size_t FHistoryBytes = 0;
 };

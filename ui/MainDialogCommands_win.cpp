@@ -98,6 +98,9 @@ void TfrmMainDialog::RunTool(const std::function<void()>& tool) {
         PushText();
         ShowPlace(outcome.Place);
     }
+    // A conversion changes M while E stays.
+    if (outcome.Undoable)
+        ShowCharset();
     UpdateViewStates();
     UpdateEditMenu();
 }
@@ -112,6 +115,7 @@ void TfrmMainDialog::Undo() {
         // Undoing a conversion gives back the view only: the screen keeps its text.
         if (FText.Text() != now)
             PushText();
+        ShowCharset();
         ShowPlace(place);
         UpdateViewStates();
     }
@@ -121,6 +125,10 @@ void TfrmMainDialog::Undo() {
 void TfrmMainDialog::ShowNote(std::wstring note) {
     FNote = std::move(note);
     DisplayHint({});
+}
+
+void TfrmMainDialog::ShowCharset() {
+    StatusBar.SetText(1, FText.ReadsAsRussianUTF8() ? ui::LoadText(IDS_STATUS_UTF8) : L"");
 }
 
 void TfrmMainDialog::SetView(bool koiView) {

@@ -86,6 +86,8 @@ private:
     void Undo();
     // A note the status bar keeps while no hint is shown, until the next command.
     void ShowNote(std::wstring note);
+    // The second panel: "UTF-8" while the message reads as UTF-8 with Russian letters.
+    void ShowCharset();
 
     void SetView(bool koiView);
     void UpdateViewStates();

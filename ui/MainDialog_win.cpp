@@ -319,10 +319,24 @@ void TfrmMainDialog::ApplyWindowSettings() {
     Relayout();
 }
 
+namespace {
+
+// The question at opening for a message in UTF-8, before the window shows.
+bool AskDecodeUTF8(const TUTF8Count& found) {
+    std::wstring text = ui::LoadText(IDS_UTF8_FOUND);
+    if (const std::size_t at = text.find(L"%1"); at != std::wstring::npos)
+        text.replace(at, 2, std::to_wstring(found.Russian));
+    return MessageBoxW(ui::NewWindowOwner(), text.c_str(),
+                       ui::LoadText(IDS_MAINDIALOG_CAPTION).c_str(),
+                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+} // namespace
+
 void TfrmMainDialog::LoadMessage(const TLines& lines) {
     const TSystemSettings& settings = *FSettings;
     FText.LoadMessage(lines, {settings.AnalyzeOnOpen, settings.AutoDecodeRFC1522},
-                      ExecuteAnalyzeInfo);
+                      ExecuteAnalyzeInfo, AskDecodeUTF8);
     // The editor takes the text once the window settings are applied (ShowModal): a font set
     // after the text would lay out a long text twice.
     SetWindowTextW(memEditor, L"");
@@ -330,6 +344,7 @@ void TfrmMainDialog::LoadMessage(const TLines& lines) {
     UpdateViewStates();
     // A note said something of the message before.
     ShowNote({});
+    ShowCharset();
 }
 
 void TfrmMainDialog::StoreMessage(TLines& lines) {

@@ -10,7 +10,9 @@
 #define IDS_CANNOT_SAVE_FILE 2004
 #define IDS_TOOLBAR_CAPTION 2006
 #define IDS_HELP_FOLDER 2007 /* the help pages' subfolder of the language, or empty */
+#define IDS_STATUS_UTF8 2005 /* the status bar's second panel for a text in UTF-8 */
 #define IDS_NO_UTF8 2008
+#define IDS_UTF8_FOUND 2009 /* "%1": the Russian letters found in UTF-8 */
 
 #define IDS_OPTIONS_PAGE_MAIN 2010
 #define IDS_OPTIONS_PAGE_ADVANCED 2011

@@ -479,6 +479,153 @@ TEST(MainDialogText, DecodeUTF8DecodesOnlyTextThatReadsAsUTF8) {
     }
 }
 
+// "Привет, мир" in UTF-8 and in Windows-1251.
+const std::string kHelloUtf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, "
+                               "\xD0\xBC\xD0\xB8\xD1\x80";
+const std::string kHelloWorldWin = "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0";
+
+TEST(MainDialogText, AMessageInUTF8IsOfferedForDecodingAtOpening) {
+    const TLines utf8 = {"Subject: x", "", kHelloUtf8};
+    struct TCase {
+        const char* Name;
+        TLines Message;
+        TOpenSteps Steps;
+        bool Answer;
+        int Asked;
+        std::string Shown;
+        bool Raw;
+    };
+    const TCase cases[] = {
+        {"decoded on yes",
+         utf8,
+         {true, false},
+         true,
+         1,
+         "Subject: x\r\n\r\n" + kHelloWorldWin + "\r\n",
+         true},
+        {"left on no", utf8, {true, false}, false, 1, KOI2Win(JoinLines(utf8)), false},
+        {"not asked without the analysis",
+         utf8,
+         {false, false},
+         true,
+         0,
+         KOI2Win(JoinLines(utf8)),
+         false},
+        // UTF-8 without Russian letters is left to the analysis
+        {"an em dash only",
+         {"a \xE2\x80\x94 b"},
+         {true, false},
+         true,
+         0,
+         KOI2Win("a \xE2\x80\x94 b\r\n"),
+         false},
+        {"Vorn-R with yo",
+         {Win2KOI("\xE2\xF1\xB8 \xEB\xB8\xE4")},
+         {true, false},
+         true,
+         0,
+         "\xE2\xF1\xB8 \xEB\xB8\xE4\r\n",
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int asked = 0;
+        std::size_t russian = 0;
+        TMainDialogText w;
+        w.LoadMessage(c.Message, c.Steps, kNeverShown, [&](const TUTF8Count& found) {
+            ++asked;
+            russian = found.Russian;
+            return c.Answer;
+        });
+        EXPECT_EQ(asked, c.Asked);
+        if (asked) {
+            EXPECT_EQ(russian, 9u) << "the question names the letters found";
+        }
+        EXPECT_EQ(w.Text(), c.Shown);
+        EXPECT_EQ(w.RawView(), c.Raw);
+        EXPECT_EQ(w.ReadsAsRussianUTF8(), c.Shown == KOI2Win(JoinLines(utf8)))
+            << "the status bar's UTF-8";
+    }
+}
+
+TEST(MainDialogText, SavingADecodedBodyLabelsItInTheMessagesHeader) {
+    const std::string utf8Head =
+        "Subject: x\r\nContent-Type: text/plain;\r\n\tcharset=\"UTF-8\"\r\n"
+        "Content-Transfer-Encoding: 8bit\r\n\r\n";
+    const std::string qpHead = "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                               "Content-Transfer-Encoding: Quoted-Printable\r\n\r\n";
+    const std::string qpBody = "=D0=9F=D1=80=D0=B8=D0=B2=D0=B5=D1=82, =D0=BC=D0=B8=D1=80\r\n";
+    const std::string sevenBit = "Content-Type: text/plain; charset=us-ascii\r\n"
+                                 "Content-Transfer-Encoding: 7bit\r\n\r\n";
+    struct TCase {
+        const char* Name;
+        std::string Message;
+        std::function<void(TMainDialogText&)> User;
+        std::string Saved;
+    };
+    const TCase cases[] = {
+        {"Decode UTF-8: the charset of the view, folds kept", utf8Head + kHelloUtf8 + "\r\n",
+         [](TMainDialogText& w) { w.DecodeUTF8(); },
+         "Subject: x\r\nContent-Type: text/plain;\r\n\tcharset=windows-1251\r\n"
+         "Content-Transfer-Encoding: 8bit\r\n\r\n" +
+             kHelloWorldWin + "\r\n"},
+        {"Decode UTF-8, then converted to Vorn-R", utf8Head + kHelloUtf8 + "\r\n",
+         [](TMainDialogText& w) {
+             w.DecodeUTF8();
+             w.ConvertToVorn();
+         },
+         "Subject: x\r\nContent-Type: text/plain;\r\n\tcharset=koi8-r\r\n"
+         "Content-Transfer-Encoding: 8bit\r\n\r\n" +
+             Win2KOI(kHelloWorldWin) + "\r\n"},
+        {"both decoders", qpHead + qpBody,
+         [](TMainDialogText& w) {
+             w.DecodeQuotedPrintable();
+             w.DecodeUTF8();
+         },
+         "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=windows-1251\r\n"
+         "Content-Transfer-Encoding: 8bit\r\n\r\n" +
+             kHelloWorldWin + "\r\n"},
+        // still UTF-8 after the quoted-printable: its label stays, the encoding does not
+        {"quoted-printable only", qpHead + qpBody,
+         [](TMainDialogText& w) { w.DecodeQuotedPrintable(); },
+         "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
+         "Content-Transfer-Encoding: 8bit\r\n\r\n" +
+             kHelloUtf8 + "\r\n"},
+        {"a 7bit label over what is now 8-bit", sevenBit + "=CF=F0\r\n",
+         [](TMainDialogText& w) {
+             w.SetView(false);
+             w.DecodeQuotedPrintable();
+         },
+         "Content-Type: text/plain; charset=windows-1251\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+         "\xCF\xF0\r\n"},
+        {"no tool: the header as it came", utf8Head + kHelloUtf8 + "\r\n",
+         [](TMainDialogText& w) { w.ConvertTo1251(); }, KOI2Win(utf8Head + kHelloUtf8 + "\r\n")},
+        {"a decoding undone", qpHead + qpBody,
+         [](TMainDialogText& w) {
+             w.RunTool({}, [&] { w.DecodeQuotedPrintable(); });
+             w.UndoTool();
+         },
+         qpHead + qpBody},
+        {"no header block", kHelloUtf8 + "\r\n", [](TMainDialogText& w) { w.DecodeUTF8(); },
+         kHelloWorldWin + "\r\n"},
+        {"a multipart message's own type has no charset",
+         "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\n" + kHelloUtf8 +
+             "\r\n--b--\r\n",
+         [](TMainDialogText& w) { w.DecodeUTF8(); },
+         "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\n" + kHelloWorldWin +
+             "\r\n--b--\r\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMainDialogText w;
+        w.LoadMessage(SplitLines(c.Message), {false, false}, kNeverShown);
+        c.User(w);
+        TLines saved;
+        w.StoreMessage(saved);
+        EXPECT_EQ(JoinLines(saved), c.Saved);
+    }
+}
+
 TEST(MainDialogText, EveryToolCanBeUndoneStepByStep) {
     // A body that reads as UTF-8 once its quoted-printable is decoded.
     const TLines received = {std::string("Subject: ") + kHelloQ, "", "=F0=D2 \xD0\x94\xD0\xB0",

@@ -358,6 +358,32 @@ const std::vector<TShot> kShots = {
          }
      }},
     {"main-window", [](TPlugin& p) { OpenMainWindow(p, SampleMessage()); }, ShootMainWindow},
+    // A message in UTF-8: the question before the window shows, then the window left as it is.
+    {"utf8-question",
+     [](TPlugin& p) {
+         SetAdvanced(L"Analyze on open", 1);
+         OpenMainWindow(p, "Subject: Privet\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+                           "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, "
+                           "\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0!\r\n");
+     },
+     [](DWORD thread) {
+         HWND question = WaitForWindow(thread, kWindowCaption);
+         if (!question) {
+             ++Failures;
+             return;
+         }
+         Shoot(question, "utf8-question");
+         PostClick(question, IDNO);
+         WaitGone(question);
+         HWND window = WaitForWindow(thread, kWindowCaption);
+         if (window) {
+             Shoot(window, "main-window-utf8");
+             PostMessageW(window, WM_COMMAND, IDM_FILE_DISCARD, 0);
+             WaitUntil([&] { return !IsWindowVisible(window); });
+         } else {
+             ++Failures;
+         }
+     }},
     // The About box from the window's Help menu, collapsed and with its credits.
     {"about", [](TPlugin& p) { OpenMainWindow(p, SampleMessage()); },
      [](DWORD thread) {

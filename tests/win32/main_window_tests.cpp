@@ -628,14 +628,72 @@ TEST_F(MainWindow, CtrlZTakesBackTypingAndToolsAlike) {
     EXPECT_EQ(run.Output, "");
 }
 
-TEST_F(MainWindow, DecodeQuotedPrintableLeavesTheHeaderBlockAsItWas) {
+TEST_F(MainWindow, SavedAfterADecodingTheHeaderSaysWhatTheBodyIs) {
     const std::string header = "Content-Type: text/plain; charset=koi8-r\r\n"
                                "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
-    const TResultOfRun run = Run(header + "=F0=D2=C9=D7=C5=D4 x=3D1\r\n", [&](TUser& u) {
-        u.Choose(IDM_TOOLS_QPDECODE);
-        u.SaveAndExit();
-    });
-    EXPECT_EQ(run.Output, header + "\xF0\xD2\xC9\xD7\xC5\xD4 x=1\r\n");
+    const std::string body = "=F0=D2=C9=D7=C5=D4 x=3D1\r\n";
+    struct TCase {
+        const char* Name;
+        bool Decode;
+        std::string Output;
+    };
+    const TCase cases[] = {
+        // The header block stays as it is; the body is text and no longer quoted-printable.
+        {"decoded", true,
+         "Content-Type: text/plain; charset=koi8-r\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+         "\xF0\xD2\xC9\xD7\xC5\xD4 x=1\r\n"},
+        {"no tool: headers untouched", false, header + body},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TResultOfRun run = Run(header + body, [&](TUser& u) {
+            if (c.Decode)
+                u.Choose(IDM_TOOLS_QPDECODE);
+            u.SaveAndExit();
+        });
+        EXPECT_EQ(run.Output, c.Output);
+    }
+}
+
+TEST_F(MainWindow, AMessageInUTF8IsOfferedForDecodingBeforeTheWindowOpens) {
+    Setting("Advanced", "Analyze on open", 1);
+    // "Привет, мир" in UTF-8, labelled so.
+    const std::string message = "Content-Type: text/plain; charset=utf-8\r\n\r\n"
+                                "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, "
+                                "\xD0\xBC\xD0\xB8\xD1\x80\r\n";
+    for (const bool decode : {true, false}) {
+        SCOPED_TRACE(decode ? "Yes" : "No");
+        const TResultOfRun run = Run(
+            message,
+            [&](TUser& u) {
+                if (decode) {
+                    EXPECT_TRUE(u.Checked(IDM_VIEW_1251));
+                    EXPECT_NE(u.Text().find(kHelloShown), std::wstring::npos);
+                }
+                wchar_t panel[64] = L"";
+                SendMessageW(u.StatusBar(), SB_GETTEXTW, 1, reinterpret_cast<LPARAM>(panel));
+                EXPECT_STREQ(panel, decode ? L"" : L"UTF-8") << "the status bar names it";
+                u.SaveAndExit();
+            },
+            20000,
+            [&] {
+                HWND question = nullptr;
+                ASSERT_TRUE((question = vorn::test::WaitForShown(gWindowThread, [&] {
+                                 return FindTopWindow(L"#32770", kCaption);
+                             })));
+                EXPECT_EQ(FindTopWindow(kWindowClass, kCaption), nullptr) << "before the window";
+                EXPECT_NE(
+                    WindowText(GetDlgItem(question, 0xFFFF)).find(L"9 Russian letters in UTF-8"),
+                    std::wstring::npos)
+                    << "it names what it found";
+                PostMessageW(question, WM_COMMAND, decode ? IDYES : IDNO, 0);
+            });
+        EXPECT_EQ(run.Result, 0);
+        // Decoded, the message is Windows-1251 and says so; left, it comes back as it came.
+        EXPECT_EQ(run.Output, decode ? "Content-Type: text/plain; charset=windows-1251\r\n\r\n" +
+                                           kHelloWin + "\r\n"
+                                     : message);
+    }
 }
 
 TEST_F(MainWindow, EncodedWordsShowInTheirOwnCharsetInEitherView) {
@@ -995,21 +1053,34 @@ std::vector<DWORD> ScreenPixels(const RECT& box, DWORD thread) {
     return pixels;
 }
 
+// The window's pixels once they stay as they are: the display takes a moment after the painting.
+std::vector<DWORD> SettledPixels(const TUser& u) {
+    RECT box;
+    GetWindowRect(u.Window, &box);
+    std::vector<DWORD> before = ScreenPixels(box, u.Thread);
+    for (int i = 0; i < 40; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::vector<DWORD> now = ScreenPixels(box, u.Thread);
+        if (now == before)
+            break;
+        before = std::move(now);
+    }
+    return before;
+}
+
 // How many pixels of the window differ between what it shows and what it shows once all of it
 // is painted anew: none when every move repainted what it uncovered.
 int StalePixels(const TUser& u) {
     // What the moves left to paint, painted.
     RedrawWindow(u.Window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     u.Flush();
-    RECT box;
-    GetWindowRect(u.Window, &box);
-    const std::vector<DWORD> shown = ScreenPixels(box, u.Thread);
+    const std::vector<DWORD> shown = SettledPixels(u);
     RedrawWindow(u.Window, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     u.Flush();
-    const std::vector<DWORD> painted = ScreenPixels(box, u.Thread);
+    const std::vector<DWORD> painted = SettledPixels(u);
     int stale = 0;
-    for (std::size_t i = 0; i < shown.size(); ++i)
+    for (std::size_t i = 0; i < shown.size() && i < painted.size(); ++i)
         stale += (shown[i] & 0xFFFFFF) != (painted[i] & 0xFFFFFF);
     return stale;
 }

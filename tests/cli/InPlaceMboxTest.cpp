@@ -213,6 +213,36 @@ TEST(InPlaceMbox, ASpoolKeepsItsGroupModeAndInode) {
     EXPECT_EQ(ListDir(folder), std::vector<std::string>{"user"});
 }
 
+TEST(InPlaceMbox, AFullDiskStopsTheRunBeforeAByteOfTheMboxChanged) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a small file system of its own needs root to mount";
+    // 256 KiB of Russian that doubles in UTF-8: the new content (512 KiB) and the backup
+    // (256 KiB) fit beside the mbox, the mbox's own growth by 256 KiB no longer does.
+    std::string mbox = "From a@example.org Thu Dec 24 10:00:00 2026\n\n";
+    while (mbox.size() < (std::size_t{256} << 10))
+        mbox += kPrivetKoi + kPrivetKoi + kPrivetKoi + kPrivetKoi + "\n";
+    TScratchDir dir;
+    const std::string folder = dir.Path() + "/full";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(std::system(("mount -t tmpfs -o size=1152k vorn-mbox-full " + folder).c_str()), 0);
+    const std::string path = dir.Write("full/mbox", mbox);
+    const ino_t inode = StatOf(path).st_ino;
+    const TVornRun run = RunVorn({"convert", "--to", "utf-8", "--from", "koi8-r", "-i", path});
+    const std::string after = ReadFile(path);
+    const std::vector<std::string> names = ListDir(folder);
+    const ino_t inodeAfter = StatOf(path).st_ino;
+    std::system(("umount " + folder).c_str());
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    // Stopped when the space was reserved: the new content and the backup were made.
+    EXPECT_NE(
+        run.Err.find("Cannot write file \"" + path + "\": No space left on device; left as it is"),
+        std::string::npos)
+        << run.Err;
+    EXPECT_TRUE(after == mbox);
+    EXPECT_EQ(inodeAfter, inode);
+    EXPECT_EQ(names, std::vector<std::string>{"mbox"});
+}
+
 TEST(InPlaceMbox, AFolderSwappedForALinkMeanwhileChangesNothing) {
     // While the rewrite runs, the mbox's folder is moved away and a link to another folder put
     // in its place, where another program holds the lock of a file of the same name.

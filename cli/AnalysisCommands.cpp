@@ -189,7 +189,7 @@ TOperation AnalyzeOperation(bool json) {
         const TAnalysisResult result = AnalyzeScores(ScoreSource(
             input.Source, &head, kHeadBytes, [&](std::string_view block) { parts.Feed(block); }));
         parts.Finish();
-        const TRepairPlan plan = parts.Plan(std::nullopt);
+        const TRepairPlan plan = parts.Plan(std::nullopt, false);
         const std::optional<TMessageHead> message = SplitMessage(head);
         const TJudgement judgement = JudgeHead(head, message);
         std::string text = json ? AnalysisJson(input.Name, result, judgement)

@@ -330,7 +330,7 @@ bool IsField(std::string_view field, std::string_view name) {
 
 } // namespace
 
-TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to) const {
+TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to, bool withHeaders) const {
     TRepairPlan plan;
     const std::vector<TPartInfo>& parts = FHandler->FParts;
     plan.Plans.resize(parts.size());
@@ -469,7 +469,7 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to) const {
         // What a signature covers stays as it came: the parts inside multipart/signed.
         const bool signatureOwn =
             info.Part.Type == "multipart/signed" || info.Part.Type == "multipart/encrypted";
-        if (!info.KeptHeaders || (info.Part.Signed && !signatureOwn))
+        if (!withHeaders || !info.KeptHeaders || (info.Part.Signed && !signatureOwn))
             continue;
         const std::shared_ptr<const TPartPlan>& body = plan.Plans[i];
         // A part's own fields (its file name) keep company with its own text.

@@ -66,8 +66,9 @@ public:
     void Feed(std::string_view bytes);
     void Finish();
     // to: the charset every text part and written header is to be in; nothing: each stays in the
-    // charset of its last writing.
-    TRepairPlan Plan(std::optional<TCharsetId> to) const;
+    // charset of its last writing. With withHeaders false only the text parts are judged (the
+    // report of analyze).
+    TRepairPlan Plan(std::optional<TCharsetId> to, bool withHeaders = true) const;
 
     class THandler;
 

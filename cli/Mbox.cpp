@@ -369,21 +369,29 @@ private:
                         throw std::runtime_error("a message's result ended early");
                     skipped += n;
                 }
-                CopyAll(result, out);
+                Copy(result, out);
                 return;
             }
         }
-        CopyAll(result, out);
+        Copy(result, out);
     }
 
-    static void CopyFrom(TMessageSpool& message, platform::TByteSink& sink) {
+    void CopyFrom(TMessageSpool& message, platform::TByteSink& sink) {
         message.Rewind();
-        CopyAll(message, sink);
+        Copy(message, sink);
+    }
+
+    // CopyAll with one buffer for all the messages.
+    void Copy(platform::TByteSource& source, platform::TByteSink& sink) {
+        FBuffer.resize(kReadBlock);
+        while (const std::size_t n = source.Read(FBuffer.data(), FBuffer.size()))
+            sink.Write(FBuffer.data(), n);
     }
 
     const TInput& FInput;
     const TOperation& FOperation;
     platform::TByteSink& FSink;
+    std::vector<char> FBuffer;
     std::size_t FNumber = 0;
     bool FWritten = false;
     bool FNoVerdict = false;

@@ -450,9 +450,14 @@ TMailboxLock::TMailboxLock(int folder, const std::string& name, int fd, const st
         pause = std::min(pause * 2,
                          std::chrono::duration_cast<std::chrono::milliseconds>(kLongestPause));
     }
-    lock.Kept =
-        TLockKeeper::Instance().Add({folder, lock.LockName, lock.Made.st_dev, lock.Made.st_ino,
-                                     lock.Content, lock.Helper, std::time(nullptr)});
+    try {
+        lock.Kept =
+            TLockKeeper::Instance().Add({folder, lock.LockName, lock.Made.st_dev, lock.Made.st_ino,
+                                         lock.Content, lock.Helper, std::time(nullptr)});
+    } catch (...) {
+        lock.ReleaseAll(); // without the thread that keeps it fresh it is not held at all
+        throw;
+    }
 }
 
 TMailboxLock::~TMailboxLock() {

@@ -243,11 +243,20 @@ TFieldVerdict JudgeField(std::string_view field, const TJudgement& company,
     const std::vector<TFieldPiece>& pieces = text.Pieces();
     if (pieces.empty())
         return verdict;
-    // Groups: the pieces of one label; raw bytes by whether they are UTF-8.
+    // Groups: the pieces of one label; raw bytes by whether they are UTF-8. A field's raw bytes
+    // come from one writer: when some of them are not UTF-8, none is, though a word of a
+    // single-byte charset may read as UTF-8 by chance ("её" in koi8-r, "ЕЁ" in windows-1251).
+    const bool rawUtf8 = std::all_of(pieces.begin(), pieces.end(), [](const TFieldPiece& piece) {
+        return !piece.Raw || piece.Utf8;
+    });
+    const auto utf8 = [&](const TFieldPiece& piece) { return piece.Utf8 && rawUtf8; };
+    const auto declaredOf = [&](const TFieldPiece& piece) {
+        return piece.Raw && !utf8(piece) ? std::nullopt : piece.Declared;
+    };
     std::map<std::string, std::vector<std::size_t>> groups;
     for (std::size_t p = 0; p < pieces.size(); ++p) {
         const TFieldPiece& piece = pieces[p];
-        groups[piece.Raw ? (piece.Utf8 ? "\x01utf-8" : "\x01raw") : piece.Label].push_back(p);
+        groups[piece.Raw ? (utf8(piece) ? "\x01utf-8" : "\x01raw") : piece.Label].push_back(p);
     }
     std::vector<std::optional<TDamageChain>> chains(pieces.size());
     std::vector<bool> changes(pieces.size(), false);
@@ -256,12 +265,12 @@ TFieldVerdict JudgeField(std::string_view field, const TJudgement& company,
         std::vector<TLabelledText> texts;
         std::string joined;
         for (const std::size_t p : members) {
-            texts.push_back({pieces[p].Bytes, pieces[p].Declared});
+            texts.push_back({pieces[p].Bytes, declaredOf(pieces[p])});
             if (!joined.empty())
                 joined += ' ';
             joined += pieces[p].Bytes;
         }
-        const std::optional<TCharsetId> declared = pieces[members.front()].Declared;
+        const std::optional<TCharsetId> declared = declaredOf(pieces[members.front()]);
         TJudgement judgement =
             texts.size() == 1 ? JudgeDamage(texts[0].Bytes, declared) : JudgeTogether(texts);
         const bool labelHolds = judgement.Kind == TTextKind::Text && judgement.Confident &&
@@ -292,7 +301,7 @@ TFieldVerdict JudgeField(std::string_view field, const TJudgement& company,
             const TFieldPiece& piece = pieces[p];
             chains[p] = chain;
             if (piece.Raw)
-                changes[p] = !piece.Utf8 || chain.Count > 0;
+                changes[p] = !utf8(piece) || chain.Count > 0;
             else
                 changes[p] = chain.Count > 0 || piece.Declared != now || (to && *to != now);
             if (changes[p] && !fieldTarget)

@@ -238,6 +238,10 @@ TEST(MessageRepair, HeadersBecomeEncodedWordsOnlyWhereTheyMayStand) {
     const TCase kCases[] = {
         {"a raw Subject", "Subject: Re: " + subject + "\n",
          "Subject: Re: =?koi8-r?B?" + B64(subject).substr(0, 20) + "?=\n"},
+        // "её" in koi8-r is valid UTF-8 by chance (C5 A3): still one text with the rest.
+        {"a raw Subject with a word that reads as UTF-8",
+         "Subject: " + In(kKoi, U"после её отъезда") + "\n",
+         "Subject: =?koi8-r?B?" + B64(In(kKoi, U"после её отъезда")).substr(0, 24) + "?=\n"},
         {"a word's wrong label",
          "Subject: =?koi8-r?B?" + B64(In(kWin, U"Поездка на дачу")).substr(0, 20) + "?=\n",
          "Subject: =?windows-1251?B?" + B64(In(kWin, U"Поездка на дачу")).substr(0, 20) + "?=\n"},

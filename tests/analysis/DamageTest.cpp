@@ -221,6 +221,9 @@ TEST(Damage, NeverRepairsCleanTextOfEveryDayShapes) {
         {"Russian and English",
          U"Привет! The report is attached, см. таблицу below. Deadline — пятница, thanks."},
         {"a signature", U"--\nС уважением,\nИВАН ПЕТРОВ\nООО «Ромашка»\n"},
+        // Only UTF-8 has "ţ": no wrong reading can decode the text.
+        {"a letter no Cyrillic charset has",
+         U"Мы долго спорили, стоит ли ехать на дачу в субботу, и решили, что дорога плохая. ţ"},
     };
     for (const TCase& c : cases)
         for (const TCharsetId charset : {kUtf8, kWin, kKoi, TCharsetId::CP866, TCharsetId::ISO88595,

@@ -1,11 +1,13 @@
 #include "codec/UTF8.h"
 
+#include <array>
 #include <cstring>
 
 #include "codec/FastPath.h"
 #include "codec/TextBuffer.h"
 #include "codec/VectorTarget.h"
 #include "platform/CodePage.h"
+#include "platform/Windows1251.h"
 
 namespace vorn {
 
@@ -158,10 +160,11 @@ std::size_t DecodeTwoByteBlock(const unsigned char* in, char16_t* out, std::size
 #endif
 
 // Decodes from text[at] into wide, which has room for kPieceChars characters, until it holds at
-// least kPieceChars - 16 or the text ends; never stops after the first half of a surrogate pair
-// unless the text ends there, since the conversion must see both halves together. Returns the
-// characters stored; moves at past the bytes used.
-std::size_t DecodePiece(std::string_view text, std::size_t& at, char16_t* wide) {
+// least kPieceChars - 16, has passed stopAt or the text ends; never stops after the first half of a
+// surrogate pair unless the text ends there, since the conversion must see both halves together.
+// Returns the characters stored; moves at past the bytes used.
+std::size_t DecodePiece(std::string_view text, std::size_t& at, char16_t* wide,
+                        std::size_t stopAt = std::string_view::npos) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t i = at;
@@ -170,7 +173,7 @@ std::size_t DecodePiece(std::string_view text, std::size_t& at, char16_t* wide) 
 #if VORN_HAVE_X86_PATHS
     const bool vectors = ActiveFastPath() != TFastPath::Scalar;
 #endif
-    while (i < n && count < kPieceChars - 16) {
+    while (i < n && i < stopAt && count < kPieceChars - 16) {
 #if VORN_HAVE_X86_PATHS
         if (vectors && i + 16 <= n) {
             std::size_t stored = 0;
@@ -224,83 +227,184 @@ std::size_t DecodePiece(std::string_view text, std::size_t& at, char16_t* wide) 
 
 #if VORN_HAVE_X86_PATHS
 
-// Sixty-four bytes of ASCII and the Russian letters U+0410 to U+044F (D0 90 to D1 8F, which
-// Windows-1251 holds in order from C0) straight into Windows-1251 bytes at out, which has room for
-// 64: each letter's second byte plus 30 (after D0) or 70 (after D1), its lead dropped by
-// vpcompressb. Returns the bytes used (64, or 63 when the last is a lead, whose letter the next
-// block takes) and sets written; returns 0 when the block holds anything else.
-VORN_TARGET("avx512f,avx512bw,avx512vbmi2,popcnt")
-std::size_t DecodeRussianBlock512(const unsigned char* in, char* out, std::size_t& written) {
-    const __m512i x = _mm512_loadu_si512(in);
-    const std::uint64_t high = _mm512_movepi8_mask(x);
-    if (high == 0) {
-        _mm512_storeu_si512(out, x);
-        written = 64;
-        return 64;
+// For the 64-byte kernel: the Windows-1251 byte of each character a two- or three-byte sequence
+// can give, 0 where Windows-1251 lacks it. Each table has 128 entries, looked up by vpermi2b with
+// the last byte's low six bits and one bit of the byte before it (bit 6 of the index).
+struct alignas(64) TSequenceBytes {
+    std::uint8_t AfterD0D1[128]; // D0 xx (U+0400 on) and D1 xx (U+0440 on): bit 0 of the lead
+    std::uint8_t AfterC2D2[128]; // C2 xx (U+0080 on) and D2 xx (U+0480 on): bit 4 of the lead
+    std::uint8_t AfterE2[128];   // E2 80 xx (U+2000 on), E2 82 AC (the euro) and E2 84 xx: bit 2
+};
+
+constexpr std::uint8_t ByteOrNone(char16_t c) {
+    const int byte = platform::Windows1251Byte(c);
+    return byte < 0x80 ? 0 : static_cast<std::uint8_t>(byte);
+}
+
+constexpr TSequenceBytes MakeSequenceBytes() {
+    TSequenceBytes t{};
+    for (unsigned k = 0; k < 64; ++k) {
+        t.AfterD0D1[k] = ByteOrNone(static_cast<char16_t>(0x400 + k));
+        t.AfterD0D1[64 + k] = ByteOrNone(static_cast<char16_t>(0x440 + k));
+        t.AfterC2D2[k] = ByteOrNone(static_cast<char16_t>(0x80 + k));
+        t.AfterC2D2[64 + k] = ByteOrNone(static_cast<char16_t>(0x480 + k));
+        t.AfterE2[k] = ByteOrNone(static_cast<char16_t>(0x2000 + k));
+        t.AfterE2[64 + k] = ByteOrNone(static_cast<char16_t>(0x2100 + k));
     }
-    const std::uint64_t d0 = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(0xD0)));
-    const std::uint64_t d1 = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(0xD1)));
-    // After D0 the letters' second bytes are 90 to BF, after D1 80 to 8F.
-    const std::uint64_t upper =
-        _mm512_cmpge_epu8_mask(x, _mm512_set1_epi8(static_cast<char>(0x90))) &
-        _mm512_cmple_epu8_mask(x, _mm512_set1_epi8(static_cast<char>(0xBF)));
-    const std::uint64_t lower =
-        _mm512_cmpge_epu8_mask(x, _mm512_set1_epi8(static_cast<char>(0x80))) &
-        _mm512_cmple_epu8_mask(x, _mm512_set1_epi8(static_cast<char>(0x8F)));
-    const std::uint64_t leads = d0 | d1;
-    const bool lastIsLead = (leads >> 63) != 0;
-    const std::uint64_t afterD0 = d0 << 1;
-    const std::uint64_t afterD1 = d1 << 1;
-    // Every byte from 80 up is a lead or the right second byte after one, and every lead but a
-    // last one has its second byte.
-    if ((afterD0 & ~upper) != 0 || (afterD1 & ~lower) != 0 ||
-        (high & ~(leads | afterD0 | afterD1)) != 0)
-        return 0;
-    const __m512i offset = _mm512_mask_mov_epi8(_mm512_set1_epi8(0x30), _cvtu64_mask64(afterD1),
-                                                _mm512_set1_epi8(0x70));
-    const __m512i bytes = _mm512_mask_add_epi8(x, _cvtu64_mask64(afterD0 | afterD1), x, offset);
-    const std::uint64_t keep = ~leads;
-    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(_cvtu64_mask64(keep), bytes));
-    written = static_cast<std::size_t>(__builtin_popcountll(keep));
-    return lastIsLead ? 63 : 64;
+    // E2 80 AC (U+202C) has no byte, so its entry holds the euro's, E2 82 AC; the kernel checks the
+    // middle byte.
+    t.AfterE2[0x2C] = ByteOrNone(0x20AC);
+    return t;
+}
+constexpr TSequenceBytes kSequenceBytes = MakeSequenceBytes();
+static_assert(kSequenceBytes.AfterD0D1[0x01] == 0xA8 && kSequenceBytes.AfterD0D1[0x51] == 0xB8,
+              "Ё and ё");
+static_assert(kSequenceBytes.AfterE2[0x14] == 0x97 && kSequenceBytes.AfterE2[64 + 0x16] == 0xB9,
+              "the dash and the numero sign");
+
+// The index of the tables: the low six bits of x, the others of the shifted byte before it
+// (vpternlogd 0xCA: a ? b : c, bit by bit).
+#define VORN_AVX512_UTF8 "avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt"
+
+// x's bytes moved up by one (shift 1) or two lanes, the lanes below filled from the end of last.
+template <int Shift>
+VORN_TARGET_INLINE(VORN_AVX512_UTF8)
+__m512i Previous(__m512i last, __m512i x) {
+    alignas(64) static constexpr auto kIndex = [] {
+        std::array<std::uint8_t, 64> index{};
+        for (int k = 0; k < 64; ++k)
+            index[k] = static_cast<std::uint8_t>(k < Shift ? 64 - Shift + k : 64 + k - Shift);
+        return index;
+    }();
+    return _mm512_permutex2var_epi8(last, _mm512_load_si512(kIndex.data()), x);
+}
+
+// Blocks of 64 bytes from in[i] straight into Windows-1251 bytes at out, while every sequence is
+// one whose character Windows-1251 holds: ASCII, two bytes after C2 or D0 to D2, three after E2.
+// A sequence cut by a block's end is carried to the next as mask bits. Returns where it stopped:
+// at a block (or the text's end) that it cannot take whole, backed up to the start of the
+// sequence it was in; out is moved past what it wrote, which has at most as many bytes.
+VORN_TARGET(VORN_AVX512_UTF8)
+std::size_t DecodeBlocks512(const unsigned char* in, std::size_t n, std::size_t i, char*& out) {
+    const __m512i d0d1Low = _mm512_load_si512(kSequenceBytes.AfterD0D1);
+    const __m512i d0d1High = _mm512_load_si512(kSequenceBytes.AfterD0D1 + 64);
+    const __m512i lowSix = _mm512_set1_epi8(0x3F);
+    __m512i last = _mm512_setzero_si512();
+    // Bits of this block that continue (cont) or end (end2, end3) a sequence begun before it.
+    std::uint64_t cont = 0;
+    std::uint64_t end2 = 0;
+    std::uint64_t end3 = 0;
+    char* o = out;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i x = _mm512_loadu_si512(in + i);
+        const std::uint64_t high = _mm512_movepi8_mask(x);
+        if ((high | cont) == 0) {
+            _mm512_storeu_si512(o, x);
+            o += 64;
+            last = x;
+            continue;
+        }
+        // 80 to BF are continuations: below C0 as signed bytes.
+        const std::uint64_t continuation =
+            _mm512_cmplt_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(0xC0)));
+        const std::uint64_t lead2 = _mm512_cmple_epu8_mask(
+            _mm512_sub_epi8(x, _mm512_set1_epi8(static_cast<char>(0xC2))), _mm512_set1_epi8(0x1D));
+        const std::uint64_t lead3 =
+            _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(0xE2)));
+        // Every byte from 80 up is a continuation or one of these leads, and the continuations
+        // are exactly the bytes the leads want.
+        if ((high & ~(continuation | lead2 | lead3)) != 0 ||
+            ((lead2 | lead3) << 1 | lead3 << 2 | cont) != continuation)
+            break;
+        const std::uint64_t ends2 = lead2 << 1 | end2;
+        const std::uint64_t ends3 = lead3 << 2 | end3;
+        const __m512i p1 = Previous<1>(last, x);
+        // The two-byte characters after D0 and D1; other leads take the second table or fail.
+        const std::uint64_t afterD =
+            _mm512_cmpeq_epi8_mask(_mm512_and_si512(p1, _mm512_set1_epi8(static_cast<char>(0xFE))),
+                                   _mm512_set1_epi8(static_cast<char>(0xD0)));
+        const __m512i dIndex = _mm512_ternarylogic_epi32(lowSix, x, _mm512_slli_epi16(p1, 6), 0xCA);
+        __m512i bytes = _mm512_mask_mov_epi8(x, ends2 & afterD,
+                                             _mm512_permutex2var_epi8(d0d1Low, dIndex, d0d1High));
+        if ((ends2 & ~afterD) != 0) {
+            const std::uint64_t afterC = _mm512_cmpeq_epi8_mask(
+                _mm512_and_si512(p1, _mm512_set1_epi8(static_cast<char>(0xEF))),
+                _mm512_set1_epi8(static_cast<char>(0xC2)));
+            if ((ends2 & ~(afterD | afterC)) != 0)
+                break;
+            const __m512i cIndex =
+                _mm512_ternarylogic_epi32(lowSix, x, _mm512_slli_epi16(p1, 2), 0xCA);
+            bytes = _mm512_mask_mov_epi8(
+                bytes, ends2 & afterC,
+                _mm512_permutex2var_epi8(_mm512_load_si512(kSequenceBytes.AfterC2D2), cIndex,
+                                         _mm512_load_si512(kSequenceBytes.AfterC2D2 + 64)));
+        }
+        if (ends3 != 0) {
+            // The middle byte: 80, 82 only before AC (the euro), or 84.
+            const std::uint64_t ac =
+                _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(0xAC)));
+            const std::uint64_t m80 =
+                _mm512_cmpeq_epi8_mask(p1, _mm512_set1_epi8(static_cast<char>(0x80)));
+            const std::uint64_t m82 =
+                _mm512_cmpeq_epi8_mask(p1, _mm512_set1_epi8(static_cast<char>(0x82)));
+            const std::uint64_t m84 =
+                _mm512_cmpeq_epi8_mask(p1, _mm512_set1_epi8(static_cast<char>(0x84)));
+            if ((ends3 & ~((m80 & ~ac) | (m82 & ac) | m84)) != 0)
+                break;
+            const __m512i eIndex =
+                _mm512_ternarylogic_epi32(lowSix, x, _mm512_slli_epi16(p1, 4), 0xCA);
+            bytes = _mm512_mask_mov_epi8(
+                bytes, ends3,
+                _mm512_permutex2var_epi8(_mm512_load_si512(kSequenceBytes.AfterE2), eIndex,
+                                         _mm512_load_si512(kSequenceBytes.AfterE2 + 64)));
+        }
+        // A character Windows-1251 lacks has 0 in the tables.
+        if ((_mm512_testn_epi8_mask(bytes, bytes) & (ends2 | ends3)) != 0)
+            break;
+        const std::uint64_t keep = ~high | ends2 | ends3;
+        _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep, bytes));
+        o += __builtin_popcountll(keep);
+        // What the leads at the block's end want of the next.
+        cont = (lead2 | lead3) >> 63 | lead3 >> 62;
+        end2 = lead2 >> 63;
+        end3 = lead3 >> 62;
+        last = x;
+    }
+    out = o;
+    // Back to the lead of a sequence begun in the block before.
+    return i - ((end3 & 1) != 0 ? 2 : (end2 | end3) != 0 ? 1 : 0);
 }
 
 #endif
 
-// Piece by piece through a small buffer into the result, which no text outgrows: Windows-1251
-// has one byte per character. With AVX-512 Russian text skips the 16-bit characters: runs of
-// ASCII and Russian letters go straight to bytes, and a block with anything else is decoded as a
-// piece.
+// Piece by piece into the result, which no text outgrows: Windows-1251 has one byte per
+// character. With AVX-512 the blocks of characters Windows-1251 holds go straight to bytes, and
+// only a block with another character (or a malformed sequence) is decoded through 16-bit
+// characters and the code page; otherwise the whole text goes that way through a small buffer.
 void DecodeInPieces(std::string_view text, std::string& result) {
     FillText(result, text.size(), [&](char* out, std::size_t) {
         char16_t wide[kPieceChars];
-        std::size_t written = 0;
+        char* o = out;
         std::size_t at = 0;
 #if VORN_HAVE_X86_PATHS
         const bool direct = ActiveFastPath() == TFastPath::AVX512;
         const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
 #endif
         while (at < text.size()) {
+            std::size_t stopAt = std::string_view::npos;
 #if VORN_HAVE_X86_PATHS
             if (direct) {
-                std::size_t used = 0;
-                do {
-                    std::size_t stored = 0;
-                    used = at + 64 <= text.size()
-                               ? DecodeRussianBlock512(bytes + at, out + written, stored)
-                               : 0;
-                    at += used;
-                    written += stored;
-                } while (used != 0);
+                at = DecodeBlocks512(bytes, text.size(), at, o);
                 if (at >= text.size())
                     break;
+                // The block it could not take (or the text's last bytes) the other way.
+                stopAt = at + 64;
             }
 #endif
-            const std::size_t count = DecodePiece(text, at, wide);
-            written +=
-                platform::WideToWindows1251Into(std::u16string_view(wide, count), out + written);
+            const std::size_t count = DecodePiece(text, at, wide, stopAt);
+            o += platform::WideToWindows1251Into(std::u16string_view(wide, count), o);
         }
-        return written;
+        return static_cast<std::size_t>(o - out);
     });
 }
 

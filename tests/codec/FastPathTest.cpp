@@ -16,6 +16,7 @@
 #include "codec/FastPath.h"
 #include "codec/Translit.h"
 #include "codec/UTF8.h"
+#include "platform/Windows1251.h"
 #include "tests/support/VectorPaths.h"
 
 namespace vorn {
@@ -243,6 +244,49 @@ TEST_P(AgainstScalar, RussianRunsMatchTheScalarPath) {
         ASSERT_EQ(DecodeUTF8(part), DecodeUTF8Scalar(part)) << "from " << start;
     }
     EXPECT_EQ(DecodeUTF8(text), DecodeUTF8Scalar(text));
+}
+
+// UTF-8 of code points, each after a run of Russian letters and blanks of up to 40 bytes.
+std::string AmongRussian(std::vector<unsigned> chars, std::mt19937& random) {
+    std::shuffle(chars.begin(), chars.end(), random);
+    std::string text;
+    for (const unsigned c : chars) {
+        for (std::size_t run = random() % 20; run > 0; --run)
+            text += run % 5 == 0 ? std::string(" ") : std::string("\xD0\xB6");
+        if (c < 0x800) {
+            text += static_cast<char>(0xC0 | c >> 6);
+        } else {
+            text += static_cast<char>(0xE0 | c >> 12);
+            text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        }
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return text;
+}
+
+// Every character Windows-1251 holds, and every other of the ranges where it has its letters
+// and punctuation (U+0080 to U+04BF, U+2000 to U+213F), among Russian letters; decoded from every
+// start, so that each sequence meets every block boundary.
+TEST_P(AgainstScalar, EveryNearbyCharacterMatchesTheScalarPath) {
+    std::mt19937 random(34);
+    std::vector<unsigned> held;
+    for (const char16_t c : platform::kWindows1251UpperHalf)
+        if (c != platform::kWindows1251Unassigned)
+            held.push_back(c);
+    std::vector<unsigned> nearby;
+    for (unsigned c = 0x80; c < 0x4C0; ++c)
+        nearby.push_back(c);
+    for (unsigned c = 0x2000; c < 0x2140; ++c)
+        nearby.push_back(c);
+    std::string heldText;
+    for (int round = 0; round < 8; ++round)
+        heldText += AmongRussian(held, random);
+    for (const std::string& text : {heldText, AmongRussian(nearby, random)}) {
+        for (std::size_t start = 0; start < 70; ++start) {
+            const std::string_view part = std::string_view(text).substr(start);
+            ASSERT_EQ(DecodeUTF8(part), DecodeUTF8Scalar(part)) << "from " << start;
+        }
+    }
 }
 
 // Buffers larger than the last-level cache are written past it, from an aligned point on: the

@@ -98,34 +98,52 @@ constexpr std::array<std::uint8_t, 64> MakeGroupOrder() {
 }
 constexpr std::array<std::uint8_t, 64> kGroupOrder = MakeGroupOrder();
 
-char* DecodeGroupAt(std::string_view text, std::size_t at, char* out);
+#define VORN_AVX512_BASE64 "avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt"
 
-// Sixty-four bytes at a time from text[0]: one vpermi2b looks every byte up in the first half of
-// the digit table (a byte from 80 up, or one the table marks, leaves its top bit set), then the
-// same multiplies as above and one vpermb pack the 48 bytes. A block that is not all plain
-// digits goes group by group. Returns the bytes used, a multiple of 64; moves out on.
-VORN_TARGET("avx512f,avx512bw,avx512vbmi")
-std::size_t DecodeBase64Blocks512(std::string_view text, char*& out) {
-    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+// Sixty-four Base64 values (0 to 63 in each byte) to 48 bytes at out (a masked store: a full one
+// would run past the result's end, and is no faster).
+VORN_TARGET_INLINE(VORN_AVX512_BASE64) void PutValues512(__m512i values, __m512i order, char* out) {
+    const __m512i pairs = _mm512_maddubs_epi16(values, _mm512_set1_epi32(0x01400140));
+    const __m512i groups = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
+    // (maskz: GCC 12 takes the unmasked form's undefined source for an uninitialised value)
+    const __mmask64 bytes = _cvtu64_mask64((std::uint64_t{1} << 48) - 1);
+    _mm512_mask_storeu_epi8(out, bytes, _mm512_maskz_permutexvar_epi8(bytes, order, groups));
+}
+
+// Sixty-four bytes at a time from in[i] while every byte is a plain digit: one vpermi2b looks
+// every byte up in the first half of the digit table (a byte from 80 up, or one the table marks,
+// leaves its top bit set), then the multiplies above and one vpermb pack the 48 bytes. The loop
+// stays in registers and leaves only at a block it cannot take whole; returns where it stopped.
+VORN_TARGET(VORN_AVX512_BASE64)
+std::size_t DecodeBase64Blocks512(const unsigned char* in, std::size_t n, std::size_t i,
+                                  char*& out) {
     const __m512i low = _mm512_loadu_si512(kBase64Digits.data());
     const __m512i high = _mm512_loadu_si512(kBase64Digits.data() + 64);
     const __m512i order = _mm512_loadu_si512(kGroupOrder.data());
-    const __mmask64 outputBytes = _cvtu64_mask64((std::uint64_t{1} << 48) - 1);
-    std::size_t i = 0;
-    for (; i + 64 <= text.size(); i += 64) {
+    char* o = out;
+    // Two blocks a step, with one test for both.
+    for (; i + 128 <= n; i += 128) {
+        const __m512i x = _mm512_loadu_si512(in + i);
+        const __m512i y = _mm512_loadu_si512(in + i + 64);
+        const __m512i xValues = _mm512_permutex2var_epi8(low, x, high);
+        const __m512i yValues = _mm512_permutex2var_epi8(low, y, high);
+        const __m512i any =
+            _mm512_ternarylogic_epi32(_mm512_or_si512(xValues, x), yValues, y, 0xFE); // a | b | c
+        if (_mm512_movepi8_mask(any) != 0)
+            break;
+        PutValues512(xValues, order, o);
+        PutValues512(yValues, order, o + 48);
+        o += 96;
+    }
+    for (; i + 64 <= n; i += 64) {
         const __m512i x = _mm512_loadu_si512(in + i);
         const __m512i values = _mm512_permutex2var_epi8(low, x, high);
-        if (_mm512_movepi8_mask(_mm512_or_si512(values, x)) != 0) {
-            for (std::size_t g = 0; g < 64; g += 4)
-                out = DecodeGroupAt(text, i + g, out);
-            continue;
-        }
-        const __m512i pairs = _mm512_maddubs_epi16(values, _mm512_set1_epi32(0x01400140));
-        const __m512i groups = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
-        _mm512_mask_storeu_epi8(out, outputBytes,
-                                _mm512_maskz_permutexvar_epi8(outputBytes, order, groups));
-        out += 48;
+        if (_mm512_movepi8_mask(_mm512_or_si512(values, x)) != 0)
+            break;
+        PutValues512(values, order, o);
+        o += 48;
     }
+    out = o;
     return i;
 }
 #endif
@@ -149,8 +167,16 @@ std::size_t DecodeBase64Into(std::string_view text, char* out) {
     char* const start = out;
     std::size_t i = 0;
 #if VORN_HAVE_X86_PATHS
-    if (ActiveFastPath() == TFastPath::AVX512)
-        i = DecodeBase64Blocks512(text, out);
+    if (ActiveFastPath() == TFastPath::AVX512) {
+        while (true) {
+            i = DecodeBase64Blocks512(in, text.size(), i, out);
+            if (i + 64 > text.size())
+                break;
+            // A block with padding or a stray byte: its sixteen groups one by one.
+            for (const std::size_t end = i + 64; i < end; i += 4)
+                out = DecodeGroupAt(text, i, out);
+        }
+    }
     // The block writes sixteen bytes for twelve: while eight more input bytes follow, their six
     // output bytes and more lie ahead in the result.
     while (i + 24 <= text.size()) {
@@ -225,20 +251,155 @@ namespace vorn {
 
 namespace {
 
-// The bytes of a body's line layout, skipped without counting.
-bool IsBodyLayout(unsigned char c) {
-    return c == '\r' || c == '\n' || c == ' ' || c == '\t';
+// For the body decoder: each byte's Base64 value 0 to 63, kLayout for CR, LF, blank and tab,
+// kOther for "=" and every other byte.
+constexpr std::uint8_t kLayout = 0x40;
+constexpr std::uint8_t kOther = 0x80;
+
+constexpr std::array<std::uint8_t, 256> MakeBodyValues() {
+    std::array<std::uint8_t, 256> values{};
+    for (std::size_t c = 0; c < values.size(); ++c)
+        values[c] = kBase64Digits[c] != kNoDigit ? kBase64Digits[c] : kOther;
+    for (const char c : {'\r', '\n', ' ', '\t'})
+        values[static_cast<unsigned char>(c)] = kLayout;
+    return values;
 }
+alignas(64) constexpr std::array<std::uint8_t, 256> kBodyValues = MakeBodyValues();
+
+// What a body decoder carries from one piece to the next.
+struct TBodyState {
+    unsigned Bits;    // the digits of the group begun, six bits each
+    unsigned Digits;  // how many (0 to 3)
+    unsigned Padding; // the "=" still allowed after a group that padding ended
+    std::size_t Skipped;
+};
 
 // The bytes of a group that padding ended after two or three digits (bits holds them).
-void PutPaddedGroup(std::string& out, unsigned bits, unsigned digits) {
+char* PutPaddedGroup(char* out, unsigned bits, unsigned digits) {
     if (digits == 2) {
-        out.push_back(static_cast<char>(bits >> 4));
+        *out++ = static_cast<char>(bits >> 4);
     } else {
-        out.push_back(static_cast<char>(bits >> 10));
-        out.push_back(static_cast<char>(bits >> 2));
+        *out++ = static_cast<char>(bits >> 10);
+        *out++ = static_cast<char>(bits >> 2);
     }
+    return out;
 }
+
+// The rules byte by byte, with four plain digits at a group's start taken at once.
+char* DecodeBodyScalar(const unsigned char* in, std::size_t n, char* out, TBodyState& s) {
+    std::size_t i = 0;
+    while (i < n) {
+        if (s.Digits == 0 && i + 4 <= n) {
+            const std::uint32_t bits = GroupBits(in + i);
+            if ((bits & kNotPlainGroup) == 0) {
+                PutThree(out, bits);
+                out += 3;
+                i += 4;
+                s.Padding = 0;
+                continue;
+            }
+        }
+        const unsigned char c = in[i++];
+        const std::uint8_t value = kBodyValues[c];
+        if (value < 64) {
+            s.Bits = s.Bits << 6 | value;
+            s.Padding = 0;
+            if (++s.Digits == 4) {
+                PutThree(out, s.Bits);
+                out += 3;
+                s.Bits = 0;
+                s.Digits = 0;
+            }
+        } else if (value == kLayout) {
+            continue;
+        } else if (c == '=' && s.Digits >= 2) {
+            out = PutPaddedGroup(out, s.Bits, s.Digits);
+            s.Padding = 3 - s.Digits;
+            s.Bits = 0;
+            s.Digits = 0;
+        } else if (c == '=' && s.Padding > 0) {
+            --s.Padding;
+        } else {
+            ++s.Skipped;
+        }
+    }
+    return out;
+}
+
+#if VORN_HAVE_X86_PATHS
+
+// Sixty-four bytes at a time from in[i] while they hold digits and line layout only: the values
+// of a block without layout are decoded at once, those of one with layout are moved together
+// (vpcompressb) and gathered in a register (vpexpandb puts them after those already there) until
+// 64 are there to decode; what does not fit begins the next 64. The digits of a group begun
+// before are gathered first, and what is gathered at the end goes back into the state. Returns
+// where it stopped: a block with "=" or another byte, or fewer than 64 bytes left.
+VORN_TARGET(VORN_AVX512_BASE64)
+std::size_t DecodeBodyBlocks512(const unsigned char* in, std::size_t n, std::size_t i, char*& out,
+                                TBodyState& s) {
+    const __m512i low = _mm512_load_si512(kBodyValues.data());
+    const __m512i high = _mm512_load_si512(kBodyValues.data() + 64);
+    const __m512i order = _mm512_loadu_si512(kGroupOrder.data());
+    const __m512i layoutBit = _mm512_set1_epi8(static_cast<char>(kLayout));
+    alignas(64) static constexpr auto kLanes = [] {
+        std::array<std::uint8_t, 64> index{};
+        for (std::size_t k = 0; k < 64; ++k)
+            index[k] = static_cast<std::uint8_t>(k);
+        return index;
+    }();
+    const __m512i iota = _mm512_load_si512(kLanes.data());
+    alignas(64) std::uint8_t pending[64] = {};
+    std::size_t fill = s.Digits;
+    for (std::size_t k = 0; k < fill; ++k)
+        pending[k] = static_cast<std::uint8_t>(s.Bits >> (6 * (fill - 1 - k)) & 63);
+    __m512i gathered = _mm512_load_si512(pending);
+    char* o = out;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i x = _mm512_loadu_si512(in + i);
+        const __m512i values = _mm512_permutex2var_epi8(low, x, high);
+        if (_mm512_movepi8_mask(_mm512_or_si512(values, x)) != 0)
+            break;
+        const std::uint64_t layout = _mm512_test_epi8_mask(values, layoutBit);
+        if ((layout | fill) == 0) {
+            PutValues512(values, order, o);
+            o += 48;
+            continue;
+        }
+        const std::uint64_t keep = ~layout;
+        const std::size_t kept = static_cast<std::size_t>(__builtin_popcountll(keep));
+        const __m512i packed = _mm512_maskz_compress_epi8(keep, values);
+        // Lanes fill to 63 take the first of the packed values.
+        const std::uint64_t free = ~std::uint64_t{0} << fill;
+        gathered = _mm512_mask_expand_epi8(gathered, free, packed);
+        if (fill + kept < 64) {
+            fill += kept;
+            continue;
+        }
+        PutValues512(gathered, order, o);
+        o += 48;
+        // The packed values that did not fit, from lane 64 - fill on.
+        gathered = _mm512_maskz_permutexvar_epi8(
+            ~std::uint64_t{0},
+            _mm512_add_epi8(iota, _mm512_set1_epi8(static_cast<char>(64 - fill))), packed);
+        fill = fill + kept - 64;
+    }
+    _mm512_store_si512(pending, gathered);
+    s.Bits = 0;
+    s.Digits = 0;
+    for (std::size_t k = 0; k < fill; ++k) {
+        s.Bits = s.Bits << 6 | pending[k];
+        if (++s.Digits == 4) {
+            PutThree(o, s.Bits);
+            o += 3;
+            s.Bits = 0;
+            s.Digits = 0;
+        }
+    }
+    out = o;
+    return i;
+}
+
+#endif
 
 constexpr std::string_view kBase64Digits64 =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -246,45 +407,40 @@ constexpr std::string_view kBase64Digits64 =
 } // namespace
 
 void TBase64BodyDecoder::Feed(std::string_view piece, std::string& out) {
-    for (const char ch : piece) {
-        const auto c = static_cast<unsigned char>(ch);
-        const std::uint8_t value = kBase64Digits[c];
-        if (value != kNoDigit) {
-            bits_ = bits_ << 6 | value;
-            padding_ = 0;
-            if (++digits_ == 4) {
-                char three[3];
-                PutThree(three, bits_);
-                out.append(three, 3);
-                bits_ = 0;
-                digits_ = 0;
-            }
-            continue;
+    TBodyState s{bits_, digits_, padding_, skipped_};
+    const auto* in = reinterpret_cast<const unsigned char*>(piece.data());
+    const std::size_t n = piece.size();
+    // Each output byte takes at least one digit of the piece or of the group begun.
+    AppendText(out, (n + 4) / 4 * 3 + 3, [&](char* o) {
+#if VORN_HAVE_X86_PATHS
+        const bool blocks = ActiveFastPath() == TFastPath::AVX512;
+#endif
+        std::size_t i = 0;
+        while (i < n) {
+#if VORN_HAVE_X86_PATHS
+            if (blocks && s.Padding == 0 && n - i >= 64)
+                i = DecodeBodyBlocks512(in, n, i, o, s);
+#endif
+            // The block the vectors left (or the piece's last bytes) byte by byte.
+            const std::size_t end = std::min(n, i + 64);
+            o = DecodeBodyScalar(in + i, end - i, o, s);
+            i = end;
         }
-        if (IsBodyLayout(c))
-            continue;
-        if (c == '=') {
-            if (digits_ >= 2) {
-                PutPaddedGroup(out, bits_, digits_);
-                padding_ = static_cast<unsigned char>(3 - digits_);
-                bits_ = 0;
-                digits_ = 0;
-                continue;
-            }
-            if (padding_ > 0) {
-                --padding_;
-                continue;
-            }
-        }
-        ++skipped_;
-    }
+        return o;
+    });
+    bits_ = s.Bits;
+    digits_ = static_cast<unsigned char>(s.Digits);
+    padding_ = static_cast<unsigned char>(s.Padding);
+    skipped_ = s.Skipped;
 }
 
 std::size_t TBase64BodyDecoder::Finish(std::string& out) {
-    if (digits_ >= 2)
-        PutPaddedGroup(out, bits_, digits_);
-    else if (digits_ == 1)
+    if (digits_ >= 2) {
+        char bytes[2];
+        out.append(bytes, static_cast<std::size_t>(PutPaddedGroup(bytes, bits_, digits_) - bytes));
+    } else if (digits_ == 1) {
         ++skipped_;
+    }
     const std::size_t skipped = skipped_;
     *this = TBase64BodyDecoder();
     return skipped;
@@ -292,7 +448,6 @@ std::size_t TBase64BodyDecoder::Finish(std::string& out) {
 
 std::size_t DecodeBase64Body(std::string_view in, std::string& out) {
     out.clear();
-    out.reserve(in.size() / 4 * 3 + 2);
     TBase64BodyDecoder decoder;
     decoder.Feed(in, out);
     return decoder.Finish(out);
@@ -307,24 +462,121 @@ void PutEncodedGroup(std::string& out, unsigned bits, std::size_t bytes) {
     out.append(four, 4);
 }
 
+// Bytes a full line of 76 characters encodes.
+constexpr std::size_t kBytesPerLine = kBase64BodyLineLength / 4 * 3;
+
+// Three bytes to four characters at out.
+char* EncodeGroup(const unsigned char* in, char* out) {
+    const unsigned bits = unsigned{in[0]} << 16 | unsigned{in[1]} << 8 | in[2];
+    out[0] = kBase64Digits64[bits >> 18];
+    out[1] = kBase64Digits64[bits >> 12 & 63];
+    out[2] = kBase64Digits64[bits >> 6 & 63];
+    out[3] = kBase64Digits64[bits & 63];
+    return out + 4;
+}
+
+char* PutLineEnd(char* out, TLineEnd lineEnd) {
+    if (lineEnd == TLineEnd::CRLF)
+        *out++ = '\r';
+    *out++ = '\n';
+    return out;
+}
+
+#if VORN_HAVE_X86_PATHS
+
+// The 48 bytes at in (64 readable) as 64 characters: vpermb puts each group's bytes in a 32-bit
+// lane as b1 b0 b2 b1, vpmultishiftqb takes the four 6-bit fields out, and vpermb looks them up
+// in the alphabet.
+VORN_TARGET_INLINE(VORN_AVX512_BASE64)
+__m512i EncodeBlock512(const unsigned char* in, __m512i spread, __m512i alphabet) {
+    const __m512i bytes = _mm512_loadu_si512(in);
+    const __m512i lanes = _mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, spread, bytes);
+    const __m512i fields = _mm512_maskz_multishift_epi64_epi8(
+        ~std::uint64_t{0}, _mm512_set1_epi64(0x3036242a1016040a), lanes);
+    return _mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, fields, alphabet);
+}
+
+// Whole lines of 57 bytes from in[i] as 76 characters and a line end each, while 112 bytes
+// can be read; returns where it stopped.
+VORN_TARGET(VORN_AVX512_BASE64)
+std::size_t EncodeLines512(const unsigned char* in, std::size_t n, std::size_t i, char*& out,
+                           TLineEnd lineEnd) {
+    const __m512i spread =
+        _mm512_setr_epi32(0x01020001, 0x04050304, 0x07080607, 0x0a0b090a, 0x0d0e0c0d, 0x10110f10,
+                          0x13141213, 0x16171516, 0x191a1819, 0x1c1d1b1c, 0x1f201e1f, 0x22232122,
+                          0x25262425, 0x28292728, 0x2b2c2a2b, 0x2e2f2d2e);
+    const __m512i alphabet = _mm512_loadu_si512(kBase64Digits64.data());
+    // The last twelve characters of a line and its line end, in one masked store.
+    const __m512i ends =
+        lineEnd == TLineEnd::CRLF ? _mm512_set1_epi16(0x0A0D) : _mm512_set1_epi8('\n');
+    const std::size_t endBytes = LineEndBytes(lineEnd).size();
+    const __mmask64 tail = _cvtu64_mask64((std::uint64_t{1} << (12 + endBytes)) - 1);
+    const __mmask64 tailChars = _cvtu64_mask64((std::uint64_t{1} << 12) - 1);
+    char* o = out;
+    for (; i + 112 <= n; i += kBytesPerLine) {
+        _mm512_storeu_si512(o, EncodeBlock512(in + i, spread, alphabet));
+        // The line end at 12 and 13 of the second block's lanes: 12 is even, so CR LF lines up
+        // with the 16-bit pattern.
+        const __m512i rest =
+            _mm512_mask_mov_epi8(ends, tailChars, EncodeBlock512(in + i + 48, spread, alphabet));
+        _mm512_mask_storeu_epi8(o + 64, tail, rest);
+        o += kBase64BodyLineLength + endBytes;
+    }
+    out = o;
+    return i;
+}
+
+#endif
+
 } // namespace
 
 void TBase64BodyEncoder::Feed(std::string_view data, std::string& out) {
-    const std::string_view lineEnd = LineEndBytes(lineEnd_);
-    for (const char ch : data) {
-        if (heldCount_ < 2) {
-            held_[heldCount_++] = static_cast<unsigned char>(ch);
-            continue;
+    const auto* in = reinterpret_cast<const unsigned char*>(data.data());
+    const std::size_t n = data.size();
+    std::size_t i = 0;
+    // Bytes of a group or a line begun before, one at a time up to a line's start.
+    while (i < n && (heldCount_ != 0 || column_ != 0)) {
+        const std::size_t before = column_;
+        FeedOne(in[i++], out);
+        if (before != 0 && column_ == 0)
+            break;
+    }
+    if (i == n)
+        return;
+    // Whole lines, then the groups of a last line begun.
+    const std::size_t lines = (n - i) / kBytesPerLine;
+    const std::size_t groups = (n - i - lines * kBytesPerLine) / 3;
+    const std::size_t endBytes = LineEndBytes(lineEnd_).size();
+    AppendText(out, lines * (kBase64BodyLineLength + endBytes) + groups * 4, [&](char* o) {
+#if VORN_HAVE_X86_PATHS
+        if (ActiveFastPath() == TFastPath::AVX512)
+            i = EncodeLines512(in, n, i, o, lineEnd_);
+#endif
+        for (; i + kBytesPerLine <= n; i += kBytesPerLine) {
+            for (std::size_t g = 0; g < kBytesPerLine; g += 3)
+                o = EncodeGroup(in + i + g, o);
+            o = PutLineEnd(o, lineEnd_);
         }
-        PutEncodedGroup(
-            out,
-            unsigned{held_[0]} << 16 | unsigned{held_[1]} << 8 | static_cast<unsigned char>(ch), 3);
-        heldCount_ = 0;
-        column_ = static_cast<unsigned char>(column_ + 4);
-        if (column_ == kBase64BodyLineLength) {
-            out.append(lineEnd);
-            column_ = 0;
-        }
+        for (; i + 3 <= n; i += 3)
+            o = EncodeGroup(in + i, o);
+        return o;
+    });
+    column_ = static_cast<unsigned char>(groups * 4);
+    for (; i < n; ++i)
+        FeedOne(in[i], out);
+}
+
+void TBase64BodyEncoder::FeedOne(unsigned char c, std::string& out) {
+    if (heldCount_ < 2) {
+        held_[heldCount_++] = c;
+        return;
+    }
+    PutEncodedGroup(out, unsigned{held_[0]} << 16 | unsigned{held_[1]} << 8 | c, 3);
+    heldCount_ = 0;
+    column_ = static_cast<unsigned char>(column_ + 4);
+    if (column_ == kBase64BodyLineLength) {
+        out.append(LineEndBytes(lineEnd_));
+        column_ = 0;
     }
 }
 

@@ -58,6 +58,8 @@ public:
     void Finish(std::string& out);
 
 private:
+    void FeedOne(unsigned char c, std::string& out);
+
     TLineEnd lineEnd_;
     unsigned char held_[2] = {}; // bytes of a group not yet complete
     unsigned char heldCount_ = 0;

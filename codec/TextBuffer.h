@@ -3,6 +3,7 @@
 // first (a whole extra pass over memory that is often touched for the first time).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -26,6 +27,23 @@ template <class TFill> void FillText(std::string& text, std::size_t size, TFill 
 #else
     text.resize(size);
     text.resize(fill(text.data(), size));
+#endif
+}
+
+// Lets write(char* end) append at most most bytes to text and return the end of what it wrote; the
+// room grows as a vector's does, so that many small appends copy the text a bounded number of
+// times.
+template <class TWrite> void AppendText(std::string& text, std::size_t most, TWrite write) {
+    const std::size_t start = text.size();
+    if (text.capacity() < start + most)
+        text.reserve(std::max(start + most, 2 * text.capacity()));
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    text.resize_and_overwrite(start + most, [&](char* data, std::size_t) {
+        return static_cast<std::size_t>(write(data + start) - data);
+    });
+#else
+    text.resize(start + most);
+    text.resize(static_cast<std::size_t>(write(text.data() + start) - text.data()));
 #endif
 }
 

@@ -3,6 +3,8 @@
 // the same message raised.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -140,6 +142,141 @@ TEST_P(DecoderPaths, LongQuotedPrintableMatchesTheScalarPath) {
             ASSERT_EQ(Outcome(QuotedPrintable, text), Scalar(QuotedPrintable, text))
                 << "byte " << b << " at " << at;
         }
+}
+
+// A body as mailers wrap Base64: lines of 76 (or other lengths) ending in CR LF or LF, now and
+// then with blanks, padding in the middle, a stray byte or a line that was cut.
+std::string Base64Body(std::mt19937& random, std::size_t size) {
+    static const std::string kDigits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char* const kOdd[] = {"=", "==", " ", "\t", "*", "\xC1", "\r", "\n", "QQ==", "Q"};
+    std::string text;
+    while (text.size() < size) {
+        const auto r = static_cast<std::size_t>(random());
+        const std::size_t line = r % 8 == 0 ? r % 90 : 76;
+        for (std::size_t k = 0; k < line; ++k)
+            text += kDigits[(r >> (k % 20)) * 7 % 64 ^ k % 64];
+        if (r % 5 == 0)
+            text += kOdd[(r >> 8) % std::size(kOdd)];
+        text += r % 3 == 0 ? "\n" : "\r\n";
+    }
+    text.resize(size);
+    return text;
+}
+
+std::string DecodeBody(std::string (*decode)(std::string_view, std::size_t&), std::string_view in) {
+    std::size_t count = 0;
+    std::string out = decode(in, count);
+    return out + "|counted " + std::to_string(count);
+}
+
+std::string Base64BodyOf(std::string_view in, std::size_t& count) {
+    std::string out;
+    count = DecodeBase64Body(in, out);
+    return out;
+}
+
+std::string QuotedPrintableBodyOf(std::string_view in, std::size_t& count) {
+    std::string out;
+    count = DecodeQuotedPrintableBody(in, out);
+    return out;
+}
+
+// The decoder fed in pieces cut at random.
+template <class TDecoder> std::string InPieces(std::string_view in, std::mt19937& random) {
+    TDecoder decoder;
+    std::string out;
+    while (!in.empty()) {
+        const std::size_t piece = std::min<std::size_t>(in.size(), random() % 300);
+        decoder.Feed(in.substr(0, piece), out);
+        in.remove_prefix(piece);
+    }
+    const std::size_t count = decoder.Finish(out);
+    return out + "|counted " + std::to_string(count);
+}
+
+template <class TDecoder>
+void ExpectBodiesMatch(std::string (*decode)(std::string_view, std::size_t&),
+                       const std::string& text, std::mt19937& random) {
+    std::string expected;
+    {
+        TForcedFastPath scalar(TFastPath::Scalar);
+        expected = DecodeBody(decode, text);
+    }
+    ASSERT_EQ(DecodeBody(decode, text), expected) << text.size();
+    ASSERT_EQ(InPieces<TDecoder>(text, random), expected) << text.size();
+}
+
+TEST_P(DecoderPaths, Base64BodiesMatchTheScalarPath) {
+    std::mt19937 random(78);
+    for (std::size_t size : {70u, 200u, 4000u, 65536u}) {
+        const std::string text = Base64Body(random, size);
+        for (std::size_t start = 0; start<70; start += size> 1000 ? 7 : 1)
+            ExpectBodiesMatch<TBase64BodyDecoder>(Base64BodyOf, text.substr(start), random);
+    }
+    // Every byte value in every place of lines that are otherwise plain.
+    for (int b = 0; b < 256; ++b) {
+        std::string text;
+        for (int k = 0; k < 3; ++k)
+            text += std::string(76, 'Q') + "\r\n";
+        text[static_cast<std::size_t>(b) % 150] = static_cast<char>(b);
+        ExpectBodiesMatch<TBase64BodyDecoder>(Base64BodyOf, text, random);
+    }
+}
+
+// A body as mailers write quoted-printable, with blanks that end lines and soft breaks after LF.
+std::string QuotedPrintableBody(std::mt19937& random, std::size_t size) {
+    static const char* const kPieces[] = {" \r\n", "\t\n", "=\n", "= \n", "  ", "=20\r\n", "a "};
+    std::string text = MixedQuotedPrintable(random, size);
+    for (std::size_t at = 0; at < text.size(); at += 1 + random() % 40)
+        text.insert(at, kPieces[random() % std::size(kPieces)]);
+    text.resize(size);
+    return text;
+}
+
+TEST_P(DecoderPaths, QuotedPrintableBodiesMatchTheScalarPath) {
+    std::mt19937 random(79);
+    for (std::size_t size : {70u, 200u, 4000u, 65536u}) {
+        const std::string text = QuotedPrintableBody(random, size);
+        for (std::size_t start = 0; start<70; start += size> 1000 ? 7 : 1)
+            ExpectBodiesMatch<TQuotedPrintableBodyDecoder>(QuotedPrintableBodyOf,
+                                                           text.substr(start), random);
+    }
+}
+
+TEST_P(DecoderPaths, BodyEncodersMatchTheScalarPath) {
+    std::mt19937 random(80);
+    const std::string alphabet = std::string("ab \t\r\n=\xC1\xFF") + '\0';
+    for (std::size_t size = 0; size < 1200; size += 1 + size / 8) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes)
+            c = random() % 2 ? static_cast<char>(random()) : alphabet[random() % alphabet.size()];
+        for (const TLineEnd lineEnd : {TLineEnd::CRLF, TLineEnd::LF}) {
+            std::string base64;
+            std::string quoted;
+            {
+                TForcedFastPath scalar(TFastPath::Scalar);
+                base64 = EncodeBase64Body(bytes, lineEnd);
+                quoted = EncodeQuotedPrintableBody(bytes, lineEnd);
+            }
+            ASSERT_EQ(EncodeBase64Body(bytes, lineEnd), base64) << size;
+            ASSERT_EQ(EncodeQuotedPrintableBody(bytes, lineEnd), quoted) << size;
+            TBase64BodyEncoder base64Encoder(lineEnd);
+            TQuotedPrintableBodyEncoder quotedEncoder(lineEnd);
+            std::string base64Out;
+            std::string quotedOut;
+            for (std::string_view rest = bytes; !rest.empty();) {
+                const std::size_t piece = std::min<std::size_t>(rest.size(), random() % 200);
+                base64Encoder.Feed(rest.substr(0, piece), base64Out);
+                quotedEncoder.Feed(rest.substr(0, piece), quotedOut);
+                rest.remove_prefix(piece);
+            }
+            base64Encoder.Finish(base64Out);
+            quotedEncoder.Finish(quotedOut);
+            ASSERT_EQ(base64Out, base64) << size;
+            ASSERT_EQ(quotedOut, quoted) << size;
+        }
+    }
 }
 
 // A processor without vectors has nothing to compare.

@@ -4,6 +4,7 @@
 #include "codec/TextBuffer.h"
 #include "codec/VectorTarget.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -102,52 +103,101 @@ std::size_t DecodeQPBlock(const unsigned char* in, char* out, std::size_t& writt
 
 #define VORN_AVX512 "avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt"
 
-// Where each byte of x is a hex digit, and its value there.
-VORN_TARGET_INLINE(VORN_AVX512) __m512i HexValues512(__m512i x, __mmask64& isHex) {
-    const __m512i digit = _mm512_sub_epi8(x, _mm512_set1_epi8('0'));
-    const __m512i letter =
-        _mm512_sub_epi8(_mm512_or_si512(x, _mm512_set1_epi8(0x20)), _mm512_set1_epi8('a'));
-    const __mmask64 isDigit = _mm512_cmple_epu8_mask(digit, _mm512_set1_epi8(9));
-    const __mmask64 isLetter = _mm512_cmple_epu8_mask(letter, _mm512_set1_epi8(5));
-    isHex = _kor_mask64(isDigit, isLetter);
-    return _mm512_mask_mov_epi8(_mm512_add_epi8(letter, _mm512_set1_epi8(10)), isDigit, digit);
+// For the 64-byte loops: by the low six bits of a byte (which tell the hex digits of both cases
+// apart), the digit it would be, that digit times 16, and the one byte with those bits that is
+// that digit (0xFF, or 0 at 63, where none is: a byte with other low bits).
+struct alignas(64) THexLanes {
+    std::uint8_t Canon[64];
+    std::uint8_t High[64];
+    std::uint8_t Low[64];
+};
+
+constexpr THexLanes MakeHexLanes() {
+    THexLanes t{};
+    for (std::size_t k = 0; k < 64; ++k)
+        t.Canon[k] = k == 63 ? 0x00 : 0xFF;
+    for (const char c : std::string_view("0123456789ABCDEFabcdef")) {
+        const auto k = static_cast<std::size_t>(c & 63);
+        t.Canon[k] = static_cast<std::uint8_t>(c);
+        t.Low[k] = kHexDigits[static_cast<unsigned char>(c)];
+        t.High[k] = static_cast<std::uint8_t>(t.Low[k] << 4);
+    }
+    return t;
+}
+constexpr THexLanes kHexLanes = MakeHexLanes();
+
+// table[index & 63] in each byte (maskz: GCC 12 takes the unmasked form's undefined source for an
+// uninitialised value).
+VORN_TARGET_INLINE(VORN_AVX512) __m512i Lookup(__m512i table, __m512i index) {
+    return _mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, index, table);
 }
 
-// The 16-byte block's rules on 64 bytes, the kept bytes moved together by vpcompressb (into a
-// register: compressing straight to memory is slow on some processors). in has 66 bytes readable,
-// out room for 64.
+VORN_TARGET_INLINE(VORN_AVX512) std::uint64_t Is(__m512i x, char c) {
+    return _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(c));
+}
+
+VORN_TARGET_INLINE(VORN_AVX512) std::uint64_t IsAt(std::uint64_t where, __m512i x, char c) {
+    return _mm512_mask_cmpeq_epi8_mask(where, x, _mm512_set1_epi8(c));
+}
+
+// Blocks of 64 bytes from in[i], a fixed step, while every "=" begins an escape of two hex digits
+// (either case) or the soft break "=" CR LF, or with Body (the mail rules) also "=" LF, and no
+// blank or tab of Body stands before a line end. The bytes of an escape or break that runs past
+// a block are carried to the next as mask bits. Each block reads two bytes past its end. Returns
+// where it stopped (after the bytes carried into the block it could not take); moves out on.
+template <bool Body>
 VORN_TARGET(VORN_AVX512)
-std::size_t DecodeQPBlock512(const unsigned char* in, char* out, std::size_t& written) {
-    const __m512i x = _mm512_loadu_si512(in);
-    const __mmask64 equals = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('='));
-    if (equals == 0) {
-        _mm512_storeu_si512(out, x);
-        written = 64;
-        return 64;
+std::size_t DecodeQPBlocks512(const unsigned char* in, std::size_t n, std::size_t i, char*& out) {
+    const __m512i canon = _mm512_load_si512(kHexLanes.Canon);
+    const __m512i high = _mm512_load_si512(kHexLanes.High);
+    const __m512i low = _mm512_load_si512(kHexLanes.Low);
+    std::uint64_t carry = 0; // bytes 0 and 1 that an escape or break before the block holds
+    char* o = out;
+    for (; i + 66 <= n; i += 64) {
+        const __m512i x = _mm512_loadu_si512(in + i);
+        const std::uint64_t equals = Is(x, '=');
+        const __m512i f = _mm512_loadu_si512(in + i + 1);
+        if constexpr (Body) {
+            // A blank before a line end, found among a few more: a byte with no bit outside 0x29
+            // (blank, tab, NUL, 01, 08, "!", "(", ")") before one from 00 to CR; then exactly.
+            const std::uint64_t maybe =
+                _mm512_mask_testn_epi8_mask(_mm512_cmple_epu8_mask(f, _mm512_set1_epi8('\r')), x,
+                                            _mm512_set1_epi8(static_cast<char>(~0x29)));
+            if (maybe != 0) {
+                const std::uint64_t lineEndNext = IsAt(maybe, f, '\r') | IsAt(maybe, f, '\n');
+                if ((IsAt(lineEndNext, x, ' ') | IsAt(lineEndNext, x, '\t')) != 0)
+                    break;
+            }
+        }
+        if ((equals | carry) == 0) {
+            _mm512_storeu_si512(o, x);
+            o += 64;
+            continue;
+        }
+        const __m512i g = _mm512_loadu_si512(in + i + 2);
+        const std::uint64_t escapes = _mm512_mask_cmpeq_epi8_mask(equals, Lookup(canon, f), f) &
+                                      _mm512_mask_cmpeq_epi8_mask(equals, Lookup(canon, g), g);
+        const std::uint64_t softCRLF = IsAt(equals, f, '\r') & IsAt(equals, g, '\n');
+        // "=" LF, soft in mail, is seldom there: looked for only when something is left.
+        const std::uint64_t rest = equals & ~(escapes | softCRLF);
+        std::uint64_t softLF = 0;
+        if (rest != 0) {
+            if (Body)
+                softLF = IsAt(rest, f, '\n');
+            if ((rest & ~softLF) != 0)
+                break;
+        }
+        const __m512i decoded = _mm512_or_si512(Lookup(high, f), Lookup(low, g));
+        const __m512i bytes = _mm512_mask_mov_epi8(x, escapes, decoded);
+        const std::uint64_t three = escapes | softCRLF;
+        const std::uint64_t keep =
+            ~(softCRLF | softLF | (three | softLF) << 1 | three << 2 | carry);
+        _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep, bytes));
+        o += __builtin_popcountll(keep);
+        carry = (three | softLF) >> 63 | three >> 62;
     }
-    const __m512i firstBytes = _mm512_loadu_si512(in + 1);
-    const __m512i secondBytes = _mm512_loadu_si512(in + 2);
-    __mmask64 firstIsHex;
-    __mmask64 secondIsHex;
-    const __m512i first = HexValues512(firstBytes, firstIsHex);
-    const __m512i second = HexValues512(secondBytes, secondIsHex);
-    const __mmask64 softBreak = equals &
-                                _mm512_cmpeq_epi8_mask(firstBytes, _mm512_set1_epi8('\r')) &
-                                _mm512_cmpeq_epi8_mask(secondBytes, _mm512_set1_epi8('\n'));
-    const __mmask64 understood = (firstIsHex & secondIsHex) | softBreak;
-    if ((equals & ~understood) != 0)
-        return 0;
-    // Masked before the shift, so that no lane spills into the next.
-    const __m512i nibble = _mm512_set1_epi8(0x0F);
-    const __m512i decoded = _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(first, nibble), 4),
-                                            _mm512_and_si512(second, nibble));
-    const __m512i bytes = _mm512_mask_mov_epi8(x, equals, decoded);
-    const std::uint64_t escapes = equals;
-    const std::uint64_t keep = ~(escapes << 1 | escapes << 2 | softBreak);
-    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, bytes));
-    written = static_cast<std::size_t>(__builtin_popcountll(keep));
-    // The digits of an escape at byte 62 or 63 lie beyond the block.
-    return 64 + static_cast<std::size_t>((escapes >> 63) * 2 | ((escapes >> 62) & 1));
+    out = o;
+    return i + (carry & 1) + (carry >> 1 & 1);
 }
 
 #endif
@@ -275,8 +325,16 @@ std::size_t DecodeQuotedPrintableInto(std::string_view text, char* out, bool who
                 step();
         }
     };
-    if (ActiveFastPath() == TFastPath::AVX512)
-        blocks(64, DecodeQPBlock512);
+    if (ActiveFastPath() == TFastPath::AVX512) {
+        while (!unfinished) {
+            i = DecodeQPBlocks512<false>(in, n, i, out);
+            if (i + 66 > n)
+                break;
+            // A block the loop left, through the steps.
+            for (const std::size_t end = i + 64; i < end && i < n && !unfinished;)
+                step();
+        }
+    }
     blocks(16, DecodeQPBlock);
 #endif
     while (i < n && !unfinished)
@@ -370,19 +428,20 @@ bool IsBodyBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// Decodes text from its start; with final false it stops before the first escape, soft break or
-// run of blanks whose meaning the bytes after the text decide. Returns the bytes used.
-std::size_t DecodeQPBody(std::string_view t, std::string& out, bool final, std::size_t& malformed) {
+// Decodes t from at into out, up to stopAt (what begins before it is taken whole); with final
+// false it stops before the first escape, soft break or run of blanks whose meaning the bytes
+// after t decide. Returns where it stopped; moves out on.
+std::size_t DecodeQPBodyScalar(std::string_view t, std::size_t at, std::size_t stopAt, char*& out,
+                               bool final, std::size_t& malformed) {
     const std::size_t n = t.size();
-    std::size_t i = 0;
-    while (i < n) {
+    const auto hex = [&](std::size_t k) { return kHexDigits[static_cast<unsigned char>(t[k])]; };
+    char* o = out;
+    std::size_t i = at;
+    while (i < n && i < stopAt) {
         const char c = t[i];
         if (c == '=') {
-            if (i + 2 < n && kHexDigits[static_cast<unsigned char>(t[i + 1])] < 16 &&
-                kHexDigits[static_cast<unsigned char>(t[i + 2])] < 16) {
-                out.push_back(
-                    static_cast<char>(kHexDigits[static_cast<unsigned char>(t[i + 1])] << 4 |
-                                      kHexDigits[static_cast<unsigned char>(t[i + 2])]));
+            if (i + 2 < n && (hex(i + 1) | hex(i + 2)) < 16) {
+                *o++ = static_cast<char>(hex(i + 1) << 4 | hex(i + 2));
                 i += 3;
                 continue;
             }
@@ -391,8 +450,9 @@ std::size_t DecodeQPBody(std::string_view t, std::string& out, bool final, std::
                 ++j;
             if (j == n) {
                 if (!final)
-                    return i;
-                return n; // a soft break at the end of the body
+                    break;
+                i = n; // a soft break at the end of the body
+                break;
             }
             if (t[j] == '\n') {
                 i = j + 1;
@@ -400,17 +460,16 @@ std::size_t DecodeQPBody(std::string_view t, std::string& out, bool final, std::
             }
             if (t[j] == '\r') {
                 if (j + 1 == n && !final)
-                    return i;
+                    break;
                 if (j + 1 < n && t[j + 1] == '\n') {
                     i = j + 2;
                     continue;
                 }
             }
             // "=" and one digit, which a second may still complete.
-            if (j == i + 1 && i + 2 == n && !final &&
-                kHexDigits[static_cast<unsigned char>(t[i + 1])] < 16)
-                return i;
-            out.push_back('=');
+            if (j == i + 1 && i + 2 == n && !final && hex(i + 1) < 16)
+                break;
+            *o++ = '=';
             ++malformed;
             ++i;
             continue;
@@ -421,34 +480,84 @@ std::size_t DecodeQPBody(std::string_view t, std::string& out, bool final, std::
                 ++j;
             if (j == n) {
                 if (!final)
-                    return i;
-                return n; // blanks at the end of the last line
+                    break;
+                i = n; // blanks at the end of the last line
+                break;
             }
             if (t[j] == '\n' || (t[j] == '\r' && j + 1 < n && t[j + 1] == '\n')) {
                 i = j;
                 continue;
             }
             if (t[j] == '\r' && j + 1 == n && !final)
-                return i;
-            out.append(t.substr(i, j - i));
+                break;
+            std::memcpy(o, t.data() + i, j - i);
+            o += j - i;
             i = j;
             continue;
         }
-        out.push_back(c);
+        *o++ = c;
         ++i;
     }
-    return n;
+    out = o;
+    return i;
+}
+
+// The whole of t from its start, or up to what the bytes after it decide (final false): 64-byte
+// blocks where the processor has them, a block they leave through the rules byte by byte.
+std::size_t DecodeQPBody(std::string_view t, char*& out, bool final, std::size_t& malformed) {
+    const std::size_t n = t.size();
+    std::size_t i = 0;
+#if VORN_HAVE_X86_PATHS
+    if (ActiveFastPath() == TFastPath::AVX512) {
+        const auto* in = reinterpret_cast<const unsigned char*>(t.data());
+        while (true) {
+            i = DecodeQPBlocks512<true>(in, n, i, out);
+            if (i + 66 > n)
+                break;
+            const std::size_t end = i + 64;
+            i = DecodeQPBodyScalar(t, i, end, out, final, malformed);
+            if (i < end)
+                return i; // what follows t decides
+        }
+    }
+#endif
+    return DecodeQPBodyScalar(t, i, n, out, final, malformed);
+}
+
+// Decodes t into what out holds; returns the bytes of t used.
+std::size_t AppendQPBody(std::string_view t, std::string& out, bool final, std::size_t& malformed) {
+    std::size_t used = 0;
+    AppendText(out, t.size(), [&](char* o) {
+        used = DecodeQPBody(t, o, final, malformed);
+        return o;
+    });
+    return used;
 }
 
 } // namespace
 
 void TQuotedPrintableBodyDecoder::Feed(std::string_view piece, std::string& out) {
-    held_.append(piece);
-    held_.erase(0, DecodeQPBody(held_, out, false, malformed_));
+    // What was carried, completed from the piece a little at a time, so that the piece itself is
+    // not copied.
+    while (!held_.empty() && !piece.empty()) {
+        const std::size_t take = std::min<std::size_t>(piece.size(), 64);
+        held_.append(piece.substr(0, take));
+        const std::size_t left = held_.size() - AppendQPBody(held_, out, false, malformed_);
+        if (left <= take) {
+            piece.remove_prefix(take - left);
+            held_.clear();
+        } else {
+            held_.erase(0, held_.size() - left);
+            piece.remove_prefix(take);
+        }
+    }
+    if (piece.empty())
+        return;
+    held_.assign(piece.substr(AppendQPBody(piece, out, false, malformed_)));
 }
 
 std::size_t TQuotedPrintableBodyDecoder::Finish(std::string& out) {
-    DecodeQPBody(held_, out, true, malformed_);
+    AppendQPBody(held_, out, true, malformed_);
     const std::size_t malformed = malformed_;
     *this = TQuotedPrintableBodyDecoder();
     return malformed;
@@ -456,9 +565,8 @@ std::size_t TQuotedPrintableBodyDecoder::Finish(std::string& out) {
 
 std::size_t DecodeQuotedPrintableBody(std::string_view in, std::string& out) {
     out.clear();
-    out.reserve(in.size());
     std::size_t malformed = 0;
-    DecodeQPBody(in, out, true, malformed);
+    AppendQPBody(in, out, true, malformed);
     return malformed;
 }
 

@@ -574,7 +574,7 @@ namespace {
 
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 
-bool StandsForItself(unsigned char c) {
+constexpr bool StandsForItself(unsigned char c) {
     return c >= 33 && c <= 126 && c != '=';
 }
 
@@ -605,33 +605,248 @@ void TQuotedPrintableBodyEncoder::PutHeldBlank(bool endsLine, std::string& out) 
     heldBlank_ = 0;
 }
 
-void TQuotedPrintableBodyEncoder::Feed(std::string_view data, std::string& out) {
-    for (const char ch : data) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (heldCR_) {
-            heldCR_ = false;
-            if (c == '\n') {
-                PutHeldBlank(true, out);
-                out.append(LineEndBytes(lineEnd_));
-                column_ = 0;
+namespace {
+
+// What each byte is written as, one or three characters (Width 0: a blank, tab, CR or LF, whose
+// form the bytes after it decide).
+struct TQPToken {
+    char Bytes[4];
+    std::uint8_t Width;
+};
+
+constexpr std::array<TQPToken, 256> MakeQPTokens() {
+    std::array<TQPToken, 256> tokens{};
+    for (std::size_t c = 0; c < tokens.size(); ++c) {
+        TQPToken& t = tokens[c];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            t.Width = 0;
+        } else if (StandsForItself(static_cast<unsigned char>(c))) {
+            t.Bytes[0] = static_cast<char>(c);
+            t.Width = 1;
+        } else {
+            t.Bytes[0] = '=';
+            t.Bytes[1] = kUpperHex[c >> 4];
+            t.Bytes[2] = kUpperHex[c & 15];
+            t.Width = 3;
+        }
+    }
+    return tokens;
+}
+constexpr std::array<TQPToken, 256> kQPTokens = MakeQPTokens();
+
+char* PutQPLineEnd(char* o, TLineEnd lineEnd) {
+    if (lineEnd == TLineEnd::CRLF)
+        *o++ = '\r';
+    *o++ = '\n';
+    return o;
+}
+
+// The encoder's rules on in[i] up to limit with nothing held, the two bytes after limit readable
+// (a blank and a CR look ahead); writes four bytes for each token, so out needs 3 bytes of room
+// more than it keeps. Moves i and column on; returns the end of what it wrote.
+char* EncodeQPRun(const unsigned char* in, std::size_t& i, std::size_t limit, char* o,
+                  std::size_t& column, TLineEnd lineEnd) {
+    constexpr std::size_t kRoom = kQuotedPrintableLineLength - 1; // the "=" of a break needs one
+    std::size_t at = i;
+    std::size_t col = column;
+    while (at < limit) {
+        const unsigned char c = in[at];
+        const TQPToken& token = kQPTokens[c];
+        std::size_t width = token.Width;
+        const char* bytes = token.Bytes;
+        char escapedBlank[4] = {'=', '2', '0', 0};
+        if (width == 0) {
+            if (c == '\n' || (c == '\r' && in[at + 1] == '\n')) {
+                o = PutQPLineEnd(o, lineEnd);
+                col = 0;
+                at += c == '\r' ? 2 : 1;
                 continue;
             }
-            PutHeldBlank(false, out);
-            Put('\r', true, out);
+            if (c == '\r') {
+                static constexpr char kCR[4] = {'=', '0', 'D', 0};
+                bytes = kCR;
+                width = 3;
+            } else {
+                const unsigned char next = in[at + 1];
+                const bool endsLine = next == '\n' || (next == '\r' && in[at + 2] == '\n');
+                if (endsLine) {
+                    escapedBlank[1] = kUpperHex[c >> 4];
+                    escapedBlank[2] = kUpperHex[c & 15];
+                    bytes = escapedBlank;
+                    width = 3;
+                } else {
+                    escapedBlank[0] = static_cast<char>(c);
+                    bytes = escapedBlank;
+                    width = 1;
+                }
+            }
         }
-        if (c == '\r') {
-            heldCR_ = true;
-        } else if (c == '\n') {
+        if (col + width > kRoom) {
+            *o++ = '=';
+            o = PutQPLineEnd(o, lineEnd);
+            col = 0;
+        }
+        std::memcpy(o, bytes, 4);
+        o += width;
+        col += width;
+        ++at;
+    }
+    i = at;
+    column = col;
+    return o;
+}
+
+#if VORN_HAVE_X86_PATHS
+
+// For the 64-byte encoder: output slot s of 63 holds a character of input byte s / 3, the first of
+// its three (the byte itself, or "=") at s % 3 == 0, the hex digits at 1 and 2.
+struct alignas(64) TQPSlots {
+    std::uint8_t FirstAndHigh[64]; // from the first characters (0 on) or the high digits (64 on)
+    std::uint8_t Low[64];
+    std::uint8_t Byte[64]; // s / 3
+    std::uint8_t Hex[64];  // the hex digit of the low four bits of the index
+};
+
+constexpr TQPSlots MakeQPSlots() {
+    TQPSlots t{};
+    for (std::size_t s = 0; s < 64; ++s) {
+        const std::size_t j = std::min<std::size_t>(s / 3, 20);
+        t.FirstAndHigh[s] = static_cast<std::uint8_t>(s % 3 == 0 ? j : 64 + j);
+        t.Low[s] = static_cast<std::uint8_t>(j);
+        t.Byte[s] = static_cast<std::uint8_t>(j);
+        t.Hex[s] = static_cast<std::uint8_t>(kUpperHex[s & 15]);
+    }
+    return t;
+}
+constexpr TQPSlots kQPSlots = MakeQPSlots();
+
+constexpr std::uint64_t SlotsAt(std::size_t rest) {
+    std::uint64_t bits = 0;
+    for (std::size_t s = rest; s < 63; s += 3)
+        bits |= std::uint64_t{1} << s;
+    return bits;
+}
+
+// Up to 21 bytes a step: each byte's characters laid out in three slots (vpermb from the byte or
+// "=" and its two hex digits), the slots a plain byte leaves empty dropped by vpcompressb. A step
+// ends before a line end (CR, LF) and before a blank that may end a line, which the rules byte by
+// byte take, and where the line is full, which gets a soft break. Runs up to limit as
+// EncodeQPRun does; out needs 64 bytes of room more than it keeps.
+VORN_TARGET(VORN_AVX512)
+char* EncodeQPSteps512(const unsigned char* in, std::size_t& i, std::size_t limit, char* o,
+                       std::size_t& column, TLineEnd lineEnd) {
+    constexpr std::size_t kRoom = kQuotedPrintableLineLength - 1;
+    constexpr std::uint64_t kLanes = (std::uint64_t{1} << 21) - 1;
+    constexpr std::uint64_t kFirstSlots = SlotsAt(0);
+    const __m512i firstAndHigh = _mm512_load_si512(kQPSlots.FirstAndHigh);
+    const __m512i lowSlots = _mm512_load_si512(kQPSlots.Low);
+    const __m512i byteOfSlot = _mm512_load_si512(kQPSlots.Byte);
+    const __m512i hex = _mm512_load_si512(kQPSlots.Hex);
+    const __mmask64 digitSlots = _cvtu64_mask64(SlotsAt(2));
+    std::size_t at = i;
+    std::size_t col = column;
+    while (at + 21 <= limit) {
+        const __m512i x = _mm512_maskz_loadu_epi8(_cvtu64_mask64(kLanes), in + at);
+        // 33 to 126 but "=", blank and tab stand for themselves; CR and LF end the step.
+        const std::uint64_t printable =
+            _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8(33)), _mm512_set1_epi8(93)) &
+            ~Is(x, '=');
+        const std::uint64_t blank = Is(x, ' ') | Is(x, '\t');
+        const std::uint64_t lineEnds = (Is(x, '\r') | Is(x, '\n')) & kLanes;
+        std::size_t take = lineEnds != 0 ? static_cast<std::size_t>(__builtin_ctzll(lineEnds)) : 21;
+        if (take > 0 && (blank >> (take - 1) & 1) != 0)
+            --take;
+        const std::uint64_t escaped = ~(printable | blank) & kLanes;
+        if (take > 0) {
+            const __m512i first = _mm512_mask_mov_epi8(x, escaped, _mm512_set1_epi8('='));
+            const __m512i high = Lookup(hex, _mm512_srli_epi16(x, 4));
+            const __m512i chars =
+                _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(first, firstAndHigh, high),
+                                             digitSlots, lowSlots, Lookup(hex, x));
+            const std::uint64_t escapedSlots = _mm512_movepi8_mask(
+                Lookup(_mm512_maskz_mov_epi8(escaped, _mm512_set1_epi8(-1)), byteOfSlot));
+            const std::uint64_t takenSlots = (std::uint64_t{1} << (3 * take)) - 1;
+            std::uint64_t kept = (kFirstSlots | escapedSlots) & takenSlots;
+            const std::size_t width = static_cast<std::size_t>(__builtin_popcountll(kept));
+            bool full = false;
+            if (col + width > kRoom) {
+                // The byte whose character would be the first past the line's room, and those
+                // before it.
+                alignas(64) std::uint8_t bytes[64];
+                _mm512_store_si512(bytes, _mm512_maskz_compress_epi8(kept, byteOfSlot));
+                take = bytes[kRoom - col];
+                kept &= (std::uint64_t{1} << (3 * take)) - 1;
+                full = true;
+            }
+            _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(kept, chars));
+            const std::size_t written = static_cast<std::size_t>(__builtin_popcountll(kept));
+            o += written;
+            col += written;
+            at += take;
+            if (full) {
+                *o++ = '=';
+                o = PutQPLineEnd(o, lineEnd);
+                col = 0;
+                continue;
+            }
+        }
+        if (take < 21)
+            o = EncodeQPRun(in, at, at + 1, o, col, lineEnd); // the line end or blank
+    }
+    i = at;
+    column = col;
+    return EncodeQPRun(in, i, limit, o, column, lineEnd);
+}
+
+#endif
+
+} // namespace
+
+void TQuotedPrintableBodyEncoder::Feed(std::string_view data, std::string& out) {
+    const auto* in = reinterpret_cast<const unsigned char*>(data.data());
+    const std::size_t n = data.size();
+    std::size_t i = 0;
+    while (i < n && (heldBlank_ != 0 || heldCR_))
+        FeedOne(in[i++], out);
+    if (n - i > 2) {
+        // Three characters a byte at most, a soft break for every 25, and the 64 bytes of room.
+        const std::size_t most = 3 * (n - i) + 3 * ((n - i) / 25 + 1) + 64;
+        AppendText(out, most, [&](char* o) {
+#if VORN_HAVE_X86_PATHS
+            if (ActiveFastPath() == TFastPath::AVX512)
+                return EncodeQPSteps512(in, i, n - 2, o, column_, lineEnd_);
+#endif
+            return EncodeQPRun(in, i, n - 2, o, column_, lineEnd_);
+        });
+    }
+    for (; i < n; ++i)
+        FeedOne(in[i], out);
+}
+
+void TQuotedPrintableBodyEncoder::FeedOne(unsigned char c, std::string& out) {
+    if (heldCR_) {
+        heldCR_ = false;
+        if (c == '\n') {
             PutHeldBlank(true, out);
             out.append(LineEndBytes(lineEnd_));
             column_ = 0;
-        } else if (IsBodyBlank(ch)) {
-            PutHeldBlank(false, out);
-            heldBlank_ = ch;
-        } else {
-            PutHeldBlank(false, out);
-            Put(c, !StandsForItself(c), out);
+            return;
         }
+        PutHeldBlank(false, out);
+        Put('\r', true, out);
+    }
+    if (c == '\r') {
+        heldCR_ = true;
+    } else if (c == '\n') {
+        PutHeldBlank(true, out);
+        out.append(LineEndBytes(lineEnd_));
+        column_ = 0;
+    } else if (IsBodyBlank(static_cast<char>(c))) {
+        PutHeldBlank(false, out);
+        heldBlank_ = static_cast<char>(c);
+    } else {
+        PutHeldBlank(false, out);
+        Put(c, !StandsForItself(c), out);
     }
 }
 

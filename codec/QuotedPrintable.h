@@ -81,6 +81,7 @@ public:
     void Finish(std::string& out);
 
 private:
+    void FeedOne(unsigned char c, std::string& out);
     void Put(unsigned char c, bool escaped, std::string& out);
     void PutHeldBlank(bool endsLine, std::string& out);
 

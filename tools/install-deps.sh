@@ -3,14 +3,14 @@
 # As root it runs apt-get; otherwise it prints the command and stops.
 set -euo pipefail
 
-# libssl-dev: the benchmarks compare the Base64 decoder with OpenSSL's; enca: vorn analyze on a
-# folder is timed beside it.
+# libssl-dev, libgmime-3.0-dev, pkg-config: the benchmarks compare the codec with OpenSSL and
+# GMime; enca: vorn analyze on a folder is timed beside it.
 # nsis, zip, dpkg-dev (dpkg-shlibdeps): make dist; unzip, lintian: its checks.
 # acl, attr: the in-place tests give files ACLs and extended attributes (setfacl, setfattr).
 # liblockfile-bin: dotlockfile, through which vorn -i locks a mailbox in a spool only group mail
 # may write (and its test does).
 packages=(cmake g++ make clang clang-format libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
-  libssl-dev g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
+  libssl-dev libgmime-3.0-dev pkg-config g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32:i386 xvfb xauth locales fortunes-ru hunspell-ru python3 fonts-wine fonts-liberation
   libcli11-dev time nsis zip unzip dpkg-dev lintian acl attr liblockfile-bin enca)
 

@@ -14,15 +14,25 @@
 #   (tools/bench-analyze-folder.sh, reported);
 # - every vorn subcommand on an input doubled four times, the time per size and the ratio per
 #   doubling (tools/bench-scaling.sh: fails on anything worse than linear).
+# - the codec beside simdutf (UTF-8 and Base64), GMime (quoted-printable), OpenSSL, iconv and
+#   memcpy, each on every vectorised path, as ratios from interleaved rounds with the lowest and
+#   highest (peers_bench). simdutf is found beside the project (../shared/peers/simdutf-9.1.0) or
+#   where VORN_SIMDUTF_DIR points; without it those rows are skipped, but a VORN_SIMDUTF_DIR that
+#   does not hold it fails the run.
 # The script also fails when AnalyzeText takes more than twice the pair-sum loop; the other targets
 # depend on the machine and are reported, not enforced.
+# VORN_BENCH_ROUNDS: peers_bench's rounds (default 15).
 # VORN_BENCH_DIR picks another build directory; VORN_BENCH_REPETITIONS the repetitions (medians).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 dir=${VORN_BENCH_DIR:-build/bench}
 reps=${VORN_BENCH_REPETITIONS:-3}
 bench=$dir/tests/bench
-for b in textops_bench analysis_bench mime_bench corrector_bench; do
+if [ -n "${VORN_SIMDUTF_DIR+set}" ] && [ ! -f "$VORN_SIMDUTF_DIR/simdutf.cpp" ]; then
+  echo "VORN_SIMDUTF_DIR=$VORN_SIMDUTF_DIR holds no simdutf.cpp" >&2
+  exit 1
+fi
+for b in textops_bench analysis_bench mime_bench corrector_bench peers_bench; do
   [ -x "$bench/$b" ] || { echo "missing $bench/$b: build the bench preset first" >&2; exit 1; }
 done
 
@@ -209,6 +219,11 @@ if analyze / loop > 2:
 if failed:
     sys.exit(", ".join(failed) + ": the cost per byte grows with the message size")
 PY
+
+echo
+echo "The codec beside simdutf, GMime, OpenSSL, iconv and memcpy:"
+echo
+"$bench/peers_bench" "${VORN_BENCH_ROUNDS:-15}"
 
 tools/bench-vorn.sh "$dir/vorn"
 tools/bench-startup.sh "$dir/vorn"

@@ -197,7 +197,7 @@ std::size_t DecodeQPBlocks512(const unsigned char* in, std::size_t n, std::size_
         carry = (three | softLF) >> 63 | three >> 62;
     }
     out = o;
-    return i + (carry & 1) + (carry >> 1 & 1);
+    return i + static_cast<std::size_t>((carry & 1) + (carry >> 1 & 1));
 }
 
 #endif

@@ -3,7 +3,9 @@
 #include <bit>
 #include <cstring>
 
+#include "codec/FastPath.h"
 #include "codec/TextBuffer.h"
+#include "codec/VectorTarget.h"
 #include "platform/CursorUtils.h"
 
 namespace vorn {
@@ -113,6 +115,147 @@ void TranslitInto(const unsigned char* in, std::size_t n, char* out) {
     }
 }
 
+#if VORN_HAVE_X86_PATHS
+
+// For the vectors: the Latin form of each byte from 80 up, as four characters and a length (1 for
+// a byte that stays), built from the map at compile time; looked up by vpermi2b with the byte's
+// low seven bits.
+struct alignas(64) TLatinLanes {
+    std::uint8_t Char[kLongestLatin][128];
+    std::uint8_t Length[128];
+};
+
+constexpr TLatinLanes MakeLatinLanes() {
+    TLatinLanes t{};
+    for (std::size_t b = 0; b < 128; ++b) {
+        t.Char[0][b] = static_cast<std::uint8_t>(0x80 + b);
+        t.Length[b] = 1;
+    }
+    for (const TMapEntry& entry : TranslitMap) {
+        const std::size_t b = entry.Letter - 0x80u;
+        t.Length[b] = static_cast<std::uint8_t>(entry.Latin.size());
+        for (std::size_t k = 0; k < entry.Latin.size(); ++k)
+            t.Char[k][b] = static_cast<std::uint8_t>(entry.Latin[k]);
+    }
+    return t;
+}
+constexpr TLatinLanes kLatinLanes = MakeLatinLanes();
+
+#define VORN_AVX512_TRANSLIT "avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt"
+
+VORN_TARGET_INLINE(VORN_AVX512_TRANSLIT)
+__m512i LookUp128(const std::uint8_t* table, __m512i x) {
+    return _mm512_permutex2var_epi8(_mm512_load_si512(table), x, _mm512_load_si512(table + 64));
+}
+
+// The length of the transliteration: the text's length and, for every byte from 80 up, its Latin
+// form's length less one, summed by vpsadbw.
+VORN_TARGET(VORN_AVX512_TRANSLIT)
+std::size_t TranslitLength512(const unsigned char* in, std::size_t n, std::size_t& i) {
+    const __m512i one = _mm512_set1_epi8(1);
+    const __m512i lengthLow = _mm512_load_si512(kLatinLanes.Length);
+    const __m512i lengthHigh = _mm512_load_si512(kLatinLanes.Length + 64);
+    __m512i sum = _mm512_setzero_si512();
+    for (; i + 64 <= n; i += 64) {
+        const __m512i x = _mm512_loadu_si512(in + i);
+        const __mmask64 high = _mm512_movepi8_mask(x);
+        const __m512i extra =
+            _mm512_maskz_sub_epi8(high, _mm512_permutex2var_epi8(lengthLow, x, lengthHigh), one);
+        sum = _mm512_add_epi64(sum, _mm512_sad_epu8(extra, _mm512_setzero_si512()));
+    }
+    // (summed by hand: GCC 12 takes the reduction's undefined halves for uninitialised values)
+    alignas(64) std::uint64_t sums[8];
+    _mm512_store_si512(sums, sum);
+    std::uint64_t total = 0;
+    for (const std::uint64_t part : sums)
+        total += part;
+    return i + static_cast<std::size_t>(total);
+}
+
+// v's bytes at the lanes index names (maskz: GCC 12 takes the unmasked form's undefined source for
+// an uninitialised value).
+VORN_TARGET_INLINE(VORN_AVX512_TRANSLIT) __m512i Spread(const std::uint8_t* index, __m512i v) {
+    return _mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, _mm512_load_si512(index), v);
+}
+
+// Sixty-four bytes at a time into out (which has 64 bytes of room past the result): a block that
+// keeps each byte's length is looked up whole; otherwise each half is spread to two slots a byte
+// (vpermb), the slots filled with the forms' characters and the unused ones dropped by
+// vpcompressb; a half with Щ or щ (four characters) goes by quarters of four slots a byte.
+// Returns where it stopped.
+VORN_TARGET(VORN_AVX512_TRANSLIT)
+std::size_t TranslitInto512(const unsigned char* in, std::size_t n, char*& out) {
+    alignas(64) static constexpr auto kSlots = [] {
+        struct {
+            std::uint8_t Halves[2][64];   // slot s of half h holds byte 32 h + s / 2
+            std::uint8_t Quarters[4][64]; // slot s of quarter q holds byte 16 q + s / 4
+            std::uint8_t PlaceOfTwo[64];  // s % 2
+            std::uint8_t PlaceOfFour[64]; // s % 4
+        } t{};
+        for (std::size_t s = 0; s < 64; ++s) {
+            for (std::size_t h = 0; h < 2; ++h)
+                t.Halves[h][s] = static_cast<std::uint8_t>(32 * h + s / 2);
+            for (std::size_t q = 0; q < 4; ++q)
+                t.Quarters[q][s] = static_cast<std::uint8_t>(16 * q + s / 4);
+            t.PlaceOfTwo[s] = static_cast<std::uint8_t>(s % 2);
+            t.PlaceOfFour[s] = static_cast<std::uint8_t>(s % 4);
+        }
+        return t;
+    }();
+    const __m512i one = _mm512_set1_epi8(1);
+    const __m512i two = _mm512_set1_epi8(2);
+    const __m512i placeOfTwo = _mm512_load_si512(kSlots.PlaceOfTwo);
+    const __m512i placeOfFour = _mm512_load_si512(kSlots.PlaceOfFour);
+    const __mmask64 seconds = _mm512_cmpeq_epi8_mask(placeOfTwo, one);
+    const __mmask64 places[4] = {0, _mm512_cmpeq_epi8_mask(placeOfFour, one),
+                                 _mm512_cmpeq_epi8_mask(placeOfFour, two),
+                                 _mm512_cmpeq_epi8_mask(placeOfFour, _mm512_set1_epi8(3))};
+    char* o = out;
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i x = _mm512_loadu_si512(in + i);
+        const __mmask64 high = _mm512_movepi8_mask(x);
+        const __m512i first = _mm512_mask_mov_epi8(x, high, LookUp128(kLatinLanes.Char[0], x));
+        const __m512i lengths = _mm512_mask_mov_epi8(one, high, LookUp128(kLatinLanes.Length, x));
+        const __mmask64 longer = _mm512_cmpgt_epu8_mask(lengths, one);
+        if (longer == 0) {
+            _mm512_storeu_si512(o, first);
+            o += 64;
+            continue;
+        }
+        const __mmask64 longest = _mm512_cmpgt_epu8_mask(lengths, two);
+        const __m512i second = LookUp128(kLatinLanes.Char[1], x);
+        for (std::size_t h = 0; h < 2; ++h) {
+            if ((static_cast<std::uint64_t>(longest) >> (32 * h) & 0xFFFFFFFF) == 0) {
+                const __m512i chars = _mm512_mask_mov_epi8(Spread(kSlots.Halves[h], first), seconds,
+                                                           Spread(kSlots.Halves[h], second));
+                const __mmask64 kept =
+                    _mm512_cmpgt_epu8_mask(Spread(kSlots.Halves[h], lengths), placeOfTwo);
+                _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(kept, chars));
+                o += __builtin_popcountll(kept);
+                continue;
+            }
+            for (std::size_t q = 2 * h; q < 2 * h + 2; ++q) {
+                const std::uint8_t* index = kSlots.Quarters[q];
+                const __m512i bytes = Spread(index, x);
+                __m512i chars =
+                    _mm512_mask_mov_epi8(Spread(index, first), places[1], Spread(index, second));
+                chars =
+                    _mm512_mask_mov_epi8(chars, places[2], LookUp128(kLatinLanes.Char[2], bytes));
+                chars =
+                    _mm512_mask_mov_epi8(chars, places[3], LookUp128(kLatinLanes.Char[3], bytes));
+                const __mmask64 kept = _mm512_cmpgt_epu8_mask(Spread(index, lengths), placeOfFour);
+                _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(kept, chars));
+                o += __builtin_popcountll(kept);
+            }
+        }
+    }
+    out = o;
+    return i;
+}
+
+#endif
+
 } // namespace
 
 std::array<std::string, 256> TranslitTable;
@@ -140,8 +283,24 @@ std::string Transliterate(std::string_view text) {
 void Transliterate(std::string_view text, std::string& out) {
     TWaitCursor wait;
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-    FillText(out, TranslitLength(in, text.size()), [&](char* data, std::size_t size) {
-        TranslitInto(in, text.size(), data);
+    const std::size_t n = text.size();
+#if VORN_HAVE_X86_PATHS
+    if (ActiveFastPath() == TFastPath::AVX512) {
+        std::size_t i = 0;
+        const std::size_t length = TranslitLength512(in, n, i);
+        const std::size_t size = length + TranslitLength(in + i, n - i);
+        // The 64-byte stores run up to 64 bytes past what they keep.
+        FillText(out, size + 64, [&](char* data, std::size_t) {
+            char* o = data;
+            const std::size_t done = TranslitInto512(in, n, o);
+            TranslitInto(in + done, n - done, o);
+            return size;
+        });
+        return;
+    }
+#endif
+    FillText(out, TranslitLength(in, n), [&](char* data, std::size_t size) {
+        TranslitInto(in, n, data);
         return size;
     });
 }

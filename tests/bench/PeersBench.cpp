@@ -137,6 +137,7 @@ std::string RussianText(std::size_t size, bool dashes) {
     return text;
 }
 
+#if defined(VORN_HAVE_SIMDUTF)
 std::string Iconv(const std::string& in, const char* to, const char* from) {
     iconv_t cd = iconv_open(to, from);
     std::string out(in.size() * 4 + 16, '\0');
@@ -158,6 +159,7 @@ std::string CutUTF8(std::string text, std::size_t size) {
     text.resize(end);
     return text;
 }
+#endif
 
 std::string Base64Lines(const std::string& data, TLineEnd lineEnd) {
     return EncodeBase64Body(data, lineEnd);

@@ -289,6 +289,8 @@ std::size_t DecodeBlocks512(const unsigned char* in, std::size_t n, std::size_t 
     const __m512i d0d1Low = _mm512_load_si512(kSequenceBytes.AfterD0D1);
     const __m512i d0d1High = _mm512_load_si512(kSequenceBytes.AfterD0D1 + 64);
     const __m512i lowSix = _mm512_set1_epi8(0x3F);
+    const __m512i cLow = _mm512_load_si512(kSequenceBytes.AfterC2D2);
+    const __m512i cHigh = _mm512_load_si512(kSequenceBytes.AfterC2D2 + 64);
     __m512i last = _mm512_setzero_si512();
     // Bits of this block that continue (cont) or end (end2, end3) a sequence begun before it.
     std::uint64_t cont = 0;
@@ -326,7 +328,8 @@ std::size_t DecodeBlocks512(const unsigned char* in, std::size_t n, std::size_t 
         const __m512i dIndex = _mm512_ternarylogic_epi32(lowSix, x, _mm512_slli_epi16(p1, 6), 0xCA);
         __m512i bytes = _mm512_mask_mov_epi8(x, ends2 & afterD,
                                              _mm512_permutex2var_epi8(d0d1Low, dIndex, d0d1High));
-        if ((ends2 & ~afterD) != 0) {
+        // Without a branch: « and » are common enough to make one mispredicted often.
+        {
             const std::uint64_t afterC = _mm512_cmpeq_epi8_mask(
                 _mm512_and_si512(p1, _mm512_set1_epi8(static_cast<char>(0xEF))),
                 _mm512_set1_epi8(static_cast<char>(0xC2)));
@@ -334,10 +337,8 @@ std::size_t DecodeBlocks512(const unsigned char* in, std::size_t n, std::size_t 
                 break;
             const __m512i cIndex =
                 _mm512_ternarylogic_epi32(lowSix, x, _mm512_slli_epi16(p1, 2), 0xCA);
-            bytes = _mm512_mask_mov_epi8(
-                bytes, ends2 & afterC,
-                _mm512_permutex2var_epi8(_mm512_load_si512(kSequenceBytes.AfterC2D2), cIndex,
-                                         _mm512_load_si512(kSequenceBytes.AfterC2D2 + 64)));
+            bytes = _mm512_mask_mov_epi8(bytes, ends2 & afterC,
+                                         _mm512_permutex2var_epi8(cLow, cIndex, cHigh));
         }
         if (ends3 != 0) {
             // The middle byte: 80, 82 only before AC (the euro), or 84.

@@ -331,7 +331,8 @@ std::size_t DecodeQuotedPrintableInto(std::string_view text, char* out, bool who
             if (i + 66 > n)
                 break;
             // A block the loop left, through the steps.
-            for (const std::size_t end = i + 64; i < end && i < n && !unfinished;)
+            const std::size_t end = i + 64;
+            while (i < end && i < n && !unfinished)
                 step();
         }
     }

@@ -272,7 +272,7 @@ VORN_TARGET_INLINE(VORN_AVX512_UTF8)
 __m512i Previous(__m512i last, __m512i x) {
     alignas(64) static constexpr auto kIndex = [] {
         std::array<std::uint8_t, 64> index{};
-        for (int k = 0; k < 64; ++k)
+        for (std::size_t k = 0; k < 64; ++k)
             index[k] = static_cast<std::uint8_t>(k < Shift ? 64 - Shift + k : 64 + k - Shift);
         return index;
     }();

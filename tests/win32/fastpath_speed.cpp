@@ -77,6 +77,9 @@ int Main() {
     const std::string utf8 = Utf8Of(win).substr(0, kSize);
     const std::string base64 = Base64Of(bench::CyrillicText(kSize / 4 * 3));
     const std::string qp = bench::QuotedPrintable(bench::CyrillicText(kSize / 2), kSize);
+    // Mail bodies: Base64 in 76-column CR LF lines, and the bytes a body encoder is given.
+    const std::string body = bench::CyrillicText(kSize / 4 * 3);
+    const std::string base64Lines = EncodeBase64Body(body);
     std::vector<char> buffer(kSize);
     std::string out;
 
@@ -114,6 +117,24 @@ int Main() {
              DecodeQuotedPrintable(in, o);
          },
          &qp},
+        {"DecodeBase64Body into", base64Lines.size(),
+         [](const std::string& in, std::vector<char>&, std::string& o) {
+             (void)DecodeBase64Body(in, o);
+         },
+         &base64Lines},
+        {"EncodeBase64Body into", body.size(),
+         [](const std::string& in, std::vector<char>&, std::string& o) { EncodeBase64Body(in, o); },
+         &body},
+        {"DecodeQuotedPrintableBody", qp.size(),
+         [](const std::string& in, std::vector<char>&, std::string& o) {
+             (void)DecodeQuotedPrintableBody(in, o);
+         },
+         &qp},
+        {"EncodeQuotedPrintableBody", koi.size(),
+         [](const std::string& in, std::vector<char>&, std::string& o) {
+             EncodeQuotedPrintableBody(in, o);
+         },
+         &koi},
         {"AnalyzeText", win.size(),
          [](const std::string& in, std::vector<char>&, std::string&) { (void)AnalyzeText(in); },
          &win},

@@ -728,71 +728,122 @@ constexpr std::uint64_t SlotsAt(std::size_t rest) {
     return bits;
 }
 
-// Up to 21 bytes a step: each byte's characters laid out in three slots (vpermb from the byte or
-// "=" and its two hex digits), the slots a plain byte leaves empty dropped by vpcompressb. A step
-// ends before a line end (CR, LF) and before a blank that may end a line, which the rules byte by
-// byte take, and where the line is full, which gets a soft break. Runs up to limit as
+// The slots of the first characters and those of the hex digits, of bytes 0 to 20.
+constexpr std::uint64_t kFirstSlots = SlotsAt(0);
+constexpr std::uint64_t kHighSlots = SlotsAt(1);
+constexpr std::uint64_t kLowSlots = SlotsAt(2);
+
+// The slots the first take bytes fill when those of escaped have three characters.
+VORN_TARGET_INLINE(VORN_AVX512 ",bmi2")
+std::uint64_t FilledSlots(std::uint64_t escaped, std::size_t take, __m512i escapedLanes,
+                          __m512i byteOfSlot) {
+#if defined(__x86_64__)
+    static_cast<void>(escapedLanes);
+    static_cast<void>(byteOfSlot);
+    const std::uint64_t slots =
+        kFirstSlots | _pdep_u64(escaped, kHighSlots) | _pdep_u64(escaped, kLowSlots);
+#else
+    // (32-bit code has no 64-bit pdep: the escaped lanes spread to their slots by vpermb)
+    static_cast<void>(escaped);
+    const std::uint64_t slots =
+        kFirstSlots | static_cast<std::uint64_t>(_mm512_movepi8_mask(_mm512_maskz_permutexvar_epi8(
+                          ~std::uint64_t{0}, byteOfSlot, escapedLanes)));
+#endif
+    return take == 21 ? slots & ((std::uint64_t{1} << 63) - 1)
+                      : slots & ((std::uint64_t{1} << (3 * take)) - 1);
+}
+
+// The first bytes of slots (the filled slots of a step) whose characters fit in room.
+VORN_TARGET_INLINE(VORN_AVX512 ",bmi2")
+std::size_t BytesThatFit(std::uint64_t slots, std::size_t room) {
+#if defined(__x86_64__)
+    // The slot of the character that would be the first past the room; its byte does not fit.
+    return static_cast<std::size_t>(__builtin_ctzll(_pdep_u64(std::uint64_t{1} << room, slots))) /
+           3;
+#else
+    std::size_t chars = 0;
+    for (std::size_t s = 0; s < 63; ++s)
+        if ((slots >> s & 1) != 0 && chars++ == room)
+            return s / 3;
+    return 21;
+#endif
+}
+
+// Windows of 64 bytes, whose classes (escaped, blank, line end) are found once, taken in steps of
+// up to 21 bytes: each byte's characters laid out in three slots (vpermb from the byte or "=" and
+// its two hex digits), the slots a plain byte leaves empty dropped by vpcompressb. A step ends
+// at a line end (CR LF or LF), whose line end it writes, and where the line is full, which gets a
+// soft break; a blank before a line end is escaped. The step's length comes from the masks
+// alone, so that the next step need not wait for the characters. Runs up to limit as
 // EncodeQPRun does; out needs 64 bytes of room more than it keeps.
-VORN_TARGET(VORN_AVX512)
+VORN_TARGET(VORN_AVX512 ",bmi2")
 char* EncodeQPSteps512(const unsigned char* in, std::size_t& i, std::size_t limit, char* o,
                        std::size_t& column, TLineEnd lineEnd) {
     constexpr std::size_t kRoom = kQuotedPrintableLineLength - 1;
-    constexpr std::uint64_t kLanes = (std::uint64_t{1} << 21) - 1;
-    constexpr std::uint64_t kFirstSlots = SlotsAt(0);
+    constexpr std::uint64_t kStep = (std::uint64_t{1} << 21) - 1;
     const __m512i firstAndHigh = _mm512_load_si512(kQPSlots.FirstAndHigh);
     const __m512i lowSlots = _mm512_load_si512(kQPSlots.Low);
     const __m512i byteOfSlot = _mm512_load_si512(kQPSlots.Byte);
     const __m512i hex = _mm512_load_si512(kQPSlots.Hex);
-    const __mmask64 digitSlots = _cvtu64_mask64(SlotsAt(2));
+    const __mmask64 digitSlots = _cvtu64_mask64(kLowSlots);
     std::size_t at = i;
     std::size_t col = column;
-    while (at + 21 <= limit) {
-        const __m512i x = _mm512_maskz_loadu_epi8(_cvtu64_mask64(kLanes), in + at);
-        // 33 to 126 but "=", blank and tab stand for themselves; CR and LF end the step.
+    while (at + 64 <= limit) {
+        const __m512i x = _mm512_loadu_si512(in + at);
+        const __m512i f = _mm512_loadu_si512(in + at + 1);
+        const __m512i g = _mm512_loadu_si512(in + at + 2);
+        // Line ends: LF, and CR before LF (a lone CR is a byte to escape). 33 to 126 but "="
+        // stand for themselves, and so do blank and tab but before a line end.
+        const std::uint64_t crlf = Is(x, '\r') & Is(f, '\n');
+        const std::uint64_t lineEnds = Is(x, '\n') | crlf;
+        const std::uint64_t lineEndsNext = Is(f, '\n') | (Is(f, '\r') & Is(g, '\n'));
         const std::uint64_t printable =
             _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8(33)), _mm512_set1_epi8(93)) &
             ~Is(x, '=');
-        const std::uint64_t blank = Is(x, ' ') | Is(x, '\t');
-        const std::uint64_t lineEnds = (Is(x, '\r') | Is(x, '\n')) & kLanes;
-        std::size_t take = lineEnds != 0 ? static_cast<std::size_t>(__builtin_ctzll(lineEnds)) : 21;
-        if (take > 0 && (blank >> (take - 1) & 1) != 0)
-            --take;
-        const std::uint64_t escaped = ~(printable | blank) & kLanes;
-        if (take > 0) {
-            const __m512i first = _mm512_mask_mov_epi8(x, escaped, _mm512_set1_epi8('='));
-            const __m512i high = Lookup(hex, _mm512_srli_epi16(x, 4));
-            const __m512i chars =
-                _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(first, firstAndHigh, high),
-                                             digitSlots, lowSlots, Lookup(hex, x));
-            const std::uint64_t escapedSlots = _mm512_movepi8_mask(
-                Lookup(_mm512_maskz_mov_epi8(escaped, _mm512_set1_epi8(-1)), byteOfSlot));
-            const std::uint64_t takenSlots = (std::uint64_t{1} << (3 * take)) - 1;
-            std::uint64_t kept = (kFirstSlots | escapedSlots) & takenSlots;
-            const std::size_t width = static_cast<std::size_t>(__builtin_popcountll(kept));
-            bool full = false;
-            if (col + width > kRoom) {
-                // The byte whose character would be the first past the line's room, and those
-                // before it.
-                alignas(64) std::uint8_t bytes[64];
-                _mm512_store_si512(bytes, _mm512_maskz_compress_epi8(kept, byteOfSlot));
-                take = bytes[kRoom - col];
-                kept &= (std::uint64_t{1} << (3 * take)) - 1;
-                full = true;
+        const std::uint64_t blanks = (Is(x, ' ') | Is(x, '\t')) & ~lineEndsNext;
+        const std::uint64_t escapes = ~(printable | blanks | lineEnds);
+        const __m512i first = _mm512_mask_mov_epi8(x, escapes, _mm512_set1_epi8('='));
+        const __m512i high = Lookup(hex, _mm512_srli_epi16(x, 4));
+        const __m512i low = Lookup(hex, x);
+        const __m512i escapedLanes = _mm512_movm_epi8(escapes);
+        std::size_t r = 0;
+        while (r + 21 <= 64) {
+            const std::uint64_t stepEnds = lineEnds >> r & kStep;
+            std::size_t take =
+                stepEnds != 0 ? static_cast<std::size_t>(__builtin_ctzll(stepEnds)) : 21;
+            std::uint64_t slots = FilledSlots(
+                escapes >> r & kStep, take,
+                Lookup(escapedLanes,
+                       _mm512_add_epi8(byteOfSlot, _mm512_set1_epi8(static_cast<char>(r)))),
+                byteOfSlot);
+            std::size_t width = static_cast<std::size_t>(__builtin_popcountll(slots));
+            const bool full = col + width > kRoom;
+            if (full) {
+                take = BytesThatFit(slots, kRoom - col);
+                slots &= (std::uint64_t{1} << (3 * take)) - 1;
+                width = static_cast<std::size_t>(__builtin_popcountll(slots));
             }
-            _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(kept, chars));
-            const std::size_t written = static_cast<std::size_t>(__builtin_popcountll(kept));
-            o += written;
-            col += written;
-            at += take;
+            if (take > 0) {
+                const __m512i shift = _mm512_set1_epi8(static_cast<char>(r));
+                const __m512i chars = _mm512_mask_permutexvar_epi8(
+                    _mm512_permutex2var_epi8(first, _mm512_add_epi8(firstAndHigh, shift), high),
+                    digitSlots, _mm512_add_epi8(lowSlots, shift), low);
+                _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(slots, chars));
+                o += width;
+                col += width;
+                r += take;
+            }
             if (full) {
                 *o++ = '=';
                 o = PutQPLineEnd(o, lineEnd);
                 col = 0;
-                continue;
+            } else if (take < 21) {
+                o = PutQPLineEnd(o, lineEnd);
+                col = 0;
+                r += (crlf >> r & 1) != 0 ? 2 : 1;
             }
         }
-        if (take < 21)
-            o = EncodeQPRun(in, at, at + 1, o, col, lineEnd); // the line end or blank
+        at += r;
     }
     i = at;
     column = col;

@@ -153,10 +153,15 @@ std::size_t DecodeQPBlocks512(const unsigned char* in, std::size_t n, std::size_
     const __m512i low = _mm512_load_si512(kHexLanes.Low);
     std::uint64_t carry = 0; // bytes 0 and 1 that an escape or break before the block holds
     char* o = out;
-    for (; i + 66 <= n; i += 64) {
+    std::size_t step = 64;
+    for (; i + 66 <= n; i += step) {
         const __m512i x = _mm512_loadu_si512(in + i);
         const std::uint64_t equals = Is(x, '=');
         const __m512i f = _mm512_loadu_si512(in + i + 1);
+        // Body: blanks at the block's end, which the bytes after them may show to end a line, are
+        // left to the next block, which then begins with them (the one step not of 64).
+        std::uint64_t held = 0;
+        step = 64;
         if constexpr (Body) {
             // A blank before a line end, found among a few more: a byte with no bit outside 0x29
             // (blank, tab, NUL, 01, 08, "!", "(", ")") before one from 00 to CR; then exactly.
@@ -168,8 +173,16 @@ std::size_t DecodeQPBlocks512(const unsigned char* in, std::size_t n, std::size_
                 if ((IsAt(lineEndNext, x, ' ') | IsAt(lineEndNext, x, '\t')) != 0)
                     break;
             }
+            if (in[i + 63] == ' ' || in[i + 63] == '\t') {
+                const std::uint64_t others = ~(Is(x, ' ') | Is(x, '\t'));
+                if (others == 0)
+                    break; // a block of blanks only
+                const auto run = static_cast<std::size_t>(__builtin_clzll(others));
+                held = ~std::uint64_t{0} << (64 - run);
+                step = 64 - run;
+            }
         }
-        if ((equals | carry) == 0) {
+        if ((equals | carry | held) == 0) {
             _mm512_storeu_si512(o, x);
             o += 64;
             continue;
@@ -190,11 +203,12 @@ std::size_t DecodeQPBlocks512(const unsigned char* in, std::size_t n, std::size_
         const __m512i decoded = _mm512_or_si512(Lookup(high, f), Lookup(low, g));
         const __m512i bytes = _mm512_mask_mov_epi8(x, escapes, decoded);
         const std::uint64_t three = escapes | softCRLF;
+        // (an escape or break cannot reach into held blanks: its bytes are no blanks)
         const std::uint64_t keep =
-            ~(softCRLF | softLF | (three | softLF) << 1 | three << 2 | carry);
+            ~(softCRLF | softLF | (three | softLF) << 1 | three << 2 | carry | held);
         _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep, bytes));
         o += __builtin_popcountll(keep);
-        carry = (three | softLF) >> 63 | three >> 62;
+        carry = held != 0 ? 0 : (three | softLF) >> 63 | three >> 62;
     }
     out = o;
     return i + static_cast<std::size_t>((carry & 1) + (carry >> 1 & 1));

@@ -244,6 +244,24 @@ TEST_P(DecoderPaths, QuotedPrintableBodiesMatchTheScalarPath) {
     }
 }
 
+// Blanks that run past the end of a 64-byte block: whether they end a line (and go) is told by
+// what follows them, in the next block or after the text (a fuzzer found them kept).
+TEST_P(DecoderPaths, BlanksRunningPastABlockAreJudgedByWhatFollows) {
+    std::mt19937 random(81);
+    for (const char* after : {"", "\r\n", "\n", "x", "=41", "\t\r\nend"}) {
+        for (std::size_t text = 40; text < 72; ++text) {
+            for (std::size_t blanks = 1; blanks < 80; blanks += 1 + blanks / 8) {
+                std::string body(text, 'a');
+                for (std::size_t k = 0; k < blanks; ++k)
+                    body += k % 3 == 1 ? '\t' : ' ';
+                body += after;
+                body += std::string(70, 'b').substr(0, std::string_view(after).empty() ? 0 : 70);
+                ExpectBodiesMatch<TQuotedPrintableBodyDecoder>(QuotedPrintableBodyOf, body, random);
+            }
+        }
+    }
+}
+
 TEST_P(DecoderPaths, BodyEncodersMatchTheScalarPath) {
     std::mt19937 random(80);
     const std::string alphabet = std::string("ab \t\r\n=\xC1\xFF") + '\0';

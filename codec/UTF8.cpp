@@ -1,5 +1,6 @@
 #include "codec/UTF8.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -376,31 +377,126 @@ std::size_t DecodeBlocks512(const unsigned char* in, std::size_t n, std::size_t 
     return i - ((end3 & 1) != 0 ? 2 : (end2 | end3) != 0 ? 1 : 0);
 }
 
+// For the 16-byte kernel: which of C2 A0 to C2 BF Windows-1251 holds (it keeps their bytes), by
+// the low four bits, for A0 to AF and for B0 to BF.
+constexpr std::array<std::uint8_t, 16> HeldAfterC2(unsigned row) {
+    std::array<std::uint8_t, 16> held{};
+    for (unsigned k = 0; k < 16; ++k)
+        held[k] = ByteOrNone(static_cast<char16_t>(row + k)) == row + k ? 0xFF : 0;
+    return held;
+}
+alignas(16) constexpr std::array<std::uint8_t, 16> kHeldA0 = HeldAfterC2(0xA0);
+alignas(16) constexpr std::array<std::uint8_t, 16> kHeldB0 = HeldAfterC2(0xB0);
+
+VORN_TARGET_INLINE("ssse3") __m128i Equal16(__m128i x, unsigned char byte) {
+    return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(byte)));
+}
+
+// Blocks of 16 bytes from in[i] straight into Windows-1251 bytes at out, for the SSSE3 and AVX2
+// paths, while every sequence is ASCII or one of the two-byte ones of Russian text: the letters
+// U+0410 to U+044F (the second byte plus 30 after D0, plus 70 after D1), Ё and ё, and what
+// Windows-1251 holds of U+00A0 to U+00BF (« », the no-break space, §, ©, °, ...), whose bytes it
+// keeps. The leads are dropped by two 8-lane shuffles; a lead at a block's end is carried to the
+// next. Returns where it stopped (backed up to such a lead); out is moved past what it wrote.
+VORN_TARGET("ssse3")
+std::size_t DecodeBlocks16(const unsigned char* in, std::size_t n, std::size_t i, char*& out) {
+    using vector::InRange;
+    using vector::kCompactBytes;
+    const __m128i heldA0 = _mm_load_si128(reinterpret_cast<const __m128i*>(kHeldA0.data()));
+    const __m128i heldB0 = _mm_load_si128(reinterpret_cast<const __m128i*>(kHeldB0.data()));
+    __m128i last = _mm_setzero_si128();
+    int carry = 0; // lane 0 continues the lead that ended the block before
+    char* o = out;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const int high = _mm_movemask_epi8(x);
+        if ((high | carry) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), x);
+            o += 16;
+            last = x;
+            continue;
+        }
+        const int leads = _mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(Equal16(x, 0xD0), Equal16(x, 0xD1)), Equal16(x, 0xC2)));
+        const int continuations = _mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(static_cast<char>(0xC0))),
+                           _mm_set1_epi8(static_cast<char>(0x80))));
+        if ((high & ~(leads | continuations)) != 0 ||
+            ((leads << 1 | carry) & 0xFFFF) != continuations)
+            break;
+        // The byte before each lane: its lead, where the lane continues one.
+        const __m128i before = _mm_alignr_epi8(x, last, 15);
+        const __m128i afterD0 = Equal16(before, 0xD0);
+        const __m128i afterD1 = Equal16(before, 0xD1);
+        const __m128i letterD0 = _mm_and_si128(afterD0, InRange(x, '\x90', '\xBF'));
+        const __m128i letterD1 = _mm_and_si128(afterD1, InRange(x, '\x80', '\x8F'));
+        const __m128i yo = _mm_and_si128(afterD0, Equal16(x, 0x81));
+        const __m128i smallYo = _mm_and_si128(afterD1, Equal16(x, 0x91));
+        const __m128i low = _mm_and_si128(x, _mm_set1_epi8(0x0F));
+        const __m128i fromB0 =
+            _mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(0x30)), _mm_set1_epi8(0x30));
+        const __m128i held = _mm_or_si128(_mm_andnot_si128(fromB0, _mm_shuffle_epi8(heldA0, low)),
+                                          _mm_and_si128(fromB0, _mm_shuffle_epi8(heldB0, low)));
+        const __m128i kept =
+            _mm_and_si128(_mm_and_si128(Equal16(before, 0xC2), held), InRange(x, '\xA0', '\xBF'));
+        const __m128i taken = _mm_or_si128(_mm_or_si128(letterD0, letterD1),
+                                           _mm_or_si128(_mm_or_si128(yo, smallYo), kept));
+        if (_mm_movemask_epi8(taken) != continuations)
+            break;
+        // What each second byte gains: 30 after D0, 70 after D1, 27 for Ё (81 to A8) and ё (91
+        // to B8), nothing after C2.
+        const __m128i bytes = _mm_add_epi8(
+            x, _mm_or_si128(_mm_or_si128(_mm_and_si128(letterD0, _mm_set1_epi8(0x30)),
+                                         _mm_and_si128(letterD1, _mm_set1_epi8(0x70))),
+                            _mm_and_si128(_mm_or_si128(yo, smallYo), _mm_set1_epi8(0x27))));
+        const int keep = ~leads & 0xFFFF;
+        const __m128i lowControl =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompactBytes.Control[keep & 0xFF]));
+        const __m128i highControl = _mm_add_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompactBytes.Control[keep >> 8])),
+            _mm_set1_epi8(8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(bytes, lowControl));
+        o += kCompactBytes.Kept[keep & 0xFF];
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(bytes, highControl));
+        o += kCompactBytes.Kept[keep >> 8];
+        carry = leads >> 15 & 1;
+        last = x;
+    }
+    out = o;
+    return i - static_cast<std::size_t>(carry);
+}
+
 #endif
 
 // Piece by piece into the result, which no text outgrows: Windows-1251 has one byte per
-// character. With AVX-512 the blocks of characters Windows-1251 holds go straight to bytes, and
-// only a block with another character (or a malformed sequence) is decoded through 16-bit
-// characters and the code page; otherwise the whole text goes that way through a small buffer.
+// character. The blocks the vector kernels take go straight to bytes (with AVX-512 every
+// character Windows-1251 holds, with SSSE3 and AVX2 those of Russian text), and only a block with
+// another character (or a malformed sequence) is decoded through 16-bit characters and the code
+// page.
 void DecodeInPieces(std::string_view text, std::string& result) {
     FillText(result, text.size(), [&](char* out, std::size_t) {
         char16_t wide[kPieceChars];
         char* o = out;
         std::size_t at = 0;
 #if VORN_HAVE_X86_PATHS
-        const bool direct = ActiveFastPath() == TFastPath::AVX512;
+        const TFastPath path = ActiveFastPath();
         const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        // What the other way takes after a block the kernel left: a block's worth, twice as much
+        // each time the kernel takes nothing in between (text it cannot take), up to a piece.
+        std::size_t slow = 64;
 #endif
         while (at < text.size()) {
             std::size_t stopAt = std::string_view::npos;
 #if VORN_HAVE_X86_PATHS
-            if (direct) {
+            const std::size_t before = at;
+            if (path == TFastPath::AVX512)
                 at = DecodeBlocks512(bytes, text.size(), at, o);
-                if (at >= text.size())
-                    break;
-                // The block it could not take (or the text's last bytes) the other way.
-                stopAt = at + 64;
-            }
+            else
+                at = DecodeBlocks16(bytes, text.size(), at, o);
+            if (at >= text.size())
+                break;
+            slow = at == before ? std::min<std::size_t>(2 * slow, kPieceChars) : 64;
+            stopAt = at + slow;
 #endif
             const std::size_t count = DecodePiece(text, at, wide, stopAt);
             o += platform::WideToWindows1251Into(std::u16string_view(wide, count), o);

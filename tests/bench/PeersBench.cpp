@@ -43,6 +43,11 @@ using TClock = std::chrono::steady_clock;
 
 // Seconds per call of run, timed over a batch of calls.
 double Time(const std::function<void()>& run, int calls) {
+    // Each batch starts with the upper halves of the vector registers clear, whoever ran last:
+    // 16-byte code after 32- or 64-byte code that left them dirty pays for it on every
+    // instruction (the AVX2 path's loops are 16-byte code; simdutf's haswell ones are not).
+    if (__builtin_cpu_supports("avx"))
+        asm volatile("vzeroupper");
     const auto start = TClock::now();
     for (int k = 0; k < calls; ++k)
         run();

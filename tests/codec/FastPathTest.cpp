@@ -289,6 +289,34 @@ TEST_P(AgainstScalar, EveryNearbyCharacterMatchesTheScalarPath) {
     }
 }
 
+// Each character of two and three bytes up to U+213F alone among Russian letters, at every
+// place of a block: the kernels take or leave the blocks around it whole, so a character they
+// get wrong shows here, where nothing else in the block can send it the other way.
+TEST_P(AgainstScalar, EachCharacterAmongRussianLettersMatchesTheScalarPath) {
+    const std::string letters = [] {
+        std::string run;
+        for (int k = 0; k < 70; ++k)
+            run += k % 9 == 8 ? " " : "\xD0\xB6";
+        return run;
+    }();
+    for (unsigned c = 0x80; c < 0x2140; c += c < 0x500 ? 1 : c < 0x2000 ? 0x101 : 1) {
+        std::string text = letters;
+        if (c < 0x800) {
+            text += static_cast<char>(0xC0 | c >> 6);
+        } else {
+            text += static_cast<char>(0xE0 | c >> 12);
+            text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        }
+        text += static_cast<char>(0x80 | (c & 0x3F));
+        text += letters;
+        for (std::size_t start = 0; start < 66; start += 1) {
+            const std::string_view part = std::string_view(text).substr(start);
+            ASSERT_EQ(DecodeUTF8(part), DecodeUTF8Scalar(part))
+                << "U+" << std::hex << c << " from " << std::dec << start;
+        }
+    }
+}
+
 // Buffers larger than the last-level cache are written past it, from an aligned point on: the
 // bytes before that point, the bulk and the tail come out as the scalar loop makes them, and
 // nothing beyond is touched.

@@ -747,21 +747,19 @@ constexpr std::uint64_t kFirstSlots = SlotsAt(0);
 constexpr std::uint64_t kHighSlots = SlotsAt(1);
 constexpr std::uint64_t kLowSlots = SlotsAt(2);
 
-// The slots the first take bytes fill when those of escaped have three characters.
+// The slots the first take bytes fill when those of escaped have three characters (in 32-bit
+// code, which has no 64-bit pdep, the escaped lanes already spread to their slots by vpermb:
+// escapedSlots).
 VORN_TARGET_INLINE(VORN_AVX512 ",bmi2")
-std::uint64_t FilledSlots(std::uint64_t escaped, std::size_t take, __m512i escapedLanes,
-                          __m512i byteOfSlot) {
+std::uint64_t FilledSlots(std::uint64_t escaped, std::size_t take, __m512i escapedSlots) {
 #if defined(__x86_64__)
-    static_cast<void>(escapedLanes);
-    static_cast<void>(byteOfSlot);
+    static_cast<void>(escapedSlots);
     const std::uint64_t slots =
         kFirstSlots | _pdep_u64(escaped, kHighSlots) | _pdep_u64(escaped, kLowSlots);
 #else
-    // (32-bit code has no 64-bit pdep: the escaped lanes spread to their slots by vpermb)
     static_cast<void>(escaped);
     const std::uint64_t slots =
-        kFirstSlots | static_cast<std::uint64_t>(_mm512_movepi8_mask(_mm512_maskz_permutexvar_epi8(
-                          ~std::uint64_t{0}, byteOfSlot, escapedLanes)));
+        kFirstSlots | static_cast<std::uint64_t>(_mm512_movepi8_mask(escapedSlots));
 #endif
     return take == 21 ? slots & ((std::uint64_t{1} << 63) - 1)
                       : slots & ((std::uint64_t{1} << (3 * take)) - 1);
@@ -797,7 +795,9 @@ char* EncodeQPSteps512(const unsigned char* in, std::size_t& i, std::size_t limi
     constexpr std::uint64_t kStep = (std::uint64_t{1} << 21) - 1;
     const __m512i firstAndHigh = _mm512_load_si512(kQPSlots.FirstAndHigh);
     const __m512i lowSlots = _mm512_load_si512(kQPSlots.Low);
+#if !defined(__x86_64__)
     const __m512i byteOfSlot = _mm512_load_si512(kQPSlots.Byte);
+#endif
     const __m512i hex = _mm512_load_si512(kQPSlots.Hex);
     const __mmask64 digitSlots = _cvtu64_mask64(kLowSlots);
     std::size_t at = i;
@@ -819,17 +819,21 @@ char* EncodeQPSteps512(const unsigned char* in, std::size_t& i, std::size_t limi
         const __m512i first = _mm512_mask_mov_epi8(x, escapes, _mm512_set1_epi8('='));
         const __m512i high = Lookup(hex, _mm512_srli_epi16(x, 4));
         const __m512i low = Lookup(hex, x);
+#if !defined(__x86_64__)
         const __m512i escapedLanes = _mm512_movm_epi8(escapes);
+#endif
         std::size_t r = 0;
         while (r + 21 <= 64) {
             const std::uint64_t stepEnds = lineEnds >> r & kStep;
             std::size_t take =
                 stepEnds != 0 ? static_cast<std::size_t>(__builtin_ctzll(stepEnds)) : 21;
-            std::uint64_t slots = FilledSlots(
-                escapes >> r & kStep, take,
-                Lookup(escapedLanes,
-                       _mm512_add_epi8(byteOfSlot, _mm512_set1_epi8(static_cast<char>(r)))),
-                byteOfSlot);
+#if defined(__x86_64__)
+            const __m512i escapedSlots = _mm512_setzero_si512();
+#else
+            const __m512i escapedSlots = Lookup(
+                escapedLanes, _mm512_add_epi8(byteOfSlot, _mm512_set1_epi8(static_cast<char>(r))));
+#endif
+            std::uint64_t slots = FilledSlots(escapes >> r & kStep, take, escapedSlots);
             std::size_t width = static_cast<std::size_t>(__builtin_popcountll(slots));
             const bool full = col + width > kRoom;
             if (full) {

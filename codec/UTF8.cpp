@@ -267,6 +267,13 @@ static_assert(kSequenceBytes.AfterE2[0x14] == 0x97 && kSequenceBytes.AfterE2[64 
 // (vpternlogd 0xCA: a ? b : c, bit by bit).
 #define VORN_AVX512_UTF8 "avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt"
 
+// v, which the compiler is not to build again inside a loop (it would rather broadcast a
+// constant byte anew each time, two instructions, than keep it in one of the 32 registers).
+VORN_TARGET_INLINE(VORN_AVX512_UTF8) __m512i Kept(__m512i v) {
+    asm("" : "+v"(v));
+    return v;
+}
+
 // x's bytes moved up by one (shift 1) or two lanes, the lanes below filled from the end of last.
 template <int Shift>
 VORN_TARGET_INLINE(VORN_AVX512_UTF8)
@@ -297,6 +304,18 @@ std::size_t DecodeBlocks512(const unsigned char* in, std::size_t n, std::size_t 
     std::uint64_t cont = 0;
     std::uint64_t end2 = 0;
     std::uint64_t end3 = 0;
+    // The bytes compared with, each in a register of its own.
+    const __m512i k1D = Kept(_mm512_set1_epi8(static_cast<char>(0x1D)));
+    const __m512i k80 = Kept(_mm512_set1_epi8(static_cast<char>(0x80)));
+    const __m512i k82 = Kept(_mm512_set1_epi8(static_cast<char>(0x82)));
+    const __m512i k84 = Kept(_mm512_set1_epi8(static_cast<char>(0x84)));
+    const __m512i kAC = Kept(_mm512_set1_epi8(static_cast<char>(0xAC)));
+    const __m512i kC0 = Kept(_mm512_set1_epi8(static_cast<char>(0xC0)));
+    const __m512i kC2 = Kept(_mm512_set1_epi8(static_cast<char>(0xC2)));
+    const __m512i kD0 = Kept(_mm512_set1_epi8(static_cast<char>(0xD0)));
+    const __m512i kE2 = Kept(_mm512_set1_epi8(static_cast<char>(0xE2)));
+    const __m512i kEF = Kept(_mm512_set1_epi8(static_cast<char>(0xEF)));
+    const __m512i kFE = Kept(_mm512_set1_epi8(static_cast<char>(0xFE)));
     char* o = out;
     for (; i + 64 <= n; i += 64) {
         const __m512i x = _mm512_loadu_si512(in + i);
@@ -308,12 +327,9 @@ std::size_t DecodeBlocks512(const unsigned char* in, std::size_t n, std::size_t 
             continue;
         }
         // 80 to BF are continuations: below C0 as signed bytes.
-        const std::uint64_t continuation =
-            _mm512_cmplt_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(0xC0)));
-        const std::uint64_t lead2 = _mm512_cmple_epu8_mask(
-            _mm512_sub_epi8(x, _mm512_set1_epi8(static_cast<char>(0xC2))), _mm512_set1_epi8(0x1D));
-        const std::uint64_t lead3 =
-            _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(0xE2)));
+        const std::uint64_t continuation = _mm512_cmplt_epi8_mask(x, kC0);
+        const std::uint64_t lead2 = _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, kC2), k1D);
+        const std::uint64_t lead3 = _mm512_cmpeq_epi8_mask(x, kE2);
         // Every byte from 80 up is a continuation or one of these leads, and the continuations
         // are exactly the bytes the leads want.
         if ((high & ~(continuation | lead2 | lead3)) != 0 ||
@@ -323,17 +339,13 @@ std::size_t DecodeBlocks512(const unsigned char* in, std::size_t n, std::size_t 
         const std::uint64_t ends3 = lead3 << 2 | end3;
         const __m512i p1 = Previous<1>(last, x);
         // The two-byte characters after D0 and D1; other leads take the second table or fail.
-        const std::uint64_t afterD =
-            _mm512_cmpeq_epi8_mask(_mm512_and_si512(p1, _mm512_set1_epi8(static_cast<char>(0xFE))),
-                                   _mm512_set1_epi8(static_cast<char>(0xD0)));
+        const std::uint64_t afterD = _mm512_cmpeq_epi8_mask(_mm512_and_si512(p1, kFE), kD0);
         const __m512i dIndex = _mm512_ternarylogic_epi32(lowSix, x, _mm512_slli_epi16(p1, 6), 0xCA);
         __m512i bytes = _mm512_mask_mov_epi8(x, ends2 & afterD,
                                              _mm512_permutex2var_epi8(d0d1Low, dIndex, d0d1High));
         // Without a branch: « and » are common enough to make one mispredicted often.
         {
-            const std::uint64_t afterC = _mm512_cmpeq_epi8_mask(
-                _mm512_and_si512(p1, _mm512_set1_epi8(static_cast<char>(0xEF))),
-                _mm512_set1_epi8(static_cast<char>(0xC2)));
+            const std::uint64_t afterC = _mm512_cmpeq_epi8_mask(_mm512_and_si512(p1, kEF), kC2);
             if ((ends2 & ~(afterD | afterC)) != 0)
                 break;
             const __m512i cIndex =
@@ -343,14 +355,10 @@ std::size_t DecodeBlocks512(const unsigned char* in, std::size_t n, std::size_t 
         }
         if (ends3 != 0) {
             // The middle byte: 80, 82 only before AC (the euro), or 84.
-            const std::uint64_t ac =
-                _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(static_cast<char>(0xAC)));
-            const std::uint64_t m80 =
-                _mm512_cmpeq_epi8_mask(p1, _mm512_set1_epi8(static_cast<char>(0x80)));
-            const std::uint64_t m82 =
-                _mm512_cmpeq_epi8_mask(p1, _mm512_set1_epi8(static_cast<char>(0x82)));
-            const std::uint64_t m84 =
-                _mm512_cmpeq_epi8_mask(p1, _mm512_set1_epi8(static_cast<char>(0x84)));
+            const std::uint64_t ac = _mm512_cmpeq_epi8_mask(x, kAC);
+            const std::uint64_t m80 = _mm512_cmpeq_epi8_mask(p1, k80);
+            const std::uint64_t m82 = _mm512_cmpeq_epi8_mask(p1, k82);
+            const std::uint64_t m84 = _mm512_cmpeq_epi8_mask(p1, k84);
             if ((ends3 & ~((m80 & ~ac) | (m82 & ac) | m84)) != 0)
                 break;
             const __m512i eIndex =

@@ -16,10 +16,13 @@ namespace vorn::platform {
 
 namespace {
 
-// The record keeps a hash of every block of the new content, so that a file caught in the middle
-// of its overwrite can be told from one another program changed.
 constexpr std::size_t kBlock = std::size_t{1} << 20;
-// A record is this small: a hash per MiB of the mbox.
+// The record keeps a hash of every page of the new content, so that a file caught in the middle
+// of its overwrite can be told from one another program changed: after a kill, a crash or a
+// power loss each page holds its old or its new content, in whatever order they reached the
+// disk.
+constexpr std::size_t kPage = 4096;
+// A record takes 17 bytes a page: this is enough for an mbox of 15 GiB.
 constexpr off_t kLongestRecord = off_t{64} << 20;
 constexpr const char* kRecordHead = "vorn mbox rewrite 1";
 
@@ -130,7 +133,7 @@ std::string RecordText(const TRecord& record) {
     text += "original-length " + std::to_string(record.OriginalLength) + "\n";
     text += "original-hash " + Hex(record.OriginalHash) + "\n";
     text += "new-length " + std::to_string(record.NewLength) + "\n";
-    text += "block-size " + std::to_string(kBlock) + "\n";
+    text += "block-size " + std::to_string(kPage) + "\n";
     text += "new-blocks";
     for (const std::uint64_t block : record.NewBlocks)
         text += " " + Hex(block);
@@ -148,16 +151,16 @@ bool ParseRecord(const std::string& text, TRecord& record) {
     std::uint64_t block = 0;
     if (!(in >> key >> record.OriginalLength) || key != "original-length" || !(in >> key >> hash) ||
         key != "original-hash" || !(in >> key >> record.NewLength) || key != "new-length" ||
-        !(in >> key >> block) || key != "block-size" || block != kBlock || !(in >> key) ||
+        !(in >> key >> block) || key != "block-size" || block != kPage || !(in >> key) ||
         key != "new-blocks")
         return false;
     record.OriginalHash = std::strtoull(hash.c_str(), nullptr, 16);
     while (in >> hash)
         record.NewBlocks.push_back(std::strtoull(hash.c_str(), nullptr, 16));
-    return record.NewBlocks.size() == (record.NewLength + kBlock - 1) / kBlock;
+    return record.NewBlocks.size() == (record.NewLength + kPage - 1) / kPage;
 }
 
-// The hashes of fd's blocks over its first length bytes; false with errno on an error.
+// The hashes of fd's pages over its first length bytes; false with errno on an error.
 bool BlockHashes(int fd, std::uint64_t length, std::vector<std::uint64_t>& hashes,
                  std::vector<char>& buffer) {
     buffer.resize(kBlock);
@@ -169,7 +172,8 @@ bool BlockHashes(int fd, std::uint64_t length, std::vector<std::uint64_t>& hashe
                 errno = EIO;
             return false;
         }
-        hashes.push_back(Hash(0, buffer.data(), piece));
+        for (std::size_t page = 0; page < piece; page += kPage)
+            hashes.push_back(Hash(0, buffer.data() + page, std::min(kPage, piece - page)));
     }
     return true;
 }
@@ -496,9 +500,8 @@ bool RecoverMailbox(int fd, int folder, const std::string& folderPath, const std
         throw std::runtime_error(Quoted(path) + " was being rewritten, and its backup " +
                                  Quoted(shownBackup) + " does not match its record" + refused);
 
-    // The file is read block by block and each block is taken for the new content (by its
-    // hash), the old (the backup, and zeros where the space was reserved), or at most one block
-    // between them where the overwrite stopped: new blocks first, then that one, then old ones.
+    // Each page of the file must hold its new content (told by its hash) or its old one (the
+    // backup's, and zeros where the space was reserved); anything else is another program's.
     const std::uint64_t reach = std::max(originalLength, newLength);
     const auto readBlock = [&](int from, std::vector<char>& into, std::uint64_t begin,
                                std::uint64_t end) {
@@ -518,19 +521,20 @@ bool RecoverMailbox(int fd, int folder, const std::string& folderPath, const std
         }
         return AllZero(ours.data() + (oldEnd - begin), static_cast<std::size_t>(end - oldEnd));
     };
-    const auto isNew = [&](std::uint64_t begin, std::uint64_t end, std::size_t block) {
+    // Whether the page at begin (up to end) is the new form.
+    const auto isNew = [&](std::uint64_t begin, std::uint64_t end) {
         const std::uint64_t newEnd = std::min(end, newLength);
         if (newEnd <= begin)
             return isOld(begin, end); // past the new content: the old bytes, not yet cut
         readBlock(fd, ours, begin, newEnd);
         if (Hash(0, ours.data(), static_cast<std::size_t>(newEnd - begin)) !=
-            record.NewBlocks[block])
+            record.NewBlocks[static_cast<std::size_t>(begin / kPage)])
             return false;
         return newEnd == end || isOld(newEnd, end);
     };
     bool complete = size >= newLength;
-    for (std::uint64_t a = 0; complete && a < newLength; a += kBlock)
-        complete = isNew(a, std::min(a + kBlock, newLength), static_cast<std::size_t>(a / kBlock));
+    for (std::uint64_t a = 0; complete && a < newLength; a += kPage)
+        complete = isNew(a, std::min(a + kPage, newLength));
     std::uint64_t tail;
     if (complete) {
         // Cut to the new length or not yet: the old bytes after it tell.
@@ -539,23 +543,15 @@ bool RecoverMailbox(int fd, int folder, const std::string& folderPath, const std
             isOld(newLength, originalLength))
             tail = originalLength;
     } else {
-        if (size < reach)
+        bool told = size >= reach;
+        for (std::uint64_t a = 0; told && a < reach; a += kPage) {
+            const std::uint64_t b = std::min(a + kPage, reach);
+            told = isNew(a, b) || isOld(a, b);
+        }
+        if (!told)
             throw std::runtime_error(Quoted(path) + " matches neither its backup " +
                                      Quoted(shownBackup) + " nor the rewrite recorded in " +
                                      Quoted(shownRecord) + refused);
-        int stage = 0; // 0 new blocks, 1 the block where it stopped, 2 old blocks
-        for (std::uint64_t a = 0; a < reach; a += kBlock) {
-            const std::uint64_t b = std::min(a + kBlock, reach);
-            const auto block = static_cast<std::size_t>(a / kBlock);
-            if (stage == 0 && isNew(a, b, block))
-                continue;
-            const bool old = isOld(a, b);
-            if (!old && stage != 0)
-                throw std::runtime_error(Quoted(path) + " matches neither its backup " +
-                                         Quoted(shownBackup) + " nor the rewrite recorded in " +
-                                         Quoted(shownRecord) + refused);
-            stage = old ? 2 : 1;
-        }
         tail = reach;
     }
 

@@ -32,8 +32,9 @@ void OverwriteMailbox(int fd, const struct stat& original, int replacement, std:
                       const TBackupFolder& backups, const std::string& path);
 
 // Undoes a rewrite of the mbox open as fd that did not finish: when its backup and record are in
-// one of the backup folders, the backup is written back, with whatever another program appended
-// after the rewrite, and both go. Call under the mbox's locks. Returns whether there was one to
+// one of the backup folders and every page of the file holds its old or its new content, the
+// backup is written back, with whatever another program appended after the rewrite, and both
+// go. Call under the mbox's locks. Returns whether there was one to
 // undo (told in notices); raises std::runtime_error, leaving everything as it is, when the file
 // matches neither its backup nor the rewrite recorded.
 bool RecoverMailbox(int fd, int folder, const std::string& folderPath, const std::string& path,

@@ -327,8 +327,11 @@ TEST(InPlaceMbox, ARunKilledInTheMiddleIsUndoneByTheNextKeepingNewMail) {
     struct TCase {
         const char* What;
         bool OverwriteBegun;
+        bool Scattered; // pages of the new content here and there, as a power loss leaves them
     };
-    const TCase kCases[] = {{"with its backup made", false}, {"in the overwrite", true}};
+    const TCase kCases[] = {{"with its backup made", false, false},
+                            {"in the overwrite", true, false},
+                            {"with pages of both in any order", false, true}};
     for (const TCase& c : kCases) {
         TScratchDir dir;
         const std::string path = dir.Path() + "/mbox";
@@ -351,6 +354,14 @@ TEST(InPlaceMbox, ARunKilledInTheMiddleIsUndoneByTheNextKeepingNewMail) {
             continue;
         }
         ASSERT_TRUE(killed) << c.What << ": not caught with its backup";
+        if (c.Scattered) {
+            const std::string converted = KOI2Win(mbox);
+            const int fd = open(path.c_str(), O_WRONLY);
+            for (std::size_t page = 4096; page + 4096 <= converted.size(); page += 3 * 4096)
+                ASSERT_EQ(pwrite(fd, converted.data() + page, 4096, static_cast<off_t>(page)),
+                          4096);
+            close(fd);
+        }
         // Mail delivered after it died, under the lock it left (stale: its process is gone).
         Append(path, kMail);
         const TVornRun run = RunVorn(Convert(path));

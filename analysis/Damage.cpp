@@ -180,6 +180,58 @@ struct TBase {
     std::size_t AsciiCount = 0;
 };
 
+// A word and the spaces after it are judged at most kMostRepeats times: a line of one word
+// repeated would otherwise multiply whatever small lead one reading of that word has over
+// another into a sure verdict.
+constexpr std::size_t kMostRepeats = 3;
+
+void DropRepeats(TBase& base) {
+    const auto space = [&](std::uint16_t at) {
+        const char32_t c = base.Alphabet[at];
+        return c == U' ' || c == U'\n' || c == U'\r' || c == U'\t';
+    };
+    // Words by hash, open addressing; a text longer than the table can hold keeps the rest.
+    constexpr std::size_t kSlots = 2048;
+    std::array<std::uint64_t, kSlots> keys{};
+    std::array<std::uint8_t, kSlots> seen{};
+    std::size_t words = 0;
+    std::size_t out = 0;
+    bool dropped = false;
+    for (std::size_t i = 0; i < base.Seq.size();) {
+        std::size_t end = i;
+        std::uint64_t h = 1469598103934665603ull;
+        while (end < base.Seq.size() && !space(base.Seq[end]))
+            h = (h ^ base.Seq[end++]) * 1099511628211ull;
+        while (end < base.Seq.size() && space(base.Seq[end]))
+            ++end;
+        bool keep = true;
+        if (h != 0 && words < kSlots / 2) {
+            std::size_t slot = static_cast<std::size_t>(h) & (kSlots - 1);
+            while (keys[slot] != 0 && keys[slot] != h)
+                slot = (slot + 1) & (kSlots - 1);
+            if (keys[slot] == 0) {
+                keys[slot] = h;
+                ++words;
+            }
+            keep = seen[slot] < kMostRepeats;
+            seen[slot] = static_cast<std::uint8_t>(std::min<std::size_t>(seen[slot] + 1u, 255));
+        }
+        if (keep) {
+            if (dropped)
+                std::copy(base.Seq.begin() + static_cast<std::ptrdiff_t>(i),
+                          base.Seq.begin() + static_cast<std::ptrdiff_t>(end),
+                          base.Seq.begin() + static_cast<std::ptrdiff_t>(out));
+            out += end - i;
+        } else {
+            dropped = true;
+            for (std::size_t k = i; k < end; ++k)
+                --base.Counts[base.Seq[k]];
+        }
+        i = end;
+    }
+    base.Seq.resize(out);
+}
+
 // The alphabet in the order of first appearance. A character of the BMP finds its index through
 // a table marked with the number of the call, so that no call clears it; others are looked up.
 TBase MakeBase(const std::u32string& text) {
@@ -232,6 +284,7 @@ TBase MakeBase(const std::u32string& text) {
         std::count_if(alphabet.begin(), alphabet.end(), [](char32_t c) { return c < 0x80; }));
     base.Alphabet = std::move(alphabet);
     base.Counts = std::move(counts);
+    DropRepeats(base);
     return base;
 }
 
@@ -286,6 +339,7 @@ TBase MakeByteBase(std::string_view bytes) {
     base.Seq.resize(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i)
         base.Seq[i] = index[static_cast<unsigned char>(bytes[i])];
+    DropRepeats(base);
     return base;
 }
 
@@ -360,7 +414,7 @@ public:
     // cut: the text goes on after the prefix, so a UTF-8 sequence cut off at its end is no fault.
     TSearch(std::string_view prefix, bool cut, const TEvidence& evidence)
         : FEvidence(evidence), FCut(cut) {
-        FNodes.reserve(1024);
+        FNodes.reserve(64);
         // 8-bit text of a single-byte charset is almost never well-formed UTF-8 as well: a text
         // that is was last written in UTF-8, unless a label or the company says otherwise.
         auto utf8 =

@@ -99,6 +99,9 @@ constexpr double kSettleMargin = 10;
 // about 1.5 a character, what a wrong reading leaves below 0.
 constexpr double kSureScore = 1.0;
 constexpr std::size_t kSureLength = 64;
+// A wrong reading undone that reads better than the text as it stands by this much without the
+// prior (nat of evidence) keeps the text from being judged clean outright.
+constexpr double kExplained = 4;
 // A repair is made only when it reads better than the text as it stands by this much (nat of
 // evidence): changing a clean text is worse than leaving a damaged one.
 constexpr double kRepairMargin = 4;
@@ -701,10 +704,26 @@ private:
         judgement.Confidence = 1 / sum;
         // A repair must also read as Russian at all; the text as it stands need not (a signature
         // of names and quotes, a line of figures is clean however little it looks like prose).
+        // The text as it stands is not judged clean outright when a wrong reading undone reads
+        // better on its letters (and labels) and only the prior keeps it behind (a rare chain
+        // that leaves a few odd characters): such a text is left as it is, unsure.
+        const auto withoutPrior = [&](std::size_t i) {
+            return FNodes[i].Score + ChainCost(FNodes[i].Chain);
+        };
+        bool explained = false;
+        if (best < FAsIs)
+            for (std::size_t i : FOrder)
+                explained =
+                    explained || (FNodes[i].Chain.Count > 0 &&
+                                  withoutPrior(i) - withoutPrior(best) > Evidence(kExplained));
         judgement.Confident =
             judgement.Confidence >= kConfidentShare &&
-            (best < FAsIs ||
-             (FNodes[best].Score > 0 && FNodes[best].Score - asIs >= Evidence(kRepairMargin)));
+            (best < FAsIs ? !explained
+                          : withoutPrior(best) > ChainCost(FNodes[best].Chain) / 2 &&
+                                FNodes[best].Score - asIs >= Evidence(kRepairMargin));
+        // What is not acted on never reads as sure as what is.
+        if (!judgement.Confident)
+            judgement.Confidence = std::min(judgement.Confidence, kUnsureAtMost);
         const std::int64_t agreeing =
             FEvidence.Labels[IndexIn(kWriters, judgement.Chain.LastWritten())];
         std::int64_t labels = 0;

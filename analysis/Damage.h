@@ -56,8 +56,11 @@ struct TJudgement {
 
 // The judgement reads no more than this many bytes of a text; a longer text is judged by them.
 inline constexpr std::size_t kJudgedPrefix = 4096;
-// A judgement at least this sure is acted on.
+// A judgement at least this sure is acted on. A judgement that is not (Confident false: too close
+// a share, or a repair that does not beat the text as it stands by a clear margin) shows at most
+// kUnsureAtMost, so that its confidence, printed to two places, never reads as a sure one.
 inline constexpr double kConfidentShare = 0.9;
+inline constexpr double kUnsureAtMost = 0.89;
 
 // Judges the first kJudgedPrefix bytes of text (all of it when shorter). A UTF-8 sequence cut
 // off at the end of a prefix is not held against any reading.

@@ -81,18 +81,23 @@ TFieldKind FieldKindOf(std::string_view lowerName) {
     return TFieldKind::Other;
 }
 
-// The encoded words a token consists of, back to back; nothing when it is anything else.
-std::optional<std::vector<TEncodedWord>> WordsOf(std::string_view token) {
+// The encoded words a token begins with, back to back, and the length they take (readers decode
+// "=?...?=.txt" too); nothing when it begins with none.
+std::optional<std::vector<TEncodedWord>> WordsOf(std::string_view token,
+                                                 std::size_t* length = nullptr) {
     std::vector<TEncodedWord> words;
-    while (!token.empty()) {
-        auto word = ParseEncodedWord(token);
+    std::size_t at = 0;
+    while (at < token.size()) {
+        auto word = ParseEncodedWord(token.substr(at));
         if (!word)
-            return std::nullopt;
-        token.remove_prefix(word->Length);
+            break;
+        at += word->Length;
         words.push_back(std::move(*word));
     }
     if (words.empty())
         return std::nullopt;
+    if (length)
+        *length = at;
     return words;
 }
 
@@ -121,7 +126,9 @@ public:
             while (at < text.size() && !IsBlank(text[at]))
                 ++at;
             const std::string_view token = text.substr(from, at - from);
-            const auto words = WordsOf(token);
+            std::size_t wordsLength = 0;
+            const auto words = WordsOf(token, &wordsLength);
+            const std::string_view rest = words ? token.substr(wordsLength) : std::string_view();
             if (!(words && lastWasWord))
                 Literal(place, pendingBlank);
             pendingBlank.clear();
@@ -141,6 +148,7 @@ public:
                         Piece(place, word.Bytes, word.Charset, false);
                     lastWasWord = true;
                 }
+                Literal(place, std::string(rest));
             } else if (HasEightBit(token)) {
                 Piece(place, std::string(token), "", true);
                 if (base != std::string::npos) {
@@ -150,7 +158,7 @@ public:
             } else {
                 Literal(place, std::string(token));
             }
-            lastWasWord = words.has_value();
+            lastWasWord = words.has_value() && rest.empty();
         }
         Literal(place, pendingBlank);
     }

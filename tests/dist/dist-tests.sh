@@ -149,18 +149,29 @@ for option in "\"/PLUGINS=$(winpath "$work/No such")\"" "/PLUGINS=\"$(winpath "$
   [ ! -e "$work/Prog A" ] || fail "the program folder was made for a missing plug-in folder ($option)"
 done
 
-step "the plug-in folder with blanks in each quoting Windows users write"
+step "the plug-in folder with blanks in each quoting Windows users write, and in Cyrillic"
 mkdir -p "$plugins"
-for option in "\"/PLUGINS=$(winpath "$plugins")\"" "/PLUGINS=\"$(winpath "$plugins")\"" \
-  "/PLUGINS=$(winpath "$plugins")"; do
-  run_line "$(setup_line "$option")" >"$work/setup.log" 2>&1 || fail "setup $option: $(cat "$work/setup.log")"
-  cmp "$plugins/Vorn.dll" build/win32/Vorn.dll || fail "no Vorn.dll in the plug-in folder after $option"
-  [ "$(reg_value "$uninstall_key" PluginFolder)" = "$(winpath "$plugins")" ] ||
+# quoting:folder; the whole option quoted, its value quoted, or neither.
+for row in "whole:$plugins" "value:$plugins" "bare:$plugins" "whole:$work/Почта/Модули Tessel"; do
+  quoting=${row%%:*} folder=${row#*:}
+  case $quoting in
+    whole) option="\"/PLUGINS=$(winpath "$folder")\"" ;;
+    value) option="/PLUGINS=\"$(winpath "$folder")\"" ;;
+    bare) option="/PLUGINS=$(winpath "$folder")" ;;
+  esac
+  mkdir -p "$folder"
+  # Wine reads the command line's Cyrillic in the Unix locale's charset.
+  LC_ALL=C.UTF-8 run_line "$(setup_line "$option")" >"$work/setup.log" 2>&1 ||
+    fail "setup $option: $(cat "$work/setup.log")"
+  cmp "$folder/Vorn.dll" build/win32/Vorn.dll || fail "no Vorn.dll in the plug-in folder after $option"
+  # reg.exe prints through the console's code page, which has no Cyrillic.
+  [ "$folder" != "$plugins" ] || [ "$(reg_value "$uninstall_key" PluginFolder)" = "$(winpath "$folder")" ] ||
     fail "$option: the entry names the plug-in folder $(reg_value "$uninstall_key" PluginFolder)"
   uninstall_silently
-  [ -z "$(ls -A "$plugins")" ] || fail "$option: the uninstaller left $(ls -A "$plugins")"
+  [ -z "$(ls -A "$folder")" ] || fail "$option: the uninstaller left $(ls -A "$folder")"
   [ ! -e "$work/Prog A" ] || fail "$option: the program folders Vorn made are still there"
 done
+rm -r "$work/Почта"
 
 step "a Vorn.dll of another program stops the setup with 2 and stays"
 cp "$tools_dir/settings_version_probe.dll" "$plugins/Vorn.dll"

@@ -142,10 +142,13 @@ public:
                         lastWasWord && !place.Items.empty() && place.Items.back().IsPiece &&
                         !FPieces[place.Items.back().Piece].Raw &&
                         FPieces[place.Items.back().Piece].Label == LowerCaseAscii(word.Charset);
-                    if (joins)
+                    if (joins) {
                         FPieces[place.Items.back().Piece].Bytes += word.Bytes;
-                    else
+                    } else {
                         Piece(place, word.Bytes, word.Charset, false);
+                    }
+                    ++FPieces[place.Items.back().Piece].Words;
+                    FPieces[place.Items.back().Piece].Name = place.Phrase;
                     lastWasWord = true;
                 }
                 Literal(place, std::string(rest));
@@ -355,25 +358,34 @@ TFieldText::TFieldText(std::string_view field) : FField(field) {
                     place.Begin = valueBegin + tokens[a].Begin;
                     place.End = valueBegin + tokens[b - 1].End;
                     place.BlankBefore = blankBefore(place.Begin);
+                    // The name as one text, quoted strings unquoted and blanks made one, so
+                    // that the words of a name cut inside a word join up again.
+                    std::string name;
+                    bool quoted = false;
                     for (std::size_t k = a; k < b; ++k) {
                         const std::string_view text =
                             value.substr(tokens[k].Begin, tokens[k].End - tokens[k].Begin);
                         if (tokens[k].Kind == TTokenKind::Quoted) {
-                            std::string inner;
+                            quoted = true;
                             for (std::size_t i = 1;
                                  i + 1 < text.size() || (i < text.size() && text.back() != '"');
                                  ++i) {
                                 if (text[i] == '\\' && i + 1 < text.size())
                                     ++i;
-                                inner += text[i];
+                                name += text[i];
                             }
-                            builder.AddText(place, inner, std::string::npos);
                         } else if (tokens[k].Kind == TTokenKind::Blank) {
-                            builder.Literal(place, " ");
+                            name += ' ';
                         } else {
-                            builder.AddText(place, text, valueBegin + tokens[k].Begin);
+                            name += text;
                         }
                     }
+                    // Raw bytes stand where they came only in a name of atoms alone.
+                    const bool asWritten =
+                        !quoted &&
+                        name == value.substr(tokens[a].Begin, tokens[b - 1].End - tokens[a].Begin);
+                    builder.AddText(place, name,
+                                    asWritten ? valueBegin + tokens[a].Begin : std::string::npos);
                     if (TBuilder::HasPieces(place))
                         FPlaces.push_back(std::move(place));
                 }

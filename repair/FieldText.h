@@ -25,6 +25,8 @@ struct TFieldPiece {
     bool Utf8 = false;                  // raw and valid UTF-8 (which mail allows)
     std::size_t Begin = 0;              // raw bytes standing in the field as they are: where
     std::size_t End = 0;                // (End 0: not in one run)
+    int Words = 0;                      // encoded words joined into it
+    bool Name = false;                  // in a display name
 };
 
 class TFieldText {

@@ -235,8 +235,10 @@ struct TFieldVerdict {
     std::string Name;
 };
 
+// tidyNames: a display name in encoded words cut inside a word is written as one word (readers
+// that keep the blank between a name's words show a blank there), for a message written anyway.
 TFieldVerdict JudgeField(std::string_view field, const TJudgement& company,
-                         std::optional<TCharsetId> to) {
+                         std::optional<TCharsetId> to, bool tidyNames) {
     TFieldVerdict verdict;
     verdict.Name = std::string(field.substr(0, field.find(':')));
     const TFieldText text(field);
@@ -308,23 +310,45 @@ TFieldVerdict JudgeField(std::string_view field, const TJudgement& company,
                 fieldTarget = now;
         }
     }
+    if (tidyNames && !verdict.Unsure) {
+        for (std::size_t p = 0; p < pieces.size(); ++p) {
+            const TFieldPiece& piece = pieces[p];
+            if (!piece.Name || piece.Words < 2 || changes[p] || piece.Raw || !piece.Declared)
+                continue;
+            changes[p] = true;
+            if (!chains[p]) {
+                TDamageChain asLabelled;
+                asLabelled.Original = *piece.Declared;
+                chains[p] = asLabelled;
+            }
+            if (!fieldTarget)
+                fieldTarget = chains[p]->LastWritten();
+        }
+    }
     if (verdict.Unsure || !fieldTarget)
         return verdict;
     const TCharsetId target = *fieldTarget;
-    auto rewritten = text.Rewrite([&](std::size_t p) { return changes[p]; },
-                                  [&](std::size_t p) -> std::optional<std::string> {
-                                      if (!chains[p]) {
-                                          // A piece not judged (ASCII): it reads alike in every
-                                          // charset.
-                                          const auto decoded =
-                                              DecodeText(TCharsetId::UTF8, pieces[p].Bytes);
-                                          if (!decoded)
-                                              return std::nullopt;
-                                          return EncodeText(target, *decoded);
-                                      }
-                                      return UndoDamage(*chains[p], target, pieces[p].Bytes);
-                                  },
-                                  target);
+    auto rewritten =
+        text.Rewrite([&](std::size_t p) { return changes[p]; },
+                     [&](std::size_t p) -> std::optional<std::string> {
+                         if (!chains[p]) {
+                             // A piece not judged (ASCII, or sure of nothing):
+                             // read as its label says.
+                             const TFieldPiece& piece = pieces[p];
+                             if (std::none_of(piece.Bytes.begin(), piece.Bytes.end(), [](char c) {
+                                     return static_cast<unsigned char>(c) >= 0x80;
+                                 }))
+                                 return piece.Bytes;
+                             if (!piece.Declared)
+                                 return std::nullopt;
+                             const auto decoded = DecodeText(*piece.Declared, piece.Bytes);
+                             if (!decoded)
+                                 return std::nullopt;
+                             return EncodeText(target, *decoded);
+                         }
+                         return UndoDamage(*chains[p], target, pieces[p].Bytes);
+                     },
+                     target);
     if (!rewritten)
         verdict.Unsure = true; // cannot be undone: as unsure as it gets
     else if (*rewritten != field)
@@ -473,73 +497,93 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to, bool withHeaders) 
             (bytesChange ? "; written in " : "; labelled ") + label);
     }
     // The headers of every part: their texts judged, the labels and transfer encodings set.
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const TPartInfo& info = parts[i];
-        // What a signature covers stays as it came: the parts inside multipart/signed.
-        const bool signatureOwn =
-            info.Part.Type == "multipart/signed" || info.Part.Type == "multipart/encrypted";
-        if (!withHeaders || !info.KeptHeaders || (info.Part.Signed && !signatureOwn))
-            continue;
-        const std::shared_ptr<const TPartPlan>& body = plan.Plans[i];
-        // A part's own fields (its file name) keep company with its own text.
-        const bool ownSure =
-            judged[i] && judgements[i].Kind == TTextKind::Text && judgements[i].Confident && i != 0;
-        const TJudgement& ownCompany = ownSure ? judgements[i] : company;
-        const std::string_view headers = info.Headers;
-        const std::string eol = info.LineEnd == TLineEnd::CRLF ? "\r\n" : "\n";
-        std::string out;
-        std::size_t at = 0;
-        bool changed = false;
-        bool sawType = false;
-        bool sawEncoding = false;
-        std::size_t fieldsEnd = 0;
-        for (const TFieldRange& range : HeaderFields(headers)) {
-            std::string field(headers.substr(range.Begin, range.End - range.Begin));
-            const TFieldVerdict verdict = JudgeField(field, ownCompany, to);
-            if (verdict.Unsure)
-                return unsure(
-                    (info.Part.Place.empty() || i == 0 ? std::string() : info.Part.Place + " ") +
-                    "header " + verdict.Name + ": no reading wins clearly");
-            if (verdict.Field) {
-                field = *verdict.Field;
-                plan.Repairs.push_back(
-                    (i == 0 || info.Part.Place.empty() ? std::string() : info.Part.Place + " ") +
-                    verdict.Name);
+    // A message that is written anyway is written with its split display names whole.
+    const std::vector<std::shared_ptr<const TPartPlan>> bodyPlans = plan.Plans;
+    const std::vector<std::string> bodyRepairs = plan.Repairs;
+    const auto headerPass = [&](bool tidy) -> std::optional<std::string> {
+        plan.Plans = bodyPlans;
+        plan.Repairs = bodyRepairs;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            const TPartInfo& info = parts[i];
+            // What a signature covers stays as it came: the parts inside multipart/signed.
+            const bool signatureOwn =
+                info.Part.Type == "multipart/signed" || info.Part.Type == "multipart/encrypted";
+            if (!withHeaders || !info.KeptHeaders || (info.Part.Signed && !signatureOwn))
+                continue;
+            const std::shared_ptr<const TPartPlan>& body = plan.Plans[i];
+            // A part's own fields (its file name) keep company with its own text.
+            const bool ownSure = judged[i] && judgements[i].Kind == TTextKind::Text &&
+                                 judgements[i].Confident && i != 0;
+            const TJudgement& ownCompany = ownSure ? judgements[i] : company;
+            const std::string_view headers = info.Headers;
+            const std::string eol = info.LineEnd == TLineEnd::CRLF ? "\r\n" : "\n";
+            std::string out;
+            std::size_t at = 0;
+            bool changed = false;
+            bool sawType = false;
+            bool sawEncoding = false;
+            std::size_t fieldsEnd = 0;
+            for (const TFieldRange& range : HeaderFields(headers)) {
+                std::string field(headers.substr(range.Begin, range.End - range.Begin));
+                const TFieldVerdict verdict = JudgeField(field, ownCompany, to, tidy);
+                if (verdict.Unsure)
+                    return std::optional<std::string>(
+                        (info.Part.Place.empty() || i == 0 ? std::string()
+                                                           : info.Part.Place + " ") +
+                        "header " + verdict.Name + ": no reading wins clearly");
+                if (verdict.Field) {
+                    field = *verdict.Field;
+                    plan.Repairs.push_back((i == 0 || info.Part.Place.empty()
+                                                ? std::string()
+                                                : info.Part.Place + " ") +
+                                           verdict.Name);
+                }
+                if (body && IsField(field, "content-type")) {
+                    sawType = true;
+                    field = WithCharset(field, body->Label);
+                }
+                if (body && IsField(field, "content-transfer-encoding")) {
+                    sawEncoding = true;
+                    if (body->Out != body->In)
+                        field = WithTransferEncoding(field, EncodingLabel(body->Out));
+                }
+                if (field != headers.substr(range.Begin, range.End - range.Begin))
+                    changed = true;
+                out.append(headers.substr(at, range.Begin - at));
+                out += field;
+                at = range.End;
+                fieldsEnd = out.size();
             }
-            if (body && IsField(field, "content-type")) {
-                sawType = true;
-                field = WithCharset(field, body->Label);
+            out.append(headers.substr(at));
+            if (body && !plan.Bare) {
+                std::string added;
+                if (!sawType)
+                    added += "Content-Type: " + info.Part.Type + "; charset=" + body->Label + eol;
+                if (!sawEncoding && body->Out != body->In)
+                    added +=
+                        "Content-Transfer-Encoding: " + std::string(EncodingLabel(body->Out)) + eol;
+                if (!added.empty()) {
+                    out.insert(fieldsEnd, added);
+                    changed = true;
+                }
             }
-            if (body && IsField(field, "content-transfer-encoding")) {
-                sawEncoding = true;
-                if (body->Out != body->In)
-                    field = WithTransferEncoding(field, EncodingLabel(body->Out));
-            }
-            if (field != headers.substr(range.Begin, range.End - range.Begin))
-                changed = true;
-            out.append(headers.substr(at, range.Begin - at));
-            out += field;
-            at = range.End;
-            fieldsEnd = out.size();
+            if (!changed)
+                continue;
+            auto part = body ? std::make_shared<TPartPlan>(*body) : std::make_shared<TPartPlan>();
+            part->Headers = std::move(out);
+            plan.Plans[i] = part;
         }
-        out.append(headers.substr(at));
-        if (body && !plan.Bare) {
-            std::string added;
-            if (!sawType)
-                added += "Content-Type: " + info.Part.Type + "; charset=" + body->Label + eol;
-            if (!sawEncoding && body->Out != body->In)
-                added +=
-                    "Content-Transfer-Encoding: " + std::string(EncodingLabel(body->Out)) + eol;
-            if (!added.empty()) {
-                out.insert(fieldsEnd, added);
-                changed = true;
-            }
-        }
-        if (!changed)
-            continue;
-        auto part = body ? std::make_shared<TPartPlan>(*body) : std::make_shared<TPartPlan>();
-        part->Headers = std::move(out);
-        plan.Plans[i] = part;
+        return std::nullopt;
+    };
+    const auto anyPlan = [&] {
+        return std::any_of(plan.Plans.begin(), plan.Plans.end(),
+                           [](const auto& p) { return p != nullptr; });
+    };
+    if (const auto why = headerPass(false))
+        return unsure(*why);
+    if (anyPlan()) {
+        if (const auto why = headerPass(true))
+            return unsure(*why);
     }
     const bool any = std::any_of(plan.Plans.begin(), plan.Plans.end(),
                                  [](const auto& p) { return p != nullptr; });

@@ -278,6 +278,27 @@ TEST(MessageRepair, HeadersBecomeEncodedWordsOnlyWhereTheyMayStand) {
     }
 }
 
+// A display name in words cut inside a word is written whole when the message is written anyway
+// (Python's reader shows a blank at every cut), and left as it came when nothing else changes.
+TEST(MessageRepair, ANameCutInsideAWordIsWrittenWholeWithTheRepair) {
+    const std::string name = In(kKoi, U"Иван Петров");
+    const std::string cut = "From: =?koi8-r?B?" + B64(name.substr(0, 6)).substr(0, 8) +
+                            "?=\n =?koi8-r?B?" + B64(name.substr(6)).substr(0, 8) +
+                            "?= <ivan@example.org>\n";
+    const std::string whole =
+        "From: =?koi8-r?B?" + B64(name).substr(0, 16) + "?= <ivan@example.org>\n";
+    const std::string clean =
+        cut + "Content-Type: text/plain; charset=koi8-r\n\n" + In(kKoi, kText);
+    EXPECT_EQ(Repair(clean).Answer, TRepairAnswer::Nothing);
+    const TResult repaired =
+        Repair(cut + "Content-Type: text/plain; charset=windows-1251\n\n" + In(kKoi, kText));
+    ASSERT_EQ(repaired.Answer, TRepairAnswer::Repair) << repaired.Why;
+    EXPECT_EQ(repaired.Out,
+              whole +
+                  "Content-Type: text/plain; charset=koi8-r\nContent-Transfer-Encoding: 8bit\n\n" +
+                  In(kKoi, kText));
+}
+
 TEST(MessageRepair, ALongHeaderIsFoldedAt76WithoutSplittingACharacter) {
     std::u32string long_;
     while (long_.size() < 200)

@@ -96,7 +96,10 @@ def judge(original, repaired, expected, converted):
     subject = unescape(str(msg["subject"]))
     if subject != expected["subject"]:
         wrong.append("Subject %r" % subject)
-    for field in ("from", "to", "cc"):
+    # A clean message as it came shows its names as its sender wrote them (Python's reader shows
+    # a blank where a name's encoded words are cut inside a word).
+    fields = () if expected["kind"] == "clean" and repaired == original else ("from", "to", "cc")
+    for field in fields:
         try:
             shown = unescape(msg[field].addresses[0].display_name)
         except (IndexError, AttributeError, TypeError):

@@ -346,9 +346,10 @@ def make_message(m, kind, index):
             if subject.startswith("Re: "):
                 words = ["Re:"] + words
         subj_line = fold_words("Subject", words, eol).encode()
-        from_words = encode_words(sender, hdr_charset, rnd.random() < 0.4, rnd, whole=True)
+        from_words = encode_words(sender, hdr_charset, rnd.random() < 0.4, rnd,
+                                  whole=rnd.random() < 0.7)
         from_line = fold_words("From", from_words + ["<sender@example.org>"], eol).encode()
-    to_words = encode_words(receiver, hdr_charset, False, rnd, whole=True)
+    to_words = encode_words(receiver, hdr_charset, False, rnd, whole=rnd.random() < 0.7)
     to_line = fold_words("To", to_words + ["<receiver@example.net>"], eol).encode()
     copy = m.name()
     expected["cc"] = copy

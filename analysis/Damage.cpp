@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "analysis/ForeignText.h"
 #include "analysis/RussianModel.h"
 
 namespace vorn {
@@ -79,8 +80,15 @@ constexpr std::size_t IndexIn(const std::array<TCharsetId, N>& list, TCharsetId 
 
 // The prior cost of a chain in the units of a score. Every charset of a chain the search makes
 // is in the lists.
+// Mail that reaches a Russian reader is mostly Russian: the reading of a text as another
+// language costs this much (nat of evidence), as a chain's prior does.
+constexpr double kForeignPrior = 3;
+// IBM855 is only ever a text's own charset, and an unusual one.
+constexpr double kIbm855Prior = 7;
+
 std::int64_t ChainCost(const TDamageChain& chain) {
-    double cost = kPrior.Original[IndexIn(kWriters, chain.Original)];
+    const std::size_t original = IndexIn(kWriters, chain.Original);
+    double cost = original < kWriters.size() ? kPrior.Original[original] : kIbm855Prior;
     TCharsetId from = chain.Original;
     for (std::uint8_t r = 0; r < chain.Count; ++r) {
         const TReading& reading = chain.Readings[r];
@@ -387,7 +395,8 @@ struct TEvidence {
 
     std::int64_t Bonus(const TDamageChain& chain) const {
         std::int64_t bonus = -ChainCost(chain);
-        bonus += Labels[IndexIn(kWriters, chain.LastWritten())];
+        if (const std::size_t at = IndexIn(kWriters, chain.LastWritten()); at < Labels.size())
+            bonus += Labels[at];
         if (Company && *Company == chain)
             bonus += Evidence(kCompanyEvidence);
         return bonus;
@@ -440,8 +449,17 @@ public:
                 chain.Original = writer;
                 Add(FBases.size() - 1, chain, FChars.data());
             }
+            // IBM855 only as a text's own charset, never in a chain.
+            for (std::size_t i = 0; i < FChars.size(); ++i)
+                FChars[i] =
+                    DecodeByte(TCharsetId::IBM855, static_cast<std::uint8_t>(base.Alphabet[i]));
+            TDamageChain ibm855;
+            ibm855.Original = TCharsetId::IBM855;
+            Add(FBases.size() - 1, ibm855, FChars.data());
         }
         FAsIs = FNodes.size();
+        FForeign = ReadForeign(prefix, FCut);
+        FAsciiScore = AsciiScore(prefix);
     }
 
     TJudgement Judge() {
@@ -560,7 +578,93 @@ private:
         for (std::size_t i = 0; i < end; ++i)
             scorer.Add(FClasses[seq[i]]);
         node.Mixed = node.Mixed || scorer.Mixed() > 0;
-        return scorer.Score() + FEvidence.Bonus(node.Chain);
+        const std::int64_t score = scorer.Score() + FEvidence.Bonus(node.Chain);
+        // Cyrillic of another language (Ukrainian, Serbian ...) is its own undamaged reading:
+        // scored also with its letters taken as their Russian look-alikes, so that no chain that
+        // turns them into Russian letters wins without the full margin.
+        const TCharsetId own = node.Chain.Original;
+        if (node.Chain.Count != 0 ||
+            (own != TCharsetId::UTF8 && own != TCharsetId::Windows1251 &&
+             own != TCharsetId::ISO88595) ||
+            !OtherCyrillicInWords(base, chars))
+            return score;
+        for (std::size_t i = 0; i < FClasses.size(); ++i)
+            FClasses[i] = ClassOf(RussianLookAlike(chars[i]));
+        TScorer lookAlike;
+        for (std::size_t i = 0; i < end; ++i)
+            lookAlike.Add(FClasses[seq[i]]);
+        return std::max(score, lookAlike.Score() + FEvidence.Bonus(node.Chain));
+    }
+
+    // Whether a small letter of another Cyrillic alphabet follows a Cyrillic letter somewhere:
+    // wrong readings of Russian show such letters for capitals, at the starts of words.
+    static bool OtherCyrillicInWords(const TBase& base, const char32_t* chars) {
+        const auto other = [](char32_t c) {
+            return (c >= 0x452 && c <= 0x45F && c != 0x45D) || c == 0x491;
+        };
+        if (std::none_of(chars + base.AsciiCount, chars + base.Alphabet.size(), other))
+            return false;
+        for (std::size_t i = 1; i < base.Seq.size(); ++i) {
+            const char32_t before = chars[base.Seq[i - 1]];
+            if (other(chars[base.Seq[i]]) && before >= 0x400 && before <= 0x4FF)
+                return true;
+        }
+        return false;
+    }
+
+    // The letters of other Cyrillic alphabets as the Russian letters nearest them in sound.
+    static char32_t RussianLookAlike(char32_t c) {
+        struct TLookAlike {
+            char32_t Other;
+            char32_t Russian;
+        };
+        static constexpr TLookAlike kLookAlikes[] = {
+            {U'ђ', U'д'}, {U'ѓ', U'г'}, {U'Є', U'Е'}, {U'є', U'е'}, {U'ѕ', U'з'}, {U'І', U'И'},
+            {U'і', U'и'}, {U'Ї', U'И'}, {U'ї', U'и'}, {U'ј', U'й'}, {U'љ', U'л'}, {U'њ', U'н'},
+            {U'ћ', U'ч'}, {U'ќ', U'к'}, {U'ў', U'у'}, {U'џ', U'ц'}, {U'Ґ', U'Г'}, {U'ґ', U'г'},
+        };
+        for (const TLookAlike& l : kLookAlikes)
+            if (c == l.Other)
+                return l.Russian;
+        return c;
+    }
+
+    // The foreign reading's score on the Russian model's scale: the part of every chain's score
+    // that only ASCII makes, which is the same in all of them, and the foreign model's score of
+    // the rest, less its prior; a Cyrillic label speaks against it as much as for the chains
+    // that agree with it.
+    std::int64_t ForeignScore() const {
+        std::int64_t labels = 0;
+        for (const std::int64_t v : FEvidence.Labels)
+            labels += v;
+        return FAsciiScore + FForeign.Score - Evidence(kForeignPrior) - labels;
+    }
+
+    // The Russian model's score of the places where a character and the two before it are
+    // ASCII: every reading reads those alike.
+    static std::int64_t AsciiScore(std::string_view prefix) {
+        std::int64_t score = 0;
+        std::uint8_t prev = kPairClassOf[kSpaceClass];
+        std::uint8_t fold1 = kFoldOfClass[kSpaceClass];
+        std::uint8_t fold2 = fold1;
+        std::uint8_t caseState = 0;
+        int ascii = 2; // of the two characters before
+        for (char ch : prefix) {
+            const auto b = static_cast<unsigned char>(ch);
+            const std::uint8_t c = b < 0x80 ? kLowClasses[b] : kSymbolClass;
+            const std::uint8_t p = kPairClassOf[c];
+            const std::uint8_t f = kFoldOfClass[c];
+            const std::uint8_t k = kCaseKindOf[c];
+            if (b < 0x80 && ascii == 2)
+                score += kPairWeights[prev][p] + kTripleWeights[TripleIndex(fold2, fold1, f)] +
+                         kCaseWeights[caseState][k];
+            ascii = b < 0x80 ? std::min(ascii + 1, 2) : 0;
+            prev = p;
+            fold2 = fold1;
+            fold1 = f;
+            caseState = kCaseNext[caseState][k];
+        }
+        return score;
     }
 
     std::int64_t FirstRanking(std::size_t baseAt, const TDamageChain& chain,
@@ -582,7 +686,8 @@ private:
         return !FEvidence.Company && best < FAsIs && FNodes[best].Score > 0 &&
                (FRunnerUp == INT64_MIN ||
                 LettersOnly(best) - FRunnerUp >= Evidence(kSettleMargin)) &&
-               ReadsAsProse(best);
+               ReadsAsProse(best) &&
+               (!FForeign.Found || FNodes[best].Score - ForeignScore() >= Evidence(kSettleMargin));
     }
 
     // Ranks the nodes made so far and scores the best of them on the start of the text, leaving
@@ -700,6 +805,38 @@ private:
             sum += std::exp(static_cast<double>(node.Score - FNodes[best].Score) /
                             (kModelScale * kTemperature));
         }
+        // Not Russian is a reading of its own: a chain wins over it only by the full margin.
+        // When it is the best, the readings of the text as it stands do not weigh against it:
+        // they too leave the text as it is.
+        const std::int64_t foreign = ForeignScore();
+        if (FForeign.Found && foreign > FNodes[best].Score) {
+            double foreignSum = 1;
+            for (std::size_t i : FOrder)
+                if (i >= FAsIs && foreign - FNodes[i].Score <= kNegligible)
+                    foreignSum += std::exp(static_cast<double>(FNodes[i].Score - foreign) /
+                                           (kModelScale * kTemperature));
+            judgement.Kind = TTextKind::Foreign;
+            judgement.ForeignCharset = FForeign.Charset;
+            judgement.Script = FForeign.Script;
+            judgement.Confidence = 1 / foreignSum;
+            // Not sure either when a wrong reading undone reads better on its letters and only
+            // its prior keeps it behind, as for the text as it stands.
+            bool explained = false;
+            for (std::size_t i : FOrder)
+                explained = explained || (FNodes[i].Chain.Count > 0 &&
+                                          FNodes[i].Score + ChainCost(FNodes[i].Chain) - foreign >
+                                              Evidence(kExplained));
+            judgement.Confident = judgement.Confidence >= kConfidentShare && !explained;
+            if (!judgement.Confident)
+                judgement.Confidence = std::min(judgement.Confidence, kUnsureAtMost);
+            return judgement;
+        }
+        if (FForeign.Found) {
+            asIs = std::max(asIs, foreign);
+            if (FNodes[best].Score - foreign <= kNegligible)
+                sum += std::exp(static_cast<double>(foreign - FNodes[best].Score) /
+                                (kModelScale * kTemperature));
+        }
         judgement.Chain = FNodes[best].Chain;
         judgement.Confidence = 1 / sum;
         // A repair must also read as Russian at all; the text as it stands need not (a signature
@@ -724,8 +861,8 @@ private:
         // What is not acted on never reads as sure as what is.
         if (!judgement.Confident)
             judgement.Confidence = std::min(judgement.Confidence, kUnsureAtMost);
-        const std::int64_t agreeing =
-            FEvidence.Labels[IndexIn(kWriters, judgement.Chain.LastWritten())];
+        const std::size_t at = IndexIn(kWriters, judgement.Chain.LastWritten());
+        const std::int64_t agreeing = at < FEvidence.Labels.size() ? FEvidence.Labels[at] : 0;
         std::int64_t labels = 0;
         for (std::int64_t v : FEvidence.Labels)
             labels += v;
@@ -742,6 +879,8 @@ private:
             FExpanded.resize(at + 1, false);
         FExpanded[at] = true;
         const TDamageChain chain = FNodes[at].Chain;
+        if (chain.Original == TCharsetId::IBM855)
+            return;
         const std::size_t baseAt = FNodes[at].Base;
         const std::size_t size = FBases[baseAt].Alphabet.size();
         const std::size_t ascii = FBases[baseAt].AsciiCount;
@@ -810,6 +949,8 @@ private:
     }
 
     const TEvidence& FEvidence;
+    TForeignReading FForeign;
+    std::int64_t FAsciiScore = 0;
     std::vector<TBase> FBases;
     std::vector<TNode> FNodes;
     std::vector<char32_t> FArena; // the characters of every node's alphabet

@@ -39,19 +39,24 @@ struct TDamageChain {
 std::vector<std::string_view> DamageNames(const TDamageChain& chain);
 
 enum class TTextKind : std::uint8_t {
-    Text,   // judged
-    Ascii,  // no byte above 0x7F: every charset reads it alike, nothing to judge
-    Binary, // NUL bytes or control characters: no text to judge
+    Text,    // judged
+    Ascii,   // no byte above 0x7F: every charset reads it alike, nothing to judge
+    Binary,  // NUL bytes or control characters: no text to judge
+    Foreign, // reads better as another language (or script) than any chain reads as Russian
 };
 
 struct TJudgement {
     TTextKind Kind = TTextKind::Ascii;
-    TDamageChain Chain;    // the best candidate (for Ascii and Binary: none, Original UTF8)
+    TDamageChain Chain;    // the best candidate (for Ascii, Binary, Foreign: none, Original UTF8)
     double Confidence = 0; // 0 to 1: the share of the best reading among all candidates
     bool Confident = false;
     // Given labels: a label named another charset than the one the bytes are in now
     // (Chain.LastWritten()), and the judgement is confident. The repair then relabels as well.
     bool LabelWrong = false;
+    // Foreign: the charset the text reads best in ("utf-8" or one of another script) and the
+    // script of its letters.
+    std::string_view ForeignCharset;
+    std::string_view Script;
 };
 
 // The judgement reads no more than this many bytes of a text; a longer text is judged by them.

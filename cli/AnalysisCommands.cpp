@@ -101,6 +101,9 @@ std::string AnalysisJson(const std::string& name, const TAnalysisResult& result,
         line += "null";
     else if (judgement.Kind == TTextKind::Ascii)
         line += "\"us-ascii\"";
+    else if (judgement.Kind == TTextKind::Foreign)
+        line +=
+            JsonString(judgement.ForeignCharset) + ",\"script\":" + JsonString(judgement.Script);
     else
         line += JsonString(CharsetName(judgement.Chain.Original));
     line += ",\"damage\":[";
@@ -121,6 +124,8 @@ void Pass(platform::TByteSource& source, platform::TByteSink& sink) {
 
 std::string RepairReport(const TJudgement& judgement, TCharsetId target, bool changes) {
     const std::string found = ChainText(judgement);
+    if (judgement.Kind == TTextKind::Foreign)
+        return found + "; nothing to repair";
     if (!changes)
         return "reads as " + found + "; nothing to repair";
     if (judgement.Chain.Count == 0)

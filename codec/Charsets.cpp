@@ -5,6 +5,7 @@
 
 #include "codec/CyrillicTables.h"
 #include "codec/Encodings.h"
+#include "codec/Ibm855Table.h"
 #include "codec/UTF8.h"
 #include "platform/Windows1251.h"
 
@@ -16,8 +17,8 @@ char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-static_assert(kCharsetUpperHalves.size() == kCharsetCount - 1,
-              "one table for every single-byte charset");
+static_assert(kCharsetUpperHalves.size() == kCharsetCount - 2,
+              "one table for every single-byte charset but IBM855, which has its own");
 
 // Every table is one to one (no two bytes read as one character), so that encoding after
 // decoding gives the bytes back, and holds no ASCII, so that ASCII is never mistaken for a
@@ -34,6 +35,8 @@ constexpr bool IsOneToOneAboveAscii(const std::array<char16_t, 128>& table) {
 }
 static_assert(std::all_of(kCharsetUpperHalves.begin(), kCharsetUpperHalves.end(),
                           [](const auto& t) { return IsOneToOneAboveAscii(t); }));
+static_assert(IsOneToOneAboveAscii(kIbm855UpperHalf));
+static_assert(kIbm855UpperHalf[0xA0 - 0x80] == u'а' && kIbm855UpperHalf[0xE0 - 0x80] == u'Я');
 // Readings that keep the letters in place: the Russian letters of Windows-1251 at C0 to FF,
 // of koi8-r at C0 to FF in its own order.
 static_assert(kCharsetUpperHalves[0][0xC0 - 0x80] == u'А' && kCharsetUpperHalves[0][0x7F] == u'я');
@@ -56,6 +59,8 @@ constexpr bool AgreesWithPlatformWindows1251() {
 static_assert(AgreesWithPlatformWindows1251());
 
 const std::array<char16_t, 128>& UpperHalf(TCharsetId charset) {
+    if (charset == TCharsetId::IBM855)
+        return kIbm855UpperHalf;
     return kCharsetUpperHalves[static_cast<std::size_t>(charset) - 1];
 }
 
@@ -106,7 +111,8 @@ const TEncoder& EncoderOf(TCharsetId charset) {
 }
 
 constexpr std::array<std::string_view, kCharsetCount> kNames = {
-    "utf-8", "windows-1251", "koi8-r", "cp866", "iso-8859-5", "x-mac-cyrillic", "windows-1252"};
+    "utf-8",      "windows-1251",   "koi8-r",       "cp866",
+    "iso-8859-5", "x-mac-cyrillic", "windows-1252", "ibm855"};
 
 struct TAlias {
     std::string_view Name;
@@ -127,6 +133,8 @@ constexpr TAlias kAliases[] = {
     {"iso-8859-1", TCharsetId::Windows1252},
     {"latin1", TCharsetId::Windows1252},
     {"us-ascii", TCharsetId::Windows1252},
+    {"cp855", TCharsetId::IBM855},
+    {"855", TCharsetId::IBM855},
 };
 
 } // namespace

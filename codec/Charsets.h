@@ -41,7 +41,8 @@ std::optional<TTextCharset> TextCharsetOf(std::string_view name);
 // Between Vorn-R and Windows-1251 nothing is lost: the code tables are one-to-one.
 std::string RecodeCharset(std::string_view text, TTextCharset from, TTextCharset to);
 
-// The six charsets a text is written in, then Windows-1252, which only ever reads one wrongly.
+// The six charsets a text is written in, then Windows-1252, which only ever reads one wrongly,
+// then IBM855, the other DOS Cyrillic, which the damage model takes only as a text's own charset.
 enum class TCharsetId : std::uint8_t {
     UTF8,
     Windows1251,
@@ -50,12 +51,13 @@ enum class TCharsetId : std::uint8_t {
     ISO88595,
     MacCyrillic,
     Windows1252,
+    IBM855,
 };
-inline constexpr int kCharsetCount = 7;
+inline constexpr int kCharsetCount = 8;
 inline constexpr int kWriterCharsetCount = 6;
 
 // The common name: "utf-8", "windows-1251", "koi8-r", "cp866", "iso-8859-5", "x-mac-cyrillic",
-// "windows-1252".
+// "windows-1252", "ibm855".
 std::string_view CharsetName(TCharsetId charset);
 // A charset by its common name or a usual alias (any letter case); nothing for others.
 std::optional<TCharsetId> CharsetByName(std::string_view name);

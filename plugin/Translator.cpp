@@ -1,5 +1,6 @@
 #include "plugin/Translator.h"
 
+#include "analysis/Damage.h"
 #include "analysis/StatAnalyzer.h"
 #include "codec/Encodings.h"
 #include "mime/MessageStream.h"
@@ -72,15 +73,21 @@ std::optional<std::string_view> ChosenCharset(const char* propertyText) {
     return std::nullopt;
 }
 
-// The user's choice, else the analyser's on the head of the message, else the default.
-std::string_view CharsetFor(const char* propertyText, std::string_view head,
-                            const TCorrectorSettings& settings) {
+// The user's choice; else none when the text reads as another language (its label is then
+// right as it stands, and a Cyrillic one would garble it); else the analyser's on the head of
+// the message, else the default.
+std::optional<std::string_view> CharsetFor(const char* propertyText, std::string_view head,
+                                           const TCorrectorSettings& settings) {
     std::optional<std::string_view> charset = ChosenCharset(propertyText);
-    if (!charset && settings.AnalyzeOnSend)
+    if (charset)
+        return charset;
+    if (ReadsAsAnotherLanguage(head))
+        return std::nullopt;
+    if (settings.AnalyzeOnSend)
         charset = DetectCharsetInHead(head);
     if (!charset)
         charset = settings.KOI8Default ? kKoi8R : kWindows1251;
-    return *charset;
+    return charset;
 }
 
 } // namespace
@@ -117,6 +124,15 @@ std::optional<std::string_view> DetectCharsetInHead(std::string_view head) {
     return std::nullopt;
 }
 
+bool ReadsAsAnotherLanguage(std::string_view head) {
+    // The body: the header block is ASCII in outgoing mail, and names and addresses in it
+    // would only blur the judgement.
+    const std::size_t blank = head.find("\r\n\r\n");
+    const std::string_view body = blank == std::string_view::npos ? head : head.substr(blank + 4);
+    const TJudgement judgement = JudgeDamage(body.substr(0, kAnalysisCap));
+    return judgement.Kind == TTextKind::Foreign && judgement.Confident;
+}
+
 std::optional<std::string_view> DetectCharset(const TLines& message) {
     return DetectCharsetInHead(MessageHead(message));
 }
@@ -149,7 +165,8 @@ void InsertInfoHeaders(TLines& message, bool changed) {
 void CorrectHeaderLines(TLines& message, const char* propertyText,
                         const TCorrectorSettings& settings) {
     const TLines original = message;
-    SetMessageCharset(message, CharsetFor(propertyText, MessageHead(message), settings));
+    if (const auto charset = CharsetFor(propertyText, MessageHead(message), settings))
+        SetMessageCharset(message, *charset);
     InsertAtHeaderBlockEnd(message, InfoHeaderLines(settings, message != original));
 }
 
@@ -168,8 +185,10 @@ void CorrectHeadersStream(TByteSource& input, TByteSink& output, const char* pro
             AppendToHead(head, reader.Line());
         }
     }
-    const std::string name = Unquote(LowerCaseAscii(CharsetFor(propertyText, head, settings)));
-    const TCharsetRewrite rewrite = headers.Rewrite();
+    const std::optional<std::string_view> charset = CharsetFor(propertyText, head, settings);
+    const std::string name = charset ? Unquote(LowerCaseAscii(*charset)) : std::string();
+    // Without a name the labels stay as they are.
+    const TCharsetRewrite rewrite = charset ? headers.Rewrite() : TCharsetRewrite{};
     const bool infoAnyway = !settings.CustomHeadersDisabled && !settings.CustomHeaders.empty();
 
     // Whether the rewrite changes a line, which decides the information header; for a multipart

@@ -33,7 +33,8 @@ TCorrectorSettings CorrectorSettings(const TSystemSettings& settings);
 
 // Translator 2, the header corrector for outgoing mail: writes the charset (the user's choice
 // for this message, else the analyser's, else the default) into the Content-Type headers and
-// adds the information and custom headers. Reads SystemSettings at every call; raises
+// adds the information and custom headers. Without the user's choice, a message whose text
+// reads as another language keeps its labels. Reads SystemSettings at every call; raises
 // std::runtime_error on file errors, and leaves no output and the input untouched then.
 void CorrectHeaders(const std::string& inputPath, const std::string& outputPath,
                     const char* propertyText);
@@ -61,6 +62,11 @@ inline constexpr std::size_t kAnalysisCap = 10240;
 // The first on the message's first kAnalysisCap bytes, the second on at most that many of head.
 std::optional<std::string_view> DetectCharset(const TLines& message);
 std::optional<std::string_view> DetectCharsetInHead(std::string_view head);
+
+// Whether the body in head (the text after its first empty line, all of it without one) reads
+// as another language with the damage model's full margin: its label is then right as it
+// stands, and the corrector leaves it.
+bool ReadsAsAnotherLanguage(std::string_view head);
 
 // The information header (when changed, or when custom headers are added) and the custom
 // headers whose names mail can carry, a value's CR and LF written as blanks.

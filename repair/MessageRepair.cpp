@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "analysis/ForeignText.h"
 #include "mime/ContentType.h"
 #include "mime/ParseUtils.h"
 #include "repair/FieldText.h"
@@ -83,6 +84,10 @@ std::string ChainText(const TJudgement& judgement) {
         return "no text (control characters)";
     if (judgement.Kind == TTextKind::Ascii)
         return "us-ascii: no 8-bit bytes";
+    if (judgement.Kind == TTextKind::Foreign)
+        return std::string(judgement.Script == "Cyrillic" ? "not Russian: " : "not Cyrillic: ") +
+               std::string(judgement.Script) + " letters in " +
+               std::string(judgement.ForeignCharset);
     if (judgement.Kind != TTextKind::Text)
         return "not Russian";
     const TDamageChain& chain = judgement.Chain;
@@ -442,6 +447,25 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to, bool withHeaders) 
             if (plan.Bare)
                 return unsure("control characters, no text to judge");
             plan.Notes.push_back(where + ": control characters, no text to judge; left as it is");
+            continue;
+        }
+        if (judgement.Kind == TTextKind::Foreign) {
+            // Another language's text is no damage. A bare text given --to stays too, but is
+            // told: a single-byte one does not say which charset of its script it is in, and a
+            // Cyrillic charset lacks its letters (UTF-8 asked of UTF-8 is no change). A part is
+            // right as labelled when it reads as its label's language, even below the margin.
+            if (!judgement.Confident && !ReadsAsLabelled(info.Prefix, info.Part.Charset)) {
+                const std::string why = "no reading wins clearly (confidence " +
+                                        ConfidenceText(judgement.Confidence) + ")";
+                return unsure(plan.Bare ? why : where + ": " + why);
+            }
+            if (plan.Bare && to &&
+                !(judgement.ForeignCharset == "utf-8" && *to == TCharsetId::UTF8))
+                return unsure(
+                    ChainText(judgement) +
+                    (judgement.ForeignCharset == "utf-8"
+                         ? "; its letters cannot be written in " + std::string(CharsetName(*to))
+                         : "; its charset cannot be known from the text alone"));
             continue;
         }
         if (judgement.Kind != TTextKind::Text)

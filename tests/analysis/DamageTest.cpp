@@ -62,7 +62,9 @@ std::vector<TDamageChain> AllChains() {
             for (int b = 0; b < kWriterCharsetCount; ++b) {
                 const auto read = static_cast<TCharsetId>(a);
                 const auto written = static_cast<TCharsetId>(b);
-                if (read == chains[i].LastWritten() || read == written)
+                // IBM855 is only ever a text's own charset.
+                if (read == chains[i].LastWritten() || read == written ||
+                    read == TCharsetId::IBM855)
                     continue;
                 TDamageChain longer = chains[i];
                 longer.Readings[longer.Count++] = {read, written};

@@ -115,7 +115,11 @@ TEST(Repair, RepairsEachStateAndTellsWhatItDid) {
          "is written in windows-1251"},
         {"ASCII", "plain ASCII\n", "plain ASCII\n", 0,
          "reads as us-ascii: no 8-bit bytes; nothing to repair"},
-        {"no verdict", "caf\xE9\n", "caf\xE9\n", 3, "warning: no reading wins clearly"},
+        {"no verdict", "\xC0\xC1\xC2\xC3 \xE0\xE1\n", "\xC0\xC1\xC2\xC3 \xE0\xE1\n", 3,
+         "warning: no reading wins clearly"},
+        {"another language", "Caf\xE9 cr\xE8me \xE0 la fran\xE7\x61ise\n",
+         "Caf\xE9 cr\xE8me \xE0 la fran\xE7\x61ise\n", 0,
+         "not Cyrillic: Latin letters in windows-1252; nothing to repair"},
     };
     TScratchDir dir;
     for (const TRepairCase& c : kCases) {
@@ -142,7 +146,7 @@ TEST(Repair, InPlaceRewritesOnlyWhatItRepairs) {
     const std::string koi = Win2KOI(kSentenceWin);
     const std::string damaged = dir.Write("damaged.txt", Win2KOI(koi));
     const std::string fine = dir.Write("fine.txt", koi);
-    const std::string unclear = dir.Write("unclear.txt", "caf\xE9\n");
+    const std::string unclear = dir.Write("unclear.txt", "\xC0\xC1\xC2\xC3 \xE0\xE1\n");
     // A file that was not rewritten keeps its inode; a replacement has a new one.
     const auto inode = [](const std::string& path) {
         struct stat st {};
@@ -157,7 +161,7 @@ TEST(Repair, InPlaceRewritesOnlyWhatItRepairs) {
     EXPECT_EQ(ReadFile(fine), koi);
     EXPECT_EQ(inode(fine), fineInode);
     EXPECT_NE(inode(damaged), damagedInode);
-    EXPECT_EQ(ReadFile(unclear), "caf\xE9\n");
+    EXPECT_EQ(ReadFile(unclear), "\xC0\xC1\xC2\xC3 \xE0\xE1\n");
     EXPECT_EQ(ListDir(dir.Path()),
               (std::vector<std::string>{"damaged.txt", "fine.txt", "unclear.txt"}));
 }

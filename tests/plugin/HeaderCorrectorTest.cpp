@@ -7,6 +7,7 @@
 #include "settings/PluginDef.h"
 #include "settings/VersionInfo.h"
 #include "tests/settings/SettingsRegistry.h"
+#include "tests/support/ForeignTexts.h"
 #include "tests/support/MemoryStreams.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +279,63 @@ TEST_F(HeaderCorrectorTest, LabelOtherThanLatin1StaysAndOutputEqualsInput) {
         for (const auto& line : in)
             lf += line + "\n";
         EXPECT_EQ(CorrectBytes(lf, nullptr), JoinLines(in)) << type;
+    }
+}
+
+// Mail in another language keeps the label it came with: written over with the default, the
+// recipient reads a French "Voilà" as "Voilю". Nothing changes, so no information header.
+TEST_F(HeaderCorrectorTest, TextInAnotherLanguageKeepsItsLabel) {
+    for (const bool analyse : {true, false}) {
+        Set("Advanced", "Analyze on send", RegDword(analyse ? 1 : 0));
+        for (const test::TForeignText& t : test::ForeignTexts()) {
+            SystemSettings = nullptr;
+            const std::string label =
+                std::string("text/plain; charset=") +
+                (std::string_view(t.Charset) == "windows-1252" ? "iso-8859-1" : t.Charset);
+            const TLines in = TextMessage(label, test::EncodeIn(t.Charset, t.Text).value());
+            EXPECT_EQ(Correct(in), in) << t.Name << (analyse ? "" : ", analyser off");
+        }
+    }
+}
+
+struct TForeignLabelCase {
+    const char* Name;
+    TLines Message;
+    const char* Property;
+    TLines Expected;
+};
+
+TEST_F(HeaderCorrectorTest, OnlyTheLabelOfAnotherLanguageStays) {
+    SetCustomHeaders({{"X-A", "first"}}, false);
+    const std::string french =
+        test::EncodeIn("windows-1252", U"Voilà une lettre écrite en français, à bientôt.").value();
+    // Too short for the analyser: one Russian word.
+    const std::string shortRussian = "äà"; // "да" in Windows-1251
+    const TForeignLabelCase kCases[] = {
+        // Custom headers still come, with the information header; the label stays.
+        {"CustomHeadersAdded",
+         Latin1Message(french),
+         nullptr,
+         {"From: anna@example.org", "Mime-Version: 1.0",
+          "Content-Type: text/plain; charset=iso-8859-1", "Subject: test", kInfo, "X-A: first", "",
+          french, "-- ", "Anna"}},
+        // The user's choice for the message wins over the text.
+        {"ChoiceWins",
+         Latin1Message(french),
+         "W",
+         {"From: anna@example.org", "Mime-Version: 1.0",
+          "Content-Type: text/plain; charset=windows-1251", "Subject: test", kInfo, "X-A: first",
+          "", french, "-- ", "Anna"}},
+        // A Russian text too short to judge takes the default, as before.
+        {"ShortRussianTakesTheDefault",
+         Latin1Message(shortRussian),
+         nullptr,
+         {"From: anna@example.org", "Mime-Version: 1.0", "Content-Type: text/plain; charset=koi8-r",
+          "Subject: test", kInfo, "X-A: first", "", shortRussian, "-- ", "Anna"}},
+    };
+    for (const TForeignLabelCase& c : kCases) {
+        SystemSettings = nullptr;
+        EXPECT_EQ(Correct(c.Message, c.Property), c.Expected) << c.Name;
     }
 }
 

@@ -330,7 +330,7 @@ TEST(MessageRepair, ALongHeaderIsFoldedAt76WithoutSplittingACharacter) {
 
 TEST(MessageRepair, AnswersWhatItCannotDo) {
     // A part with no sure reading and no company: nothing written, the part named.
-    const TResult unsure = Repair(kHead + "Content-Type: text/html\n\n\x8A\x9A\xBC\n");
+    const TResult unsure = Repair(kHead + "Content-Type: text/html\n\n\xC0\xC1\xC2\xC3 \xE0\xE1\n");
     EXPECT_EQ(unsure.Answer, TRepairAnswer::Unsure);
     EXPECT_EQ(unsure.Why.rfind("1 text/html: no reading wins clearly", 0), 0u) << unsure.Why;
     // A character the target lacks: the part, line and character named.

@@ -554,6 +554,10 @@ void StoreSettings(const std::vector<TStoredSetting>& values) {
 const std::string kGreetingWin = "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0!";
 const std::string kGreetingKoi = "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2!";
 
+// "Voilà une lettre écrite en français, à bientôt." in iso-8859-1.
+const std::string kFrenchLatin1 =
+    "Voil\xE0 une lettre \xE9\x63rite en fran\xE7\x61is, \xE0 bient\xF4t.";
+
 std::string Latin1Message(const std::string& body) {
     return "From: anna@example.org\r\nMime-Version: 1.0\r\n"
            "Content-Type: text/plain; charset=iso-8859-1\r\nSubject: hi\r\n\r\n" +
@@ -639,6 +643,20 @@ const TCorrectorCase kCorrectorCases[] = {
      Latin1Message(kGreetingWin),
      LabelledMessage("windows-1251", kGreetingWin,
                      "X-Vorn-Plugin-Info: v2.0.46\r\nX-Real: value\r\nX-Multi: one    two\r\n")},
+    // Mail in another language keeps its label (the default would make "Voilà" "Voilю"), and
+    // gets no information header when nothing changed; the user's choice still wins.
+    {"AnotherLanguageKeepsItsLabel",
+     {},
+     nullptr,
+     Latin1Message(kFrenchLatin1),
+     Latin1Message(kFrenchLatin1)},
+    {"AnotherLanguageWithTheAnalyserOff", kAnalyserOffWindowsDefault, nullptr,
+     Latin1Message(kFrenchLatin1), Latin1Message(kFrenchLatin1)},
+    {"AnotherLanguageUnderTheUsersChoice",
+     {},
+     "W",
+     Latin1Message(kFrenchLatin1),
+     LabelledMessage("windows-1251", kFrenchLatin1)},
     {"UnchangedWithoutCustomHeaders",
      {},
      "K",

@@ -190,6 +190,8 @@ def judge(vorn, paths, jobs):
 
 def outcome(result, data, chain, original):
     """0 right, 1 confidently wrong, 2 unsure."""
+    if "script" in result:
+        return 2  # read as another language: left unchanged, as an unsure text is
     judged = result["damage"] or [result["charset"]]
     sure = result["confidence"] >= 0.9 and result["charset"] not in (None, "us-ascii")
     if not sure:

@@ -1,0 +1,259 @@
+#include "analysis/ForeignText.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "analysis/Damage.h"
+#include "analysis/ForeignModel.h"
+#include "codec/Charsets.h"
+
+namespace vorn {
+
+namespace {
+
+std::uint8_t ForeignClassOf(char32_t c) {
+    if (c < kForeignLowClasses.size())
+        return kForeignLowClasses[c];
+    const auto it =
+        std::lower_bound(kForeignListedClasses.begin(), kForeignListedClasses.end(), c,
+                         [](const TForeignListedClass& e, char32_t x) { return e.Char < x; });
+    if (it != kForeignListedClasses.end() && it->Char == c)
+        return it->Class;
+    return c >= 0x3000 || (c >= 0x0600 && c < 0x2000) ? kForeignOtherLetter : kForeignSymbol;
+}
+
+// 0 lower, 1 upper, 2 no letter: Latin, Greek and Cyrillic have case; the model only needs to
+// see capitals inside words.
+std::uint8_t CaseOf(char32_t c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7))
+        return 0;
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return 1;
+    if (c >= 0x100 && c <= 0x17F) {
+        // Capitals at even code points, small letters at odd ones, but the other way round
+        // from U+0139 to U+0148 and from U+0179 on (U+0178 is a capital).
+        const bool shifted = (c >= 0x139 && c <= 0x148) || c >= 0x179;
+        return c == 0x178 || ((c & 1) == 0) != shifted ? 1 : 0;
+    }
+    if (c >= 0x391 && c <= 0x3A9)
+        return 1;
+    if (c >= 0x3AC && c <= 0x3CE)
+        return 0;
+    if (c >= 0x410 && c <= 0x42F)
+        return 1;
+    if (c >= 0x430 && c <= 0x44F)
+        return 0;
+    return 2;
+}
+
+// A letter of a script no wrong reading of Russian can show (none of the charsets the chains
+// read has it), counted for each one in UTF-8 text: 2 nat.
+constexpr std::int64_t kOutOfReach = 2 * kForeignScale;
+
+struct TScript {
+    char32_t First;
+    char32_t Last;
+    std::string_view Name;
+};
+constexpr std::array<TScript, 17> kScripts = {{
+    {0x0080, 0x024F, "Latin"},
+    {0x0370, 0x03FF, "Greek"},
+    {0x0400, 0x052F, "Cyrillic"},
+    {0x0530, 0x058F, "Armenian"},
+    {0x0590, 0x05FF, "Hebrew"},
+    {0x0600, 0x06FF, "Arabic"},
+    {0x0900, 0x0DFF, "Indic"},
+    {0x0E00, 0x0E7F, "Thai"},
+    {0x10A0, 0x10FF, "Georgian"},
+    {0x1100, 0x11FF, "Hangul"},
+    {0x1E00, 0x1EFF, "Latin"},
+    {0x1F00, 0x1FFF, "Greek"},
+    {0x3040, 0x30FF, "Kana"},
+    {0x3400, 0x9FFF, "Han"},
+    {0xAC00, 0xD7AF, "Hangul"},
+    {0xF900, 0xFAFF, "Han"},
+    {0x20000, 0x3FFFF, "Han"},
+}};
+
+int ScriptOf(char32_t c) {
+    for (std::size_t k = 0; k < kScripts.size(); ++k)
+        if (c >= kScripts[k].First && c <= kScripts[k].Last)
+            return static_cast<int>(k);
+    return -1;
+}
+
+// Whether a chain's reading can show c: some single-byte charset of the model has it.
+bool InReach(char32_t c) {
+    if (c < 0x80)
+        return true;
+    for (int k = 1; k < kCharsetCount; ++k)
+        if (EncodeChar(static_cast<TCharsetId>(k), c) >= 0)
+            return true;
+    return false;
+}
+
+// The pairs that touch a character above ASCII: ASCII reads alike in every reading, Russian or
+// not, so only these tell the readings apart.
+template <typename TChars> std::int64_t ScorePairs(const TChars& chars, bool countReach) {
+    std::int64_t score = 0;
+    char32_t prev = ' ';
+    std::uint8_t prevClass = kForeignSpace;
+    std::uint8_t prevCase = 2;
+    for (char32_t c : chars) {
+        const std::uint8_t cls = ForeignClassOf(c);
+        const std::uint8_t cs = CaseOf(c);
+        if (c >= 0x80 || prev >= 0x80) {
+            score +=
+                kForeignPairWeights[static_cast<std::size_t>(prevClass) * kForeignClassCount + cls];
+            if (cls != kForeignSpace)
+                score += kForeignCaseWeights[prevCase * 3u + cs];
+            if (countReach && c >= 0x80 && ScriptOf(c) >= 0 && !InReach(c))
+                score += kOutOfReach;
+        }
+        prev = c;
+        prevClass = cls;
+        prevCase = cs;
+    }
+    return score;
+}
+
+std::string_view ScriptOfText(std::u32string_view text) {
+    std::array<std::size_t, kScripts.size()> counts{};
+    for (char32_t c : text)
+        if (const int s = ScriptOf(c); s >= 0)
+            ++counts[static_cast<std::size_t>(s)];
+    const auto best = std::max_element(counts.begin(), counts.end());
+    return *best ? kScripts[static_cast<std::size_t>(best - counts.begin())].Name : "Latin";
+}
+
+bool HasEightBit(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// The class and case of every byte in each single-byte reading, made once.
+struct TByteTables {
+    std::array<std::array<std::uint8_t, 256>, kForeignReadingCount> Class{};
+    std::array<std::array<std::uint8_t, 256>, kForeignReadingCount> Case{};
+};
+
+const TByteTables& ByteTables() {
+    static const TByteTables tables = [] {
+        TByteTables t;
+        for (std::size_t k = 0; k < kForeignReadings.size(); ++k)
+            for (std::size_t b = 0; b < 256; ++b) {
+                const char32_t c =
+                    b < 0x80 ? static_cast<char32_t>(b) : kForeignReadings[k].UpperHalf[b - 0x80];
+                t.Class[k][b] = ForeignClassOf(c);
+                t.Case[k][b] = CaseOf(c);
+            }
+        return t;
+    }();
+    return tables;
+}
+
+// ScorePairs of the text in every single-byte reading at once.
+std::array<std::int64_t, kForeignReadingCount> ScoreSingleByte(std::string_view text) {
+    const TByteTables& tables = ByteTables();
+    std::array<std::int64_t, kForeignReadingCount> scores{};
+    unsigned prev = ' ';
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        if ((b | prev) & 0x80u) {
+            for (std::size_t k = 0; k < scores.size(); ++k) {
+                const std::uint8_t cls = tables.Class[k][b];
+                scores[k] += kForeignPairWeights[static_cast<std::size_t>(tables.Class[k][prev]) *
+                                                     kForeignClassCount +
+                                                 cls];
+                if (cls != kForeignSpace)
+                    scores[k] += kForeignCaseWeights[tables.Case[k][prev] * 3u + tables.Case[k][b]];
+            }
+        }
+        prev = b;
+    }
+    return scores;
+}
+
+// The reading of a charset label: -1 for UTF-8, a kForeignReadings index, or -2 for none (a
+// Cyrillic charset or one the model does not know).
+int LabelReading(std::string_view charset) {
+    std::string name(charset);
+    for (char& c : name)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (name == "utf-8" || name == "utf8")
+        return -1;
+    struct TAlias {
+        std::string_view Name;
+        std::string_view Reading;
+    };
+    static constexpr TAlias kAliases[] = {
+        {"iso-8859-1", "windows-1252"},   {"latin1", "windows-1252"},
+        {"iso_8859-1", "windows-1252"},   {"cp1252", "windows-1252"},
+        {"iso-8859-9", "windows-1254"},   {"latin5", "windows-1254"},
+        {"cp1254", "windows-1254"},       {"iso-8859-8-i", "iso-8859-8"},
+        {"iso-8859-8-e", "iso-8859-8"},   {"cp1255", "windows-1255"},
+        {"cp1253", "windows-1253"},       {"cp1250", "windows-1250"},
+        {"latin2", "iso-8859-2"},         {"iso_8859-2", "iso-8859-2"},
+        {"iso-8859-3", "windows-1252"},   {"iso-8859-4", "windows-1252"},
+        {"iso-8859-10", "windows-1252"},  {"iso-8859-13", "windows-1252"},
+        {"iso-8859-14", "windows-1252"},  {"iso-8859-16", "iso-8859-2"},
+        {"latin9", "iso-8859-15"},        {"windows-1257", "windows-1252"},
+        {"windows-1258", "windows-1252"},
+    };
+    std::string_view reading = name;
+    for (const TAlias& alias : kAliases)
+        if (name == alias.Name)
+            reading = alias.Reading;
+    for (std::size_t k = 0; k < kForeignReadings.size(); ++k)
+        if (reading == kForeignReadings[k].Name)
+            return static_cast<int>(k);
+    return -2;
+}
+
+} // namespace
+
+TForeignReading ReadForeign(std::string_view text, bool cut) {
+    TForeignReading best;
+    if (!HasEightBit(text))
+        return best;
+    if (const auto decoded = DecodeText(TCharsetId::UTF8, text, cut)) {
+        best.Found = true;
+        best.Charset = "utf-8";
+        best.Script = ScriptOfText(*decoded);
+        best.Score = ScorePairs(*decoded, true);
+        return best;
+    }
+    const auto scores = ScoreSingleByte(text);
+    for (std::size_t k = 0; k < kForeignReadings.size(); ++k) {
+        const std::int64_t score = scores[k];
+        if (!best.Found || score > best.Score) {
+            best.Found = true;
+            best.Charset = kForeignReadings[k].Name;
+            best.Script = kForeignReadings[k].Script;
+            best.Score = score;
+        }
+    }
+    return best;
+}
+
+bool ReadsAsLabelled(std::string_view text, std::string_view charset) {
+    const int reading = LabelReading(charset);
+    if (reading == -2 || !HasEightBit(text))
+        return false;
+    const std::string_view prefix = text.substr(0, kJudgedPrefix);
+    const bool cut = prefix.size() < text.size();
+    if (reading == -1 && !DecodeText(TCharsetId::UTF8, prefix, cut))
+        return false;
+    if (reading >= 0) {
+        const TForeignReading best = ReadForeign(prefix, cut);
+        const auto at = static_cast<std::size_t>(reading);
+        if (best.Charset == "utf-8" || best.Script != kForeignReadings[at].Script ||
+            ScoreSingleByte(prefix)[at] <= 0)
+            return false;
+    }
+    // Labelled so, the text need only read better as that language than as any chain.
+    return JudgeDamage(text).Kind == TTextKind::Foreign;
+}
+
+} // namespace vorn

@@ -1,0 +1,114 @@
+// vorn repair and analyze on mail that is not Russian: other languages come back byte for byte
+// as clean text, Cyrillic of other languages is never turned into another reading, and --to
+// converts only what the text alone says the charset of.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "VornRun.h"
+#include "codec/Charsets.h"
+#include "tests/support/ForeignTexts.h"
+
+namespace vorn::test {
+namespace {
+
+std::string Bytes(const TForeignText& t) {
+    return EncodeIn(t.Charset, t.Text).value();
+}
+
+TEST(ForeignRepair, TextsInOtherLanguagesAreGivenBackAsClean) {
+    for (const TForeignText& t : ForeignTexts()) {
+        const std::string in = Bytes(t) + "\n";
+        const TVornRun run = RunVorn({"repair"}, in);
+        EXPECT_EQ(run.Status, 0) << t.Name << ": " << run.Err;
+        EXPECT_EQ(run.Out, in) << t.Name;
+        EXPECT_NE(run.Err.find("not Cyrillic: " + std::string(t.Script) + " letters"),
+                  std::string::npos)
+            << t.Name << ": " << run.Err;
+        EXPECT_NE(run.Err.find("nothing to repair"), std::string::npos) << t.Name;
+
+        const TVornRun analyze = RunVorn({"analyze"}, in);
+        EXPECT_NE(
+            analyze.Out.find("  charset: not Cyrillic: " + std::string(t.Script) + " letters in "),
+            std::string::npos)
+            << t.Name << ": " << analyze.Out;
+    }
+}
+
+TEST(ForeignRepair, CyrillicOfOtherLanguagesIsNeverChanged) {
+    for (const TForeignText& t : OtherCyrillicTexts()) {
+        const std::string in = Bytes(t) + "\n";
+        const TVornRun run = RunVorn({"repair"}, in);
+        EXPECT_TRUE(run.Status == 0 || run.Status == 3) << t.Name << ": " << run.Err;
+        EXPECT_EQ(run.Out, in) << t.Name << ": " << run.Err;
+    }
+}
+
+TEST(ForeignRepair, ATargetCharsetConvertsOnlyWhatTheTextTellsTheCharsetOf) {
+    const auto find = [](const std::vector<TForeignText>& texts, std::string_view name) {
+        for (const TForeignText& t : texts)
+            if (name == t.Name)
+                return t;
+        ADD_FAILURE() << name;
+        return texts.front();
+    };
+    const TForeignText french = find(ForeignTexts(), "FrenchWindows1252");
+    const TForeignText hebrew = find(ForeignTexts(), "HebrewWindows1255");
+    const TForeignText greek = find(ForeignTexts(), "GreekUtf8");
+    const TForeignText chinese = find(ForeignTexts(), "ChineseUtf8");
+    const TForeignText ukrainian = find(OtherCyrillicTexts(), "UkrainianWindows1251");
+    const std::u32string russian = U"Мы долго спорили, стоит ли ехать на дачу в субботу.\n";
+    struct TCase {
+        const char* Name;
+        std::string In;
+        const char* To;
+        int Status;
+        std::string Out;
+        const char* Told;
+    };
+    const TCase kCases[] = {
+        // A single-byte Latin text could be in any of several charsets: told, not converted.
+        {"LatinToUtf8", Bytes(french), "utf-8", 3, Bytes(french),
+         "its charset cannot be known from the text alone; left unchanged"},
+        // Refused before with exit 1 (a Hebrew letter koi8-r lacks).
+        {"HebrewToKoi", Bytes(hebrew), "koi8-r", 3, Bytes(hebrew), "left unchanged"},
+        // UTF-8 is known to be UTF-8.
+        {"Utf8ToUtf8", Bytes(greek), "utf-8", 0, Bytes(greek), "nothing to repair"},
+        {"Utf8ToWindows", Bytes(chinese), "windows-1251", 3, Bytes(chinese),
+         "its letters cannot be written in windows-1251; left unchanged"},
+        // Cyrillic of another language is read right, so it converts.
+        {"UkrainianToUtf8", Bytes(ukrainian), "utf-8", 0, EncodeIn("utf-8", ukrainian.Text).value(),
+         "written in utf-8"},
+        // IBM855 was read as iso-8859-5.
+        {"Ibm855ToUtf8", *EncodeText(TCharsetId::IBM855, russian), "utf-8", 0,
+         *EncodeText(TCharsetId::UTF8, russian), "reads as ibm855, undamaged; written in utf-8"},
+        {"Ibm855Alone", *EncodeText(TCharsetId::IBM855, russian), nullptr, 0,
+         *EncodeText(TCharsetId::IBM855, russian), "reads as ibm855, undamaged; nothing to repair"},
+    };
+    for (const TCase& c : kCases) {
+        std::vector<std::string> args = {"repair"};
+        if (c.To)
+            args.insert(args.end(), {"--to", c.To});
+        const TVornRun run = RunVorn(args, c.In);
+        EXPECT_EQ(run.Status, c.Status) << c.Name << ": " << run.Err;
+        EXPECT_EQ(run.Out, c.Out) << c.Name;
+        EXPECT_NE(run.Err.find(c.Told), std::string::npos) << c.Name << ": " << run.Err;
+    }
+}
+
+TEST(ForeignRepair, AMessageInAnotherLanguageKeepsItsHeadersAndBody) {
+    const std::string body =
+        EncodeIn("iso-8859-2", U"Árvíztűrő tükörfúrógép. Köszönöm a levelét, holnap válaszolok.")
+            .value();
+    const std::string subject = EncodeIn("iso-8859-2", U"Üdvözlet Győrből").value();
+    const std::string message = "From: anna@example.org\r\nSubject: " + subject +
+                                "\r\nContent-Type: text/plain; charset=iso-8859-2\r\n\r\n" + body +
+                                "\r\n";
+    const TVornRun run = RunVorn({"repair"}, message);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, message);
+    EXPECT_NE(run.Err.find("nothing to repair"), std::string::npos) << run.Err;
+}
+
+} // namespace
+} // namespace vorn::test

@@ -1,0 +1,213 @@
+#!/usr/bin/env python3
+"""Measures what `vorn repair` does with text that is not Russian, and with Russian text that
+holds a few words of other languages: pieces of 16 to 1024 characters of the texts
+tools/damage/gen_foreign_model.py holds out (and of fortunes-ru's held-out fortunes), each in
+the charsets its language is written in, each piece one file given to `vorn repair`.
+
+Rows of another language: clean % (exit 0, the file given back byte for byte) / harmed %
+(changed with exit 0, or refused with exit 1); the rest is left unchanged with exit 3 (unsure).
+Rows of Russian: right % (exit 0 and the text as it was written, in the charset it was last
+written in) / wrong % (anything else with exit 0 or 1); the rest unsure.
+
+fortunes-it is written in ASCII (accents as apostrophes), so Italian has no row: every charset
+reads it alike. Han and Hangul rows are characters of Python's gb2312 and euc_kr codecs drawn at random in
+words of 1 to 4, no language text: they show the rule for scripts no wrong reading can show.
+
+Run: python3 tools/damage/measure_foreign.py build/native/vorn [SAMPLES] > tools/damage/foreign.txt
+"""
+
+import concurrent.futures
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_foreign_model as foreign  # noqa: E402
+import gen_russian_model as russian  # noqa: E402
+
+LENGTHS = [16, 64, 256, 1024]
+
+# (row name, language, charsets)
+FOREIGN_ROWS = [
+    ("German", "German", ["cp1252", "utf-8"]),
+    ("Spanish", "Spanish", ["iso8859_1", "utf-8"]),
+    ("French", "French", ["iso8859_15", "cp1252", "utf-8"]),
+    ("Polish", "Polish", ["iso8859_2", "cp1250", "utf-8"]),
+    ("Czech", "Czech", ["iso8859_2", "cp1250", "utf-8"]),
+    ("Hungarian", "Hungarian", ["iso8859_2", "utf-8"]),
+    ("Turkish", "Turkish", ["iso8859_9", "cp1254", "utf-8"]),
+    ("Greek", "Greek", ["iso8859_7", "cp1253", "utf-8"]),
+    ("Hebrew", "Hebrew", ["cp1255", "iso8859_8", "utf-8"]),
+    ("Han", "Han", ["utf-8"]),
+    ("Hangul", "Hangul", ["utf-8"]),
+]
+
+# Russian with a few foreign words: (row name, chain); the words come from the languages whose
+# letters the chain's charsets can hold.
+RUSSIAN_ROWS = [
+    ("utf-8", ["utf-8"]),
+    ("windows-1251", ["windows-1251"]),
+    ("koi8-r", ["koi8-r"]),
+    ("ibm855", ["ibm855"]),
+    ("utf-8 > windows-1252 > utf-8", ["utf-8", "windows-1252", "utf-8"]),
+    ("windows-1251 > windows-1252 > utf-8", ["windows-1251", "windows-1252", "utf-8"]),
+    ("koi8-r > windows-1251 > koi8-r", ["koi8-r", "windows-1251", "koi8-r"]),
+    ("utf-8 > windows-1251 > utf-8", ["utf-8", "windows-1251", "utf-8"]),
+]
+
+CODEC = {"utf-8": "utf-8", "windows-1251": "cp1251", "koi8-r": "koi8_r", "ibm855": "cp855",
+         "windows-1252": "cp1252"}
+
+
+PLAIN_MARKS = str.maketrans({"\u201c": '"', "\u201d": '"', "\u201e": '"', "\u2018": "'",
+                             "\u2019": "'", "\u2013": "-", "\u2014": "-", "\u2026": "...",
+                             "\u00ab": '"', "\u00bb": '"'})
+
+
+def random_script_text(codec, rng, length):
+    chars = []
+    for lead in range(0xB0, 0xC8):
+        for trail in range(0xA1, 0xFF):
+            try:
+                chars.append(bytes([lead, trail]).decode(codec))
+            except UnicodeDecodeError:
+                pass
+    out = []
+    total = 0
+    while total < length:
+        out.append("".join(rng.choice(chars) for _ in range(rng.randint(1, 4))))
+        total += len(out[-1]) + 1
+    return " ".join(out)
+
+
+def piece_of(text, length, rng, need_foreign=True):
+    for _ in range(5000):
+        start = rng.randrange(0, max(1, len(text) - length))
+        start = text.find(" ", start) + 1
+        piece = text[start:start + length]
+        if len(piece) == length and (not need_foreign or any(ord(c) > 0x7F for c in piece)):
+            return piece
+    return None
+
+
+def encodable(text, codec):
+    try:
+        text.encode(codec)
+        return True
+    except UnicodeEncodeError:
+        return False
+
+
+def russian_with_words(text, words, length, rng):
+    piece = piece_of(text, length, rng, need_foreign=False)
+    tokens = piece.split(" ")
+    for _ in range(max(1, len(tokens) // 8)):
+        tokens.insert(rng.randrange(len(tokens) + 1), rng.choice(words))
+    return " ".join(tokens)[:length]
+
+
+def apply_chain(chain, text):
+    data = text.encode(CODEC[chain[0]])
+    for i in range(1, len(chain), 2):
+        shown = russian.decode(chain[i], data)
+        if "\ufffd" in shown:
+            return None
+        try:
+            data = shown.encode(CODEC[chain[i + 1]])
+        except UnicodeEncodeError:
+            return None
+    return data
+
+
+def run(vorn, path):
+    proc = subprocess.run([vorn, "repair", path], capture_output=True)
+    return proc.returncode, proc.stdout
+
+
+def main():
+    vorn = sys.argv[1]
+    samples = int(sys.argv[2]) if len(sys.argv) > 2 else 300
+    rng = random.Random(27)
+    held = foreign.load_language_texts(held_out=True)
+    texts = {lang: " ".join(t.replace("\n", " ") for t in items) for lang, items in held.items()}
+    texts["Han"] = random_script_text("gb2312", rng, 200000)
+    texts["Hangul"] = random_script_text("euc_kr", rng, 200000)
+    _, fortunes = russian.read_fortunes()
+    _, ru_held = russian.split(fortunes)
+    ru_text = " ".join(t.replace("\n", " ") for t in ru_held)
+    cases = []  # (row, length, kind, bytes, expected)
+    for name, language, codecs in FOREIGN_ROWS:
+        for codec in codecs:
+            for length in LENGTHS:
+                made = 0
+                while made < samples:
+                    piece = piece_of(texts[language], length, rng)
+                    if piece is None:
+                        continue
+                    # Typographic marks the charset lacks are written as mail writers do.
+                    if not encodable(piece, codec):
+                        piece = piece.translate(PLAIN_MARKS)
+                    data = piece.encode(codec, errors="replace")
+                    cases.append((f"{name}, {codec.replace('_', '-')}", length, "foreign", data,
+                                  data))
+                    made += 1
+    words = {}
+    for lang, text in texts.items():
+        if lang in ("Han", "Hangul"):
+            continue
+        words[lang] = [w.strip(".,!?;:\"'()") for w in text.split(" ")[:200000:7]]
+        words[lang] = [w for w in words[lang] if len(w) > 2]
+    for name, chain in RUSSIAN_ROWS:
+        for length in LENGTHS:
+            made = 0
+            while made < samples:
+                lang = rng.choice(sorted(words))
+                text = russian_with_words(ru_text, words[lang], length, rng)
+                if not all(encodable(text, CODEC[c]) for c in chain[::2]):
+                    continue
+                data = apply_chain(chain, text)
+                if data is None:
+                    continue
+                cases.append((f"Russian with a few foreign words, {name}", length, "russian",
+                              data, text.encode(CODEC[chain[-1]])))
+                made += 1
+    with tempfile.TemporaryDirectory() as tmp:
+        paths = []
+        for i, case in enumerate(cases):
+            path = os.path.join(tmp, f"{i}.txt")
+            with open(path, "wb") as f:
+                f.write(case[3])
+            paths.append(path)
+        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+            results = list(pool.map(lambda p: run(vorn, p), paths))
+    table = {}
+    for case, (code, out) in zip(cases, results):
+        row, length, kind, data, expected = case
+        cell = table.setdefault((row, length), [0, 0, 0])
+        if code == 0 and out == expected:
+            cell[0] += 1
+        elif code == 3 and out == data:
+            cell[2] += 1
+        else:
+            cell[1] += 1
+    print(f"{samples} pieces per cell; another language: clean % / harmed % (changed or refused), "
+          "Russian: right % / wrong %; the rest left unchanged as unsure")
+    print("| text, charset | " + " | ".join(str(n) for n in LENGTHS) + " |")
+    print("|---|" + "---:|" * len(LENGTHS))
+    rows = []
+    for row, _, _, _, _ in cases:
+        if row not in rows:
+            rows.append(row)
+    for row in rows:
+        cells = []
+        for n in LENGTHS:
+            right, wrong, unsure = table.get((row, n), [0, 0, 0])
+            total = right + wrong + unsure
+            cells.append(f"{100 * right / total:.1f}/{100 * wrong / total:.1f}" if total else "-")
+        print(f"| {row} | " + " | ".join(cells) + " |")
+
+
+if __name__ == "__main__":
+    main()

@@ -13,6 +13,12 @@
 
 #include <memory>
 
+// GCC 12 at -O3 takes the strings inside these tables of cases for uninitialised (a false
+// -Wmaybe-uninitialized; the Release build that make bench makes builds the tests too).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace vorn {
 namespace {
 

@@ -54,6 +54,7 @@ using TOwnedFont = TOwned<HFONT, DeleteObject>;
 using TOwnedBrush = TOwned<HBRUSH, DeleteObject>;
 using TOwnedBitmap = TOwned<HBITMAP, DeleteObject>;
 using TOwnedImageList = TOwned<HIMAGELIST, ImageList_Destroy>;
+using TOwnedIcon = TOwned<HICON, DestroyIcon>;
 using TOwnedMenu = TOwned<HMENU, DestroyMenu>;
 using TOwnedAccelerators = TOwned<HACCEL, DestroyAcceleratorTable>;
 using TOwnedDC = TOwned<HDC, DeleteDC>;

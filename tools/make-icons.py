@@ -74,6 +74,73 @@ class Canvas:
                               x0 + col * scale + scale - 1, y0 + row * scale + scale - 1, colour)
 
 
+class Sized:
+    """A canvas of size pixels drawn in the 16 units of the smallest picture: each unit's edge
+    rounded to the size's pixels, lines one stroke wide (two pixels at 32), so that every size is
+    drawn on its own instead of stretched from another."""
+
+    def __init__(self, size):
+        self.canvas = Canvas(size)
+        self.size = size
+        self.unit = size / 16
+        self.stroke = 2 if size >= 32 else 1  # the width of a line, in pixels
+
+    def at(self, u):
+        """The pixel where unit u begins."""
+        return int(round(u * self.unit))
+
+    def set(self, x, y, colour):
+        self.fill(x, y, x, y, colour)
+
+    def fill(self, x0, y0, x1, y1, colour):
+        self.canvas.fill(self.at(x0), self.at(y0), self.at(x1 + 1) - 1, self.at(y1 + 1) - 1,
+                         colour)
+
+    def hline(self, x0, x1, y, colour):
+        """A line along a row of units, one stroke thick."""
+        top = self.at(y)
+        self.canvas.fill(self.at(x0), top, self.at(x1 + 1) - 1, top + self.stroke - 1, colour)
+
+    def frame(self, x0, y0, x1, y1, colour):
+        left, top = self.at(x0), self.at(y0)
+        right, bottom = self.at(x1 + 1) - 1, self.at(y1 + 1) - 1
+        w = self.stroke
+        self.canvas.fill(left, top, right, top + w - 1, colour)
+        self.canvas.fill(left, bottom - w + 1, right, bottom, colour)
+        self.canvas.fill(left, top, left + w - 1, bottom, colour)
+        self.canvas.fill(right - w + 1, top, right, bottom, colour)
+
+    def line(self, x0, y0, x1, y1, colour):
+        """From the middle of one unit to the middle of another, one stroke thick."""
+        centre = lambda u: int((u + 0.5) * self.unit)
+        px0, py0, px1, py1 = centre(x0), centre(y0), centre(x1), centre(y1)
+        dx, dy = abs(px1 - px0), -abs(py1 - py0)
+        sx, sy = (1 if px0 < px1 else -1), (1 if py0 < py1 else -1)
+        err = dx + dy
+        w = self.stroke
+        while True:
+            self.canvas.fill(px0 - (w - 1) // 2, py0 - (w - 1) // 2, px0 + w // 2, py0 + w // 2,
+                             colour)
+            if (px0, py0) == (px1, py1):
+                return
+            e2 = 2 * err
+            if e2 >= dy:
+                err += dy
+                px0 += sx
+            if e2 <= dx:
+                err += dx
+                py0 += sy
+
+    def pattern(self, rows, x0, y0, colour, dot=None):
+        """Letters from rows of "X" and ".", each dot a square of whole pixels."""
+        dot = dot or max(1, int(self.unit))
+        for row, bits in enumerate(rows):
+            for col, bit in enumerate(bits):
+                if bit == "X":
+                    self.canvas.fill(x0 + col * dot, y0 + row * dot, x0 + col * dot + dot - 1,
+                                     y0 + row * dot + dot - 1, colour)
+
+
 def envelope(c, x0, y0, x1, y1, flap=GRAY):
     c.fill(x0, y0, x1, y1, WHITE)
     c.frame(x0, y0, x1, y1, BLACK)
@@ -159,45 +226,46 @@ def interactive_icon():
     return c
 
 
-def header_line_sheet():
+SIZES = (16, 24, 32)
+
+
+def header_line_sheet(size):
     """A sheet with header lines, the picture the three custom-header buttons share."""
-    c = Canvas(16)
+    c = Sized(size)
     c.fill(2, 1, 11, 14, WHITE)
     c.frame(2, 1, 11, 14, GRAY)
     for y in (4, 7, 10):
-        c.fill(4, y, 5, y, NAVY)  # the header's name
-        c.fill(7, y, 9, y, GRAY)  # its value
+        c.hline(4, 5, y, NAVY)  # the header's name
+        c.hline(7, 9, y, GRAY)  # its value
     return c
 
 
-def header_new_icon():
-    c = header_line_sheet()
+def header_new_icon(size):
+    c = header_line_sheet(size)
     # A star in the corner: a new header.
     for x, y in [(12, 9), (12, 10), (12, 11), (12, 12), (12, 13), (10, 11), (11, 11),
                  (13, 11), (14, 11), (10, 9), (14, 9), (10, 13), (14, 13)]:
         c.set(x, y, YELLOW if (x, y) != (12, 11) else OLIVE)
-    return c
+    return c.canvas
 
 
-def header_edit_icon():
-    c = header_line_sheet()
+def header_edit_icon(size):
+    c = header_line_sheet(size)
     # A pencil across the sheet: the header is edited.
-    for i in range(7):
-        c.set(8 + i, 14 - i, YELLOW)
-        c.set(9 + i, 14 - i, OLIVE)
+    c.line(8, 14, 14, 8, YELLOW)
+    c.line(9, 14, 15, 8, OLIVE)
     c.set(7, 15, BLACK)
     c.set(15, 7, RED)
-    return c
+    return c.canvas
 
 
-def header_delete_icon():
-    c = header_line_sheet()
+def header_delete_icon(size):
+    c = header_line_sheet(size)
     # A red cross: the header goes.
-    for i in range(6):
-        for dx in (0, 1):
-            c.set(9 + i + dx, 9 + i, RED)
-            c.set(15 - i - dx, 9 + i, RED)
-    return c
+    for dx in (0, 1):
+        c.line(9 + dx, 9, 14 + dx, 14, RED)
+        c.line(15 - dx, 9, 10 - dx, 14, RED)
+    return c.canvas
 
 
 ICONS = {
@@ -208,14 +276,14 @@ ICONS = {
     "Vorn": lambda: conversion("K", "W", RED, BLUE, GREEN, hollow=False),
     # Translator 4: Windows-1251 to Vorn-R, a hollow arrow.
     "WIN": lambda: conversion("W", "K", BLUE, RED, TEAL, hollow=True),
-    # The Options dialog's custom-header buttons.
-    "HeaderNew": header_new_icon,
-    "HeaderEdit": header_edit_icon,
-    "HeaderDelete": header_delete_icon,
+    # The Options dialog's custom-header buttons, drawn at each size the dpi may ask for.
+    "HeaderNew": lambda: [header_new_icon(size) for size in SIZES],
+    "HeaderEdit": lambda: [header_edit_icon(size) for size in SIZES],
+    "HeaderDelete": lambda: [header_delete_icon(size) for size in SIZES],
 }
 
 
-def ico_bytes(c):
+def ico_image(c):
     size = c.size
     xor_stride = (size * 4 + 31) // 32 * 4
     and_stride = (size + 31) // 32 * 4
@@ -235,10 +303,19 @@ def ico_bytes(c):
     palette = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in PALETTE)
     header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 4, 0, len(xor) + len(mask),
                          0, 0, 16, 0)
-    image = header + palette + bytes(xor) + bytes(mask)
-    directory = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", size, size, 16, 0, 1, 4, len(image), 6 + 16)
-    return directory + entry + image
+    return header + palette + bytes(xor) + bytes(mask)
+
+
+def ico_bytes(canvases):
+    """An icon file of one image for each canvas, the system picking the size it needs."""
+    images = [ico_image(c) for c in canvases]
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    entries = b""
+    for c, image in zip(canvases, images):
+        entries += struct.pack("<BBBBHHII", c.size, c.size, 16, 0, 1, 4, len(image), offset)
+        offset += len(image)
+    return directory + entries + b"".join(images)
 
 
 def png_bytes(c, zoom):
@@ -270,12 +347,15 @@ def main():
     out = pathlib.Path(__file__).resolve().parent.parent / "resources" / "icons"
     out.mkdir(parents=True, exist_ok=True)
     for name, draw in ICONS.items():
-        canvas = draw()
-        (out / f"{name}.ico").write_bytes(ico_bytes(canvas))
-        if args.png:
-            args.png.mkdir(parents=True, exist_ok=True)
-            (args.png / f"{name}.png").write_bytes(png_bytes(canvas, 256 // canvas.size))
-        print(f"{out / name}.ico: {canvas.size}x{canvas.size}, 16 colours")
+        drawn = draw()
+        canvases = drawn if isinstance(drawn, list) else [drawn]
+        (out / f"{name}.ico").write_bytes(ico_bytes(canvases))
+        for canvas in canvases:
+            if args.png:
+                args.png.mkdir(parents=True, exist_ok=True)
+                suffix = "" if canvas is canvases[0] else f"-{canvas.size}"
+                (args.png / f"{name}{suffix}.png").write_bytes(png_bytes(canvas, 256 // canvas.size))
+            print(f"{out / name}.ico: {canvas.size}x{canvas.size}, 16 colours")
 
 
 if __name__ == "__main__":

@@ -19,7 +19,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 _spec = importlib.util.spec_from_file_location("make_icons", HERE / "make-icons.py")
 icons = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(icons)
-Canvas, PALETTE = icons.Canvas, icons.PALETTE
+Canvas, Sized, PALETTE = icons.Canvas, icons.Sized, icons.PALETTE
 BLACK, MAROON, GREEN, OLIVE, NAVY, PURPLE, TEAL, SILVER = range(8)
 GRAY, RED, LIME, YELLOW, BLUE, FUCHSIA, AQUA, WHITE = range(8, 16)
 TRANSPARENT = (0xFF, 0x00, 0xFF)
@@ -33,71 +33,6 @@ SMALL = {
 
 
 SIZES = (16, 24, 32)
-
-
-class Sized:
-    """A canvas of size pixels drawn in the 16 units of the smallest picture."""
-
-    def __init__(self, size):
-        self.canvas = Canvas(size)
-        self.size = size
-        self.unit = size / 16
-        self.stroke = 2 if size >= 32 else 1  # the width of a line, in pixels
-
-    def at(self, u):
-        """The pixel where unit u begins."""
-        return int(round(u * self.unit))
-
-    def set(self, x, y, colour):
-        self.fill(x, y, x, y, colour)
-
-    def fill(self, x0, y0, x1, y1, colour):
-        self.canvas.fill(self.at(x0), self.at(y0), self.at(x1 + 1) - 1, self.at(y1 + 1) - 1,
-                         colour)
-
-    def hline(self, x0, x1, y, colour):
-        """A line along a row of units, one stroke thick."""
-        top = self.at(y)
-        self.canvas.fill(self.at(x0), top, self.at(x1 + 1) - 1, top + self.stroke - 1, colour)
-
-    def frame(self, x0, y0, x1, y1, colour):
-        left, top = self.at(x0), self.at(y0)
-        right, bottom = self.at(x1 + 1) - 1, self.at(y1 + 1) - 1
-        w = self.stroke
-        self.canvas.fill(left, top, right, top + w - 1, colour)
-        self.canvas.fill(left, bottom - w + 1, right, bottom, colour)
-        self.canvas.fill(left, top, left + w - 1, bottom, colour)
-        self.canvas.fill(right - w + 1, top, right, bottom, colour)
-
-    def line(self, x0, y0, x1, y1, colour):
-        """From the middle of one unit to the middle of another, one stroke thick."""
-        centre = lambda u: int((u + 0.5) * self.unit)
-        px0, py0, px1, py1 = centre(x0), centre(y0), centre(x1), centre(y1)
-        dx, dy = abs(px1 - px0), -abs(py1 - py0)
-        sx, sy = (1 if px0 < px1 else -1), (1 if py0 < py1 else -1)
-        err = dx + dy
-        w = self.stroke
-        while True:
-            self.canvas.fill(px0 - (w - 1) // 2, py0 - (w - 1) // 2, px0 + w // 2, py0 + w // 2,
-                             colour)
-            if (px0, py0) == (px1, py1):
-                return
-            e2 = 2 * err
-            if e2 >= dy:
-                err += dy
-                px0 += sx
-            if e2 <= dx:
-                err += dx
-                py0 += sy
-
-    def pattern(self, rows, x0, y0, colour, dot=None):
-        """Letters from rows of "X" and ".", each dot a square of whole pixels."""
-        dot = dot or max(1, int(self.unit))
-        for row, bits in enumerate(rows):
-            for col, bit in enumerate(bits):
-                if bit == "X":
-                    self.canvas.fill(x0 + col * dot, y0 + row * dot, x0 + col * dot + dot - 1,
-                                     y0 + row * dot + dot - 1, colour)
 
 
 def page(c, x0, y0, x1, y1):

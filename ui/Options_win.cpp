@@ -3,6 +3,7 @@
 #include "platform/ModuleInfo_win.h"
 #include "settings/PluginDef.h"
 #include "ui/DialogIds.h"
+#include "ui/Dpi.h"
 #include "ui/HeaderEditor_win.h"
 #include "ui/MainDialog.h"
 #include "ui/StringIds.h"
@@ -116,11 +117,13 @@ void TfrmOptions::OnInit() {
         const int icons[] = {IDI_HEADER_NEW, IDI_HEADER_EDIT, IDI_HEADER_DELETE};
         const unsigned hints[] = {IDS_NEW_HEADER_HINT, IDS_EDIT_HEADER_HINT,
                                   IDS_DELETE_HEADER_HINT};
+        // Drawn at 16, 24 and 32 pixels, as the toolbar's pictures: the one for the dpi.
+        const int size = ToolbarPictureSize(ui::WindowDpi(Handle()));
         for (int n = 0; n < 3; ++n) {
-            FHeaderIcons[n] = static_cast<HICON>(LoadImageW(
-                platform::OwnModule(), MAKEINTRESOURCEW(icons[n]), IMAGE_ICON, 16, 16, LR_SHARED));
+            FHeaderIcons[n].Reset(static_cast<HICON>(LoadImageW(
+                platform::OwnModule(), MAKEINTRESOURCEW(icons[n]), IMAGE_ICON, size, size, 0)));
             SendMessageW(Control(buttons[n]), BM_SETIMAGE, IMAGE_ICON,
-                         reinterpret_cast<LPARAM>(FHeaderIcons[n]));
+                         reinterpret_cast<LPARAM>(FHeaderIcons[n].Get()));
             AddHint(Control(buttons[n]), hints[n]);
         }
     }

@@ -57,7 +57,7 @@ private:
     TOwnedImageList FMarks;
     HWND FTips = nullptr;
     TOwnedFont FFontButtonFont;
-    HICON FHeaderIcons[3] = {};
+    TOwnedIcon FHeaderIcons[3];
     ui::TColorButton FColor;
 };
 

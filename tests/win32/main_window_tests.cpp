@@ -1175,6 +1175,7 @@ UINT DpiOf(HWND window) {
 TEST_F(MainWindow, TheWindowIsSizedAndPicturedForItsDpi) {
     // tests/win32/dpi-tests.sh runs this at other dpi settings and says which.
     const char* expected = std::getenv("VORN_EXPECT_DPI");
+    vorn::test::SetDword("Custom headers", L"No", 0); // the page with the header buttons
     const TResultOfRun run = Run("Subject: x\r\n\r\nbody\r\n", [&](TUser& u) {
         const UINT dpi = DpiOf(u.Window);
         if (expected) {
@@ -1202,6 +1203,22 @@ TEST_F(MainWindow, TheWindowIsSizedAndPicturedForItsDpi) {
         RECT button;
         SendMessageW(u.Toolbar(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&button));
         EXPECT_GE(button.bottom - button.top, size) << "the buttons hold their pictures";
+        // Options' custom-header buttons show their pictures at the same size.
+        PostMessageW(u.Window, WM_COMMAND, IDM_TOOLS_OPTIONS, 0);
+        HWND options = vorn::test::WaitForShown(
+            gWindowThread, [&] { return FindTopWindow(L"#32770", L"Options"); });
+        ASSERT_NE(options, nullptr);
+        const auto icon = reinterpret_cast<HICON>(
+            SendMessageW(vorn::test::Control(options, IDC_NEW_HEADER), BM_GETIMAGE, IMAGE_ICON, 0));
+        ICONINFO info = {};
+        BITMAP picture = {};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        GetObjectW(info.hbmColor, sizeof picture, &picture);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        EXPECT_EQ(picture.bmWidth, size);
+        PostMessageW(options, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(vorn::test::WaitHidden(gWindowThread, options));
         u.SaveAndExit();
     });
     EXPECT_EQ(run.Result, 0);

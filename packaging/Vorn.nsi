@@ -75,6 +75,7 @@ Var Skipped    ; the files left because they are not Vorn's, one a line
 Var Remaining  ; how many files the uninstaller could not remove
 Var UnFinishTitle
 Var UnFinishText
+Var Kept       ; the files the uninstaller kept because they changed since, one a line
 
 !define MUI_ICON "${STAGE}\MAINICON.ico"
 !define MUI_UNICON "${STAGE}\MAINICON.ico"
@@ -143,6 +144,8 @@ LangString NotOurs ${LANG_ENGLISH} "Left as it is, not Vorn's:"
 LangString NotOurs ${LANG_RUSSIAN} "Оставлен как есть (не принадлежит Vorn):"
 LangString KeptChanged ${LANG_ENGLISH} "Kept, changed since it was installed:"
 LangString KeptChanged ${LANG_RUSSIAN} "Оставлен, изменён после установки:"
+LangString KeptFiles ${LANG_ENGLISH} "These files were changed since they were installed and are kept:"
+LangString KeptFiles ${LANG_RUSSIAN} "Эти файлы изменены после установки и оставлены:"
 LangString FileInUse ${LANG_ENGLISH} "$\"$0$\" cannot be removed; Tessel may still be running. Close Tessel and click Retry, or click Cancel to have it removed the next time you log on."
 LangString FileInUse ${LANG_RUSSIAN} "Не удаётся удалить «$0»: возможно, Tessel ещё запущен. Закройте Tessel и нажмите кнопку «Повтор» или нажмите «Отмена», чтобы файл был удалён при следующем входе в систему."
 LangString FinishesAtLogon ${LANG_ENGLISH} "Everything else is removed. $\"$0$\" is still in use: it will be removed the next time you log on, and the Vorn Plug-in stays in $\"Add or remove programs$\" until then."
@@ -518,6 +521,7 @@ Section "!un.$(UnFilesSection)"
           ; Gone already.
         ${ElseIf} $1 != $R2
           DetailPrint "$(KeptChanged) $0"
+          StrCpy $Kept "$Kept$\r$\n$0"
         ${Else}
           Call un.DeleteOrAsk
           ${If} ${FileExists} $0
@@ -553,6 +557,9 @@ Section "!un.$(UnFilesSection)"
       ${Loop}
       FileClose $R0
     ${Next}
+  ${EndIf}
+  ${If} $Kept != ""
+    MessageBox MB_OK|MB_ICONINFORMATION "$(KeptFiles)$Kept" /SD IDOK
   ${EndIf}
   ${If} $Remaining == 0
     DeleteRegKey HKCU "${UNINSTALL_KEY}"

@@ -306,6 +306,8 @@ wine_run "$tools_dir/hold_module.exe" "$(winpath "$plugins/Vorn.dll")" "$(winpat
   </dev/null >"$work/hold.log" 2>&1 &
 holder=$!
 wait_until '[ -e "$flag.held" ]'
+# A file the user changed since stays, and the uninstaller says so.
+echo "my own note" >>"$program/vorn.md"
 mkdir -p "$work/shots-uninstall"
 status=0
 click_through "\"$(winpath "$program")\\uninstall.exe\" _?=$(winpath "$program")" "$work/shots-uninstall" \
@@ -314,9 +316,11 @@ click_through "\"$(winpath "$program")\\uninstall.exe\" _?=$(winpath "$program")
 grep -q "^message: .*Vorn.dll.* cannot be removed; Tessel may still be running" "$work/uninstall-pages.log" &&
   grep -q "^message: Everything else is removed.*the next time you log on" "$work/uninstall-pages.log" ||
   fail "the uninstaller's messages: $(cat "$work/uninstall-pages.log")"
+tr -d '\r' <"$work/uninstall-pages.log" | grep -A1 -xF "message: These files were changed since they were installed and are kept:" |
+  grep -qxF "$(winpath "$program")\vorn.md" || fail "the uninstaller does not name the changed vorn.md"
 grep -qxF "Removal finishes at the next logon" <(tr -d '\r' <"$work/uninstall-pages.log") ||
   fail "the uninstaller's last page does not say that it finishes at the next logon"
-[ "$(cd "$program" && ls | sort | tr '\n' ' ')" = "README.txt install.lst uninstall.exe " ] ||
+[ "$(cd "$program" && ls | sort | tr '\n' ' ')" = "README.txt install.lst uninstall.exe vorn.md " ] ||
   fail "the interactive uninstall left in the program folder: $(ls "$program")"
 [ "$(ls -A "$plugins")" = Vorn.dll ] || fail "the interactive uninstall left: $(ls -A "$plugins")"
 has_key "$uninstall_key" || fail "the Add or remove programs entry went before Vorn.dll"
@@ -329,7 +333,7 @@ run_line "$(setup_line "\"/PLUGINS=$(winpath "$plugins")\"")" >"$work/setup.log"
 cmp "$plugins/Vorn.dll" build/win32/Vorn.dll || fail "setup before the next logon installed no Vorn.dll"
 uninstall_silently
 [ -z "$(ls -A "$plugins")" ] || fail "the uninstaller left $(ls -A "$plugins")"
-[ "$(cd "$program" && ls)" = README.txt ] || fail "the program folder holds $(ls "$program")"
+[ "$(cd "$program" && ls | tr '\n' ' ')" = "README.txt vorn.md " ] || fail "the program folder holds $(ls "$program")"
 rm -rf "$work/Prog A"
 
 step "a setup over an earlier one that kept no list replaces its texts"

@@ -58,6 +58,20 @@ std::wstring FolderPrefix(const std::wstring& path) {
     return at == std::wstring::npos ? std::wstring() : path.substr(0, at + 1);
 }
 
+// The full name of path (as it was when that fails): ReplaceFile takes no bare name, where the
+// folder of the replacement is empty (Wine's fails with "Directory name invalid").
+std::wstring FullPath(const std::wstring& path) {
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0)
+        return path;
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed)
+        return path;
+    full.resize(length);
+    return full;
+}
+
 // Read and write calls take a DWORD count.
 constexpr std::size_t kMaxTransfer = 1u << 30;
 
@@ -338,7 +352,7 @@ struct TInPlaceFile::TImpl {
 
 TInPlaceFile::TInPlaceFile(const std::string& path) : FImpl(std::make_unique<TImpl>()) {
     FImpl->Path = path;
-    FImpl->WidePath = WidePath(path);
+    FImpl->WidePath = FullPath(WidePath(path));
     const DWORD attributes = GetFileAttributesW(FImpl->WidePath.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         throw std::runtime_error("Cannot rewrite \"" + path +

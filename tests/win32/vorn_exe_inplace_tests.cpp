@@ -47,8 +47,10 @@ struct TRun {
     std::string Errors;
 };
 
-// vorn.exe with the arguments, its standard error caught in a file.
-TRun RunVorn(const std::wstring& arguments, const std::wstring& folder) {
+// vorn.exe with the arguments, its standard error caught in a file, in the current folder
+// given (nullptr: this process's).
+TRun RunVorn(const std::wstring& arguments, const std::wstring& folder,
+             const wchar_t* current = nullptr) {
     const std::wstring errors = folder + L"\\..\\vorn-inplace-errors.txt";
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     const HANDLE err = CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
@@ -62,7 +64,7 @@ TRun RunVorn(const std::wstring& arguments, const std::wstring& folder) {
     PROCESS_INFORMATION process{};
     std::wstring line = L"\"" VORN_EXE_PATH L"\" " + arguments;
     TRun run;
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, current, &startup,
                         &process)) {
         CloseHandle(err);
         run.Status = 0xFFFF;
@@ -130,6 +132,32 @@ TEST_F(VornExeInPlace, KeepsTheAttributesAndSetsTheArchiveBit) {
         EXPECT_EQ(ReadFileBytes(Path()), kWindows1251);
         const DWORD expected = (c.Before & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_ARCHIVE;
         EXPECT_EQ(GetFileAttributesW(Path().c_str()), expected);
+        EXPECT_EQ(Names(FFolder), L"mail.txt;");
+    }
+}
+
+// A file named as users name one in a console: bare in the current folder, or relative to it.
+TEST_F(VornExeInPlace, RewritesAFileByAnyNameItIsGiven) {
+    struct TCase {
+        const char* Name;
+        std::wstring Argument;
+        std::wstring Current;
+    };
+    const std::wstring leaf = FFolder.substr(FFolder.find_last_of(L'\\') + 1);
+    const TCase cases[] = {
+        {"the full name", Path(), FFolder},
+        {"a bare name", L"mail.txt", FFolder},
+        {"a name from the current folder", L".\\mail.txt", FFolder},
+        {"a name through the folder above", L"..\\" + leaf + L"\\mail.txt", FFolder},
+        {"a name below the current folder", leaf + L"\\mail.txt", FFolder + L"\\.."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFileBytes(Path(), kKoi8);
+        const TRun run = RunVorn(L"convert --to windows-1251 -i \"" + c.Argument + L"\"", FFolder,
+                                 c.Current.c_str());
+        EXPECT_EQ(run.Status, 0u) << run.Errors;
+        EXPECT_EQ(ReadFileBytes(Path()), kWindows1251);
         EXPECT_EQ(Names(FFolder), L"mail.txt;");
     }
 }

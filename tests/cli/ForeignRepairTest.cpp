@@ -3,9 +3,12 @@
 // converts only what the text alone says the charset of.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "VornRun.h"
+#include "codec/Base64.h"
 #include "codec/Charsets.h"
 #include "tests/support/ForeignTexts.h"
 
@@ -108,6 +111,62 @@ TEST(ForeignRepair, AMessageInAnotherLanguageKeepsItsHeadersAndBody) {
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out, message);
     EXPECT_NE(run.Err.find("nothing to repair"), std::string::npos) << run.Err;
+}
+
+// Encoded words in the charset of another language, in a message of that language: a word or
+// two of a display name or a Subject read alike in some Cyrillic charset too, but their label
+// is right as it stands.
+TEST(ForeignRepair, EncodedWordsInAnotherLanguageKeepTheirLabel) {
+    for (const TForeignText& t : ForeignTexts()) {
+        // The first word with a letter beyond ASCII, and the first three words.
+        const std::u32string text = t.Text;
+        std::u32string name;
+        for (std::size_t at = 0; at < text.size() && name.empty();) {
+            const std::size_t end = std::min(text.find(U' ', at), text.size());
+            const std::u32string word = text.substr(at, end - at);
+            for (const char32_t c : word)
+                if (c >= 0x80 && c != U'\u00A0') {
+                    name = word;
+                    break;
+                }
+            at = end + 1;
+        }
+        std::size_t third = 0;
+        for (int n = 0; n < 3 && third != std::u32string::npos; ++n)
+            third = text.find(U' ', third + 1);
+        const std::u32string subject = text.substr(0, third);
+        ASSERT_FALSE(name.empty()) << t.Name;
+        const auto word = [&](std::u32string_view piece, bool q) {
+            const std::string bytes = EncodeIn(t.Charset, piece).value();
+            std::string encoded;
+            if (q) {
+                static const char kHex[] = "0123456789ABCDEF";
+                for (const char c : bytes) {
+                    const auto b = static_cast<unsigned char>(c);
+                    if (b == ' ')
+                        encoded += '_';
+                    else if (b < 0x80 && std::isalnum(b))
+                        encoded += c;
+                    else
+                        encoded += std::string("=") + kHex[b >> 4] + kHex[b & 15];
+                }
+            } else {
+                encoded = EncodeBase64Body(bytes, TLineEnd::LF);
+                while (!encoded.empty() && encoded.back() == '\n')
+                    encoded.pop_back();
+            }
+            return "=?" + std::string(t.Charset) + "?" + (q ? "Q" : "B") + "?" + encoded + "?=";
+        };
+        for (const bool q : {false, true}) {
+            const std::string message =
+                "From: " + word(name, q) + " <a@example.org>\nSubject: " + word(subject, q) +
+                "\nMIME-Version: 1.0\nContent-Type: text/plain; charset=" + t.Charset + "\n\n" +
+                Bytes(t) + "\n";
+            const TVornRun run = RunVorn({"repair"}, message);
+            EXPECT_EQ(run.Status, 0) << t.Name << (q ? " Q: " : " B: ") << run.Err;
+            EXPECT_EQ(run.Out, message) << t.Name << (q ? " Q: " : " B: ") << run.Err;
+        }
+    }
 }
 
 } // namespace

@@ -193,14 +193,17 @@ struct TBase {
 
 // A word and the spaces after it are judged at most kMostRepeats times: a line of one word
 // repeated would otherwise multiply whatever small lead one reading of that word has over
-// another into a sure verdict.
+// another into a sure verdict. The bases of the readings tried are made from what is left, so
+// only the text's own bases are thinned.
 constexpr std::size_t kMostRepeats = 3;
 
 void DropRepeats(TBase& base) {
-    const auto space = [&](std::uint16_t at) {
-        const char32_t c = base.Alphabet[at];
-        return c == U' ' || c == U'\n' || c == U'\r' || c == U'\t';
-    };
+    std::vector<std::uint8_t> spaces(base.Alphabet.size());
+    for (std::size_t i = 0; i < spaces.size(); ++i) {
+        const char32_t c = base.Alphabet[i];
+        spaces[i] = c == U' ' || c == U'\n' || c == U'\r' || c == U'\t';
+    }
+    const auto space = [&](std::uint16_t at) { return spaces[at] != 0; };
     // Words by hash, open addressing; a text longer than the table can hold keeps the rest.
     constexpr std::size_t kSlots = 2048;
     std::array<std::uint64_t, kSlots> keys{};
@@ -210,9 +213,10 @@ void DropRepeats(TBase& base) {
     bool dropped = false;
     for (std::size_t i = 0; i < base.Seq.size();) {
         std::size_t end = i;
-        std::uint64_t h = 1469598103934665603ull;
+        // A rotation and an exclusive or a character: one cycle each, not a multiplication.
+        std::uint64_t h = 0x9E3779B97F4A7C15ull;
         while (end < base.Seq.size() && !space(base.Seq[end]))
-            h = (h ^ base.Seq[end++]) * 1099511628211ull;
+            h = ((h << 7) | (h >> 57)) ^ base.Seq[end++];
         while (end < base.Seq.size() && space(base.Seq[end]))
             ++end;
         bool keep = true;
@@ -295,7 +299,6 @@ TBase MakeBase(const std::u32string& text) {
         std::count_if(alphabet.begin(), alphabet.end(), [](char32_t c) { return c < 0x80; }));
     base.Alphabet = std::move(alphabet);
     base.Counts = std::move(counts);
-    DropRepeats(base);
     return base;
 }
 
@@ -350,7 +353,6 @@ TBase MakeByteBase(std::string_view bytes) {
     base.Seq.resize(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i)
         base.Seq[i] = index[static_cast<unsigned char>(bytes[i])];
-    DropRepeats(base);
     return base;
 }
 
@@ -433,11 +435,13 @@ public:
             MayBeUtf8Text(prefix) ? DecodeText(TCharsetId::UTF8, prefix, FCut) : std::nullopt;
         if (utf8) {
             FBases.push_back(MakeBase(*utf8));
+            DropRepeats(FBases.back());
             Add(0, TDamageChain{}, FBases.back().Alphabet.data());
         }
         if (!utf8 || FEvidence.SingleByteToo()) {
             // Every single-byte reading of the bytes shares one base: the bytes themselves.
             FBases.push_back(MakeByteBase(prefix));
+            DropRepeats(FBases.back());
             const TBase& base = FBases.back();
             FChars.resize(base.Alphabet.size());
             for (const TCharsetId writer : kWriters) {

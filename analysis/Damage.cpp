@@ -196,6 +196,7 @@ struct TBase {
 // another into a sure verdict. The bases of the readings tried are made from what is left, so
 // only the text's own bases are thinned.
 constexpr std::size_t kMostRepeats = 3;
+constexpr std::size_t kRepeatWindow = 256;
 
 void DropRepeats(TBase& base) {
     std::vector<std::uint8_t> spaces(base.Alphabet.size());
@@ -204,6 +205,33 @@ void DropRepeats(TBase& base) {
         spaces[i] = c == U' ' || c == U'\n' || c == U'\r' || c == U'\t';
     }
     const auto space = [&](std::uint16_t at) { return spaces[at] != 0; };
+    // Only a text that starts by repeating its first word is thinned: that is the shape that
+    // misleads (a line, a subject, a signature of one word over and over), and prose is not
+    // looked through word by word.
+    {
+        const std::size_t window = std::min(base.Seq.size(), kRepeatWindow);
+        const auto token = [&](std::size_t from) {
+            std::size_t end = from;
+            while (end < window && !space(base.Seq[end]))
+                ++end;
+            const std::size_t word = end;
+            while (end < window && space(base.Seq[end]))
+                ++end;
+            return std::pair{word, end};
+        };
+        const std::size_t firstWord = token(0).first;
+        std::size_t repeats = 0;
+        for (std::size_t at = 0; at < window && repeats <= kMostRepeats;) {
+            const auto [word, end] = token(at);
+            repeats +=
+                word - at == firstWord &&
+                std::equal(base.Seq.begin() + static_cast<std::ptrdiff_t>(at),
+                           base.Seq.begin() + static_cast<std::ptrdiff_t>(word), base.Seq.begin());
+            at = end;
+        }
+        if (repeats <= kMostRepeats || firstWord == 0)
+            return;
+    }
     // Words by hash, open addressing; a text longer than the table can hold keeps the rest.
     constexpr std::size_t kSlots = 2048;
     std::array<std::uint64_t, kSlots> keys{};

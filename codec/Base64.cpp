@@ -121,6 +121,26 @@ std::size_t DecodeBase64Blocks512(const unsigned char* in, std::size_t n, std::s
     const __m512i high = _mm512_loadu_si512(kBase64Digits.data() + 64);
     const __m512i order = _mm512_loadu_si512(kGroupOrder.data());
     char* o = out;
+    // Four blocks a step, with one test for all.
+    for (; i + 256 <= n; i += 256) {
+        const __m512i a = _mm512_loadu_si512(in + i);
+        const __m512i b = _mm512_loadu_si512(in + i + 64);
+        const __m512i c = _mm512_loadu_si512(in + i + 128);
+        const __m512i d = _mm512_loadu_si512(in + i + 192);
+        const __m512i aValues = _mm512_permutex2var_epi8(low, a, high);
+        const __m512i bValues = _mm512_permutex2var_epi8(low, b, high);
+        const __m512i cValues = _mm512_permutex2var_epi8(low, c, high);
+        const __m512i dValues = _mm512_permutex2var_epi8(low, d, high);
+        const __m512i ab = _mm512_ternarylogic_epi32(_mm512_or_si512(aValues, a), bValues, b, 0xFE);
+        const __m512i cd = _mm512_ternarylogic_epi32(_mm512_or_si512(cValues, c), dValues, d, 0xFE);
+        if (_mm512_movepi8_mask(_mm512_or_si512(ab, cd)) != 0)
+            break;
+        PutValues512(aValues, order, o);
+        PutValues512(bValues, order, o + 48);
+        PutValues512(cValues, order, o + 96);
+        PutValues512(dValues, order, o + 144);
+        o += 192;
+    }
     // Two blocks a step, with one test for both.
     for (; i + 128 <= n; i += 128) {
         const __m512i x = _mm512_loadu_si512(in + i);

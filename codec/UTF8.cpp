@@ -497,7 +497,9 @@ void DecodeInPieces(std::string_view text, std::string& result) {
             std::size_t stopAt = std::string_view::npos;
 #if VORN_HAVE_X86_PATHS
             const std::size_t before = at;
-            if (path == TFastPath::AVX512)
+            // (32-bit code has eight vector registers and 64-bit masks in halves: there the
+            // 16-byte kernel is the faster, AVX-512 or not)
+            if (path == TFastPath::AVX512 && sizeof(void*) == 8)
                 at = DecodeBlocks512(bytes, text.size(), at, o);
             else
                 at = DecodeBlocks16(bytes, text.size(), at, o);

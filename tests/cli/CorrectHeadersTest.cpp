@@ -32,6 +32,10 @@ struct TCorrectCase {
     std::string Output;
 };
 
+// "Voilà une lettre écrite en français, à bientôt, chère amie." in iso-8859-1.
+const std::string kFrench =
+    "Voil\xE0 une lettre \xE9\x63rite en fran\xE7\x61is, \xE0 bient\xF4t, ch\xE8re amie.";
+
 // The sentence without its line end, as the body's one line.
 const std::string kBodyWin = kSentenceWin.substr(0, kSentenceWin.size() - 1);
 
@@ -68,6 +72,20 @@ TEST(CorrectHeaders, ChoosesTheCharsetAndAddsTheHeadersAsTheSettingsSay) {
          {},
          Message("us-ascii", "plain", "\n"),
          Message("us-ascii", "plain", "\n")},
+        // Mail in another language keeps its label, with the analyser or without it; the
+        // user's choice still wins.
+        {"French keeps iso-8859-1",
+         {},
+         Message("iso-8859-1", kFrench, "\n"),
+         Message("iso-8859-1", kFrench, "\n")},
+        {"French keeps iso-8859-1 without the analyser",
+         {"--no-analyze", "--header", "X-A: 1"},
+         Message("iso-8859-1", kFrench, "\n"),
+         Message("iso-8859-1", kFrench, "\n", {info, "X-A: 1"})},
+        {"French under the user's choice",
+         {"--charset", "koi8-r"},
+         Message("iso-8859-1", kFrench, "\n"),
+         Message("koi8-r", kFrench, "\n", {info})},
         {"--crlf: line ends as the plug-in writes them",
          {"--crlf"},
          Message("iso-8859-1", koi, "\n"),

@@ -644,6 +644,29 @@ private:
         return false;
     }
 
+    // Whether a reading in koi8-r shows box-drawing signs beside letters where KOI8-U has its
+    // Ukrainian letters (і ї є ґ): KOI8-U is not a charset the model reads, so such a text is
+    // never judged sure, lest --to turn those letters into signs.
+    bool Koi8UInWords(std::size_t at) const {
+        if (FNodes[at].Chain.Original != TCharsetId::KOI8R)
+            return false;
+        const TBase& base = FBases[FNodes[at].Base];
+        const char32_t* chars = FArena.data() + FNodes[at].CharsAt;
+        const auto ukrainian = [](char32_t c) {
+            return c == 0x2553 || c == 0x2555 || c == 0x2556 || c == 0x255C || c == 0x2562 ||
+                   c == 0x2564 || c == 0x2565 || c == 0x256B;
+        };
+        if (std::none_of(chars + base.AsciiCount, chars + base.Alphabet.size(), ukrainian))
+            return false;
+        const auto letter = [](char32_t c) { return c >= 0x400 && c <= 0x4FF; };
+        for (std::size_t i = 0; i < base.Seq.size(); ++i)
+            if (ukrainian(chars[base.Seq[i]]) &&
+                ((i > 0 && letter(chars[base.Seq[i - 1]])) ||
+                 (i + 1 < base.Seq.size() && letter(chars[base.Seq[i + 1]]))))
+                return true;
+        return false;
+    }
+
     // The letters of other Cyrillic alphabets as the Russian letters nearest them in sound.
     static char32_t RussianLookAlike(char32_t c) {
         struct TLookAlike {
@@ -886,7 +909,7 @@ private:
                     explained || (FNodes[i].Chain.Count > 0 &&
                                   withoutPrior(i) - withoutPrior(best) > Evidence(kExplained));
         judgement.Confident =
-            judgement.Confidence >= kConfidentShare &&
+            judgement.Confidence >= kConfidentShare && !Koi8UInWords(best) &&
             (best < FAsIs ? !explained
                           : withoutPrior(best) > ChainCost(FNodes[best].Chain) / 2 &&
                                 FNodes[best].Score - asIs >= Evidence(kRepairMargin));

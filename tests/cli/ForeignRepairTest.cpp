@@ -47,6 +47,12 @@ TEST(ForeignRepair, CyrillicOfOtherLanguagesIsNeverChanged) {
     }
 }
 
+// "Привіт! Як справи? Я їду до Києва, там є гарні парки й ґанки." in KOI8-U.
+const std::string kUkrainianKoi8U =
+    "\xF0\xD2\xC9\xD7\xA6\xD4! \xF1\xCB \xD3\xD0\xD2\xC1\xD7\xC9? \xF1 \xA7\xC4\xD5 \xC4\xCF "
+    "\xEB\xC9\xA4\xD7\xC1, \xD4\xC1\xCD \xA4 \xC7\xC1\xD2\xCE\xA6 \xD0\xC1\xD2\xCB\xC9 \xCA "
+    "\xAD\xC1\xCE\xCB\xC9.";
+
 TEST(ForeignRepair, ATargetCharsetConvertsOnlyWhatTheTextTellsTheCharsetOf) {
     const auto find = [](const std::vector<TForeignText>& texts, std::string_view name) {
         for (const TForeignText& t : texts)
@@ -82,6 +88,9 @@ TEST(ForeignRepair, ATargetCharsetConvertsOnlyWhatTheTextTellsTheCharsetOf) {
         // Cyrillic of another language is read right, so it converts.
         {"UkrainianToUtf8", Bytes(ukrainian), "utf-8", 0, EncodeIn("utf-8", ukrainian.Text).value(),
          "written in utf-8"},
+        // KOI8-U, which the model does not read: its Ukrainian letters would become box-drawing
+        // signs as koi8-r.
+        {"Koi8UToUtf8", kUkrainianKoi8U, "utf-8", 3, kUkrainianKoi8U, "no reading wins clearly"},
         // IBM855 was read as iso-8859-5.
         {"Ibm855ToUtf8", *EncodeText(TCharsetId::IBM855, russian), "utf-8", 0,
          *EncodeText(TCharsetId::UTF8, russian), "reads as ibm855, undamaged; written in utf-8"},

@@ -490,8 +490,7 @@ public:
             Add(FBases.size() - 1, ibm855, FChars.data());
         }
         FAsIs = FNodes.size();
-        FForeign = ReadForeign(prefix, FCut);
-        FAsciiScore = AsciiScore(prefix);
+        FPrefix = prefix;
     }
 
     TJudgement Judge() {
@@ -532,24 +531,24 @@ public:
             }
             FBestAsIs = asIs;
             if (Settled(asIs))
-                return Verdict(asIs, judgement);
+                return Verdict(asIs, judgement, true);
         }
         if (FAsIs > 1 && ReadsAsProse(asIs) &&
             FBases[FNodes[asIs].Base].Seq.size() >= kSureLength) {
             Expand(asIs);
             RankAndScoreStart(kRankedFirst);
             if (Settled(FOrder.front()))
-                return Verdict(FOrder.front(), judgement);
+                return Verdict(FOrder.front(), judgement, true);
         }
         for (std::size_t i = 0; i < FAsIs; ++i)
             Expand(i);
         const std::size_t oneReading = FNodes.size();
         RankAndScoreStart(kRankedFirst);
         if (Settled(FOrder.front()))
-            return Verdict(FOrder.front(), judgement);
+            return Verdict(FOrder.front(), judgement, true);
         std::size_t best = ScoreInFull();
         if (Settled(best))
-            return Verdict(best, judgement);
+            return Verdict(best, judgement, true);
         for (std::size_t i = FAsIs; i < oneReading; ++i)
             Expand(i);
         RankAndScoreStart(kRankedByStart);
@@ -688,11 +687,24 @@ private:
     // that only ASCII makes, which is the same in all of them, and the foreign model's score of
     // the rest, less its prior; a Cyrillic label speaks against it as much as for the chains
     // that agree with it.
-    std::int64_t ForeignScore() const {
+    // On the start of the text (as many bytes as a start has characters) for a verdict on the
+    // start, else on all of the prefix; each worked out once, when first asked for.
+    std::int64_t ForeignScore(bool start = false) const {
+        TForeignPart& part = start ? FForeignStart : FForeignFull;
+        if (!part.Done) {
+            const std::string_view text = start ? FPrefix.substr(0, kStartLength) : FPrefix;
+            part.Reading = ReadForeign(text, FCut || text.size() < FPrefix.size());
+            part.Ascii = AsciiScore(text);
+            part.Done = true;
+        }
         std::int64_t labels = 0;
         for (const std::int64_t v : FEvidence.Labels)
             labels += v;
-        return FAsciiScore + FForeign.Score - Evidence(kForeignPrior) - labels;
+        return part.Ascii + part.Reading.Score - Evidence(kForeignPrior) - labels;
+    }
+    const TForeignReading& Foreign(bool start = false) const {
+        ForeignScore(start);
+        return start ? FForeignStart.Reading : FForeignFull.Reading;
     }
 
     // The Russian model's score of the places where a character and the two before it are
@@ -742,7 +754,9 @@ private:
                (FRunnerUp == INT64_MIN ||
                 LettersOnly(best) - FRunnerUp >= Evidence(kSettleMargin)) &&
                ReadsAsProse(best) &&
-               (!FForeign.Found || FNodes[best].Score - ForeignScore() >= Evidence(kSettleMargin));
+               (!Foreign(FNodes[best].Scored < 2).Found ||
+                FNodes[best].Score - ForeignScore(FNodes[best].Scored < 2) >=
+                    Evidence(kSettleMargin));
     }
 
     // Ranks the nodes made so far and scores the best of them on the start of the text, leaving
@@ -825,7 +839,8 @@ private:
         return best;
     }
 
-    TJudgement& Verdict(std::size_t best, TJudgement& judgement) {
+    // settled: best is settled, which beats the reading as another language by the margin.
+    TJudgement& Verdict(std::size_t best, TJudgement& judgement, bool settled = false) {
         // The best reading of the text as it stands. Other readings of the text as it stands
         // (a clean text in another language) join here as one more candidate with its own score:
         // a repair must beat every one of them by kRepairMargin.
@@ -863,16 +878,18 @@ private:
         // Not Russian is a reading of its own: a chain wins over it only by the full margin.
         // When it is the best, the readings of the text as it stands do not weigh against it:
         // they too leave the text as it is.
-        const std::int64_t foreign = ForeignScore();
-        if (FForeign.Found && foreign > FNodes[best].Score) {
+        const TForeignReading none;
+        const TForeignReading& reading = settled ? none : Foreign();
+        const std::int64_t foreign = reading.Found ? ForeignScore() : 0;
+        if (reading.Found && foreign > FNodes[best].Score) {
             double foreignSum = 1;
             for (std::size_t i : FOrder)
                 if (i >= FAsIs && foreign - FNodes[i].Score <= kNegligible)
                     foreignSum += std::exp(static_cast<double>(FNodes[i].Score - foreign) /
                                            (kModelScale * kTemperature));
             judgement.Kind = TTextKind::Foreign;
-            judgement.ForeignCharset = FForeign.Charset;
-            judgement.Script = FForeign.Script;
+            judgement.ForeignCharset = reading.Charset;
+            judgement.Script = reading.Script;
             judgement.Confidence = 1 / foreignSum;
             // Not sure either when a wrong reading undone reads better on its letters and only
             // its prior keeps it behind, as for the text as it stands.
@@ -886,7 +903,7 @@ private:
                 judgement.Confidence = std::min(judgement.Confidence, kUnsureAtMost);
             return judgement;
         }
-        if (FForeign.Found) {
+        if (reading.Found) {
             asIs = std::max(asIs, foreign);
             if (FNodes[best].Score - foreign <= kNegligible)
                 sum += std::exp(static_cast<double>(foreign - FNodes[best].Score) /
@@ -1004,8 +1021,14 @@ private:
     }
 
     const TEvidence& FEvidence;
-    TForeignReading FForeign;
-    std::int64_t FAsciiScore = 0;
+    std::string_view FPrefix;
+    struct TForeignPart {
+        bool Done = false;
+        TForeignReading Reading;
+        std::int64_t Ascii = 0;
+    };
+    mutable TForeignPart FForeignStart;
+    mutable TForeignPart FForeignFull;
     std::vector<TBase> FBases;
     std::vector<TNode> FNodes;
     std::vector<char32_t> FArena; // the characters of every node's alphabet

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string>
 
 #include "analysis/Damage.h"
@@ -77,6 +78,10 @@ constexpr std::array<TScript, 17> kScripts = {{
 }};
 
 int ScriptOf(char32_t c) {
+    if (c < 0x250)
+        return c < 0x80 ? -1 : 0;
+    if (c >= 0x400 && c <= 0x52F)
+        return 2;
     for (std::size_t k = 0; k < kScripts.size(); ++k)
         if (c >= kScripts[k].First && c <= kScripts[k].Last)
             return static_cast<int>(k);
@@ -108,7 +113,8 @@ template <typename TChars> std::int64_t ScorePairs(const TChars& chars, bool cou
                 kForeignPairWeights[static_cast<std::size_t>(prevClass) * kForeignClassCount + cls];
             if (cls != kForeignSpace)
                 score += kForeignCaseWeights[prevCase * 3u + cs];
-            if (countReach && c >= 0x80 && ScriptOf(c) >= 0 && !InReach(c))
+            if (countReach && c >= 0x80 && (c < 0x400 || c > 0x52F) && ScriptOf(c) >= 0 &&
+                !InReach(c))
                 score += kOutOfReach;
         }
         prev = c;
@@ -153,15 +159,39 @@ const TByteTables& ByteTables() {
     return tables;
 }
 
-// ScorePairs of the text in every single-byte reading at once.
-std::array<std::int64_t, kForeignReadingCount> ScoreSingleByte(std::string_view text) {
+// ScorePairs of the text in the single-byte readings listed (the others stay 0), at once.
+// After the first kAllReadings bytes only the readings near the best go on: the others are far
+// behind already, and are left out of the race.
+std::array<std::int64_t, kForeignReadingCount> ScoreSingleByte(std::string_view text,
+                                                               std::uint16_t which) {
     const TByteTables& tables = ByteTables();
     std::array<std::int64_t, kForeignReadingCount> scores{};
+    constexpr std::size_t kAllReadings = 256;
+    constexpr std::int64_t kBehind = 20 * kForeignScale;
+    std::array<std::size_t, kForeignReadingCount> active{};
+    std::size_t activeCount = 0;
+    for (std::size_t k = 0; k < active.size(); ++k)
+        if (which >> k & 1u)
+            active[activeCount++] = k;
     unsigned prev = ' ';
+    std::size_t at = 0;
     for (const char ch : text) {
+        if (at++ == kAllReadings && activeCount > 1) {
+            std::int64_t best = std::numeric_limits<std::int64_t>::min();
+            for (std::size_t a = 0; a < activeCount; ++a)
+                best = std::max(best, scores[active[a]]);
+            std::size_t kept = 0;
+            for (std::size_t a = 0; a < activeCount; ++a)
+                if (best - scores[active[a]] <= kBehind)
+                    active[kept++] = active[a];
+                else
+                    scores[active[a]] = std::numeric_limits<std::int64_t>::min() / 2;
+            activeCount = kept;
+        }
         const auto b = static_cast<unsigned char>(ch);
         if ((b | prev) & 0x80u) {
-            for (std::size_t k = 0; k < scores.size(); ++k) {
+            for (std::size_t a = 0; a < activeCount; ++a) {
+                const std::size_t k = active[a];
                 const std::uint8_t cls = tables.Class[k][b];
                 scores[k] += kForeignPairWeights[static_cast<std::size_t>(tables.Class[k][prev]) *
                                                      kForeignClassCount +
@@ -174,6 +204,12 @@ std::array<std::int64_t, kForeignReadingCount> ScoreSingleByte(std::string_view 
     }
     return scores;
 }
+
+// The readings that differ from another in a few bytes only are scored after it, and only when
+// it is the best: windows-1252 and iso-8859-15, windows-1250 and iso-8859-2, windows-1253 and
+// iso-8859-7, windows-1255 and iso-8859-8.
+constexpr std::array<int, kForeignReadingCount> kSiblingOf = {1, -1, 3, -1, -1, 6, -1, 8, -1};
+constexpr std::uint16_t kFamilies = 1u << 0 | 1u << 2 | 1u << 4 | 1u << 5 | 1u << 7;
 
 // The reading of a charset label: -1 for UTF-8, a kForeignReadings index, or -2 for none (a
 // Cyrillic charset or one the model does not know).
@@ -224,9 +260,19 @@ TForeignReading ReadForeign(std::string_view text, bool cut) {
         best.Score = ScorePairs(*decoded, true);
         return best;
     }
-    const auto scores = ScoreSingleByte(text);
+    std::size_t family = 0;
+    const auto scores = ScoreSingleByte(text, kFamilies);
+    for (std::size_t k = 0; k < kForeignReadings.size(); ++k)
+        if ((kFamilies >> k & 1u) && scores[k] > scores[family])
+            family = k;
+    std::array<std::int64_t, kForeignReadingCount> candidates{};
+    candidates.fill(std::numeric_limits<std::int64_t>::min());
+    candidates[family] = scores[family];
+    if (const int sibling = kSiblingOf[family]; sibling >= 0)
+        candidates[static_cast<std::size_t>(sibling)] = ScoreSingleByte(
+            text, static_cast<std::uint16_t>(1u << sibling))[static_cast<std::size_t>(sibling)];
     for (std::size_t k = 0; k < kForeignReadings.size(); ++k) {
-        const std::int64_t score = scores[k];
+        const std::int64_t score = candidates[k];
         if (!best.Found || score > best.Score) {
             best.Found = true;
             best.Charset = kForeignReadings[k].Name;
@@ -249,7 +295,7 @@ bool ReadsAsLabelled(std::string_view text, std::string_view charset) {
         const TForeignReading best = ReadForeign(prefix, cut);
         const auto at = static_cast<std::size_t>(reading);
         if (best.Charset == "utf-8" || best.Script != kForeignReadings[at].Script ||
-            ScoreSingleByte(prefix)[at] <= 0)
+            ScoreSingleByte(prefix, static_cast<std::uint16_t>(1u << at))[at] <= 0)
             return false;
     }
     // Labelled so, the text need only read better as that language than as any chain.

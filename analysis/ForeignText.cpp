@@ -206,10 +206,10 @@ std::array<std::int64_t, kForeignReadingCount> ScoreSingleByte(std::string_view 
 }
 
 // The readings that differ from another in a few bytes only are scored after it, and only when
-// it is the best: windows-1252 and iso-8859-15, windows-1250 and iso-8859-2, windows-1253 and
-// iso-8859-7, windows-1255 and iso-8859-8.
-constexpr std::array<int, kForeignReadingCount> kSiblingOf = {1, -1, 3, -1, -1, 6, -1, 8, -1};
-constexpr std::uint16_t kFamilies = 1u << 0 | 1u << 2 | 1u << 4 | 1u << 5 | 1u << 7;
+// it is the best: windows-1252 and iso-8859-15, windows-1253 and iso-8859-7, windows-1255 and
+// iso-8859-8. (Windows-1250 and iso-8859-2 put Polish letters in different places.)
+constexpr std::array<int, kForeignReadingCount> kSiblingOf = {1, -1, -1, -1, -1, 6, -1, 8, -1};
+constexpr std::uint16_t kFamilies = 1u << 0 | 1u << 2 | 1u << 3 | 1u << 4 | 1u << 5 | 1u << 7;
 
 // The reading of a charset label: -1 for UTF-8, a kForeignReadings index, or -2 for none (a
 // Cyrillic charset or one the model does not know).

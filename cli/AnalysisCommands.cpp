@@ -147,6 +147,9 @@ std::string PartsJson(const TRepairPlan& plan) {
             json += "null";
         else if (judgement.Kind == TTextKind::Ascii)
             json += "\"us-ascii\"";
+        else if (judgement.Kind == TTextKind::Foreign)
+            json += JsonString(judgement.ForeignCharset) +
+                    ",\"script\":" + JsonString(judgement.Script);
         else if (judgement.Kind != TTextKind::Text)
             json += "null";
         else

@@ -120,6 +120,16 @@ TEST(ForeignRepair, AMessageInAnotherLanguageKeepsItsHeadersAndBody) {
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out, message);
     EXPECT_NE(run.Err.find("nothing to repair"), std::string::npos) << run.Err;
+    // analyze names the part's script, in words and in JSON.
+    const TVornRun text = RunVorn({"analyze"}, message);
+    EXPECT_NE(text.Out.find("part 1 text/plain (charset iso-8859-2): not Cyrillic: Latin letters"),
+              std::string::npos)
+        << text.Out;
+    const TVornRun json = RunVorn({"analyze", "--json"}, message);
+    EXPECT_NE(json.Out.find("\"label\":\"iso-8859-2\",\"charset\":\"windows-1250\",\"script\":"
+                            "\"Latin\",\"damage\":[]"),
+              std::string::npos)
+        << json.Out;
 }
 
 // Encoded words in the charset of another language, in a message of that language: a word or

@@ -951,7 +951,9 @@ private:
             FExpanded.resize(at + 1, false);
         FExpanded[at] = true;
         const TDamageChain chain = FNodes[at].Chain;
-        if (chain.Original == TCharsetId::IBM855)
+        // A node named as its company names the same text may carry that company's readings
+        // already; a chain holds no more than kMostReadings.
+        if (chain.Original == TCharsetId::IBM855 || chain.Count >= kMostReadings)
             return;
         const std::size_t baseAt = FNodes[at].Base;
         const std::size_t size = FBases[baseAt].Alphabet.size();

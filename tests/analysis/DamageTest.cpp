@@ -364,6 +364,30 @@ TEST(Damage, AShortTextTakesTheVerdictOfItsCompany) {
     }
 }
 
+// A word of one or two bytes beside a body damaged once or twice: the search took the company's
+// chain for a reading as it stands and gave it one reading more than a chain holds.
+TEST(Damage, ACompanyWithReadingsNeverGivesAChainTooLong) {
+    const TDamageChain companies[] = {
+        Chain(kWin, {{kKoi, kWin}}),
+        Chain(kKoi, {{kWin, kKoi}, {kWin, kKoi}}),
+        Chain(kKoi, {{kWin, kUtf8}}),
+    };
+    const std::string texts[] = {"\xE5", "\xF0\xD2", "\xC1\xC2\xC3"};
+    for (const TDamageChain& chain : companies) {
+        TJudgement company;
+        company.Kind = TTextKind::Text;
+        company.Chain = chain;
+        company.Confident = true;
+        for (const std::string& text : texts) {
+            const TJudgement judgement = JudgeInCompany({text, std::nullopt}, company);
+            EXPECT_LE(judgement.Chain.Count, kMostReadings) << Describe(chain);
+            if (judgement.Confident) {
+                EXPECT_TRUE(UndoDamage(judgement.Chain, kUtf8, text)) << Describe(judgement.Chain);
+            }
+        }
+    }
+}
+
 TEST(UndoStream, GivesTheSameTextInBlocksOfAnySize) {
     TDamageChain chain;
     chain.Original = TCharsetId::KOI8R;

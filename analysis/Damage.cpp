@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "analysis/ForeignText.h"
 #include "analysis/RussianModel.h"
@@ -396,6 +397,62 @@ struct TNode {
     bool Mixed = false;      // case mixed inside a word on the start
 };
 
+} // namespace
+
+struct TJudgementMemoData {
+    struct TKey {
+        std::uint64_t Base;  // the base's text
+        std::uint64_t Chars; // the node's characters above ASCII
+        std::size_t End;
+        bool LookAlike;
+        bool operator==(const TKey& o) const {
+            return Base == o.Base && Chars == o.Chars && End == o.End && LookAlike == o.LookAlike;
+        }
+    };
+    struct TKeyHash {
+        std::size_t operator()(const TKey& k) const {
+            return static_cast<std::size_t>((k.Base * 0x9E3779B97F4A7C15ull) ^ k.Chars ^
+                                            (k.End << 1) ^ static_cast<std::size_t>(k.LookAlike));
+        }
+    };
+    struct TScore {
+        std::int64_t Raw; // without the evidence's bonus
+        bool Mixed;
+    };
+    std::unordered_map<TKey, TScore, TKeyHash> Scores;
+    struct TForeign {
+        std::uint64_t Text;
+        std::size_t Size;
+        bool Cut;
+        TForeignReading Reading;
+    };
+    std::vector<TForeign> Foreign;
+};
+
+namespace {
+
+// Set while a TJudgementMemo lives (never in the plug-in, which makes none).
+TJudgementMemoData* gMemo = nullptr;
+
+std::uint64_t HashBytes(std::string_view bytes) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const char c : bytes)
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
+// The reading as another language, once for each text while a memo lives.
+TForeignReading ReadForeignOnce(std::string_view prefix, bool cut) {
+    if (!gMemo)
+        return ReadForeign(prefix, cut);
+    const std::uint64_t hash = HashBytes(prefix);
+    for (const TJudgementMemoData::TForeign& f : gMemo->Foreign)
+        if (f.Text == hash && f.Size == prefix.size() && f.Cut == cut)
+            return f.Reading;
+    gMemo->Foreign.push_back({hash, prefix.size(), cut, ReadForeign(prefix, cut)});
+    return gMemo->Foreign.back().Reading;
+}
+
 // The character of every byte in each single-byte charset, looked up without a call.
 const std::array<char16_t, 256>& Decoding(TCharsetId charset) {
     static const auto tables = [] {
@@ -599,32 +656,63 @@ private:
 
     std::int64_t Score(TNode& node, std::size_t limit) {
         const TBase& base = FBases[node.Base];
+        const std::size_t end = std::min(limit, base.Seq.size());
+        // Cyrillic of another language (Ukrainian, Serbian ...) is its own undamaged reading:
+        // scored also with its letters taken as their Russian look-alikes, so that no chain that
+        // turns them into Russian letters wins without the full margin.
+        const TCharsetId own = node.Chain.Original;
+        const bool lookAlikes =
+            node.Chain.Count == 0 && (own == TCharsetId::UTF8 || own == TCharsetId::Windows1251 ||
+                                      own == TCharsetId::ISO88595);
+        TJudgementMemoData::TKey key{};
+        if (gMemo) {
+            key = {BaseHash(node.Base), node.Hash, end, lookAlikes};
+            const auto it = gMemo->Scores.find(key);
+            if (it != gMemo->Scores.end()) {
+                node.Mixed = node.Mixed || it->second.Mixed;
+                return it->second.Raw + FEvidence.Bonus(node.Chain);
+            }
+        }
         const char32_t* chars = FArena.data() + node.CharsAt;
         FClasses.resize(base.Alphabet.size());
         for (std::size_t i = 0; i < FClasses.size(); ++i)
             FClasses[i] = ClassOf(chars[i]);
         TScorer scorer;
-        const std::size_t end = std::min(limit, base.Seq.size());
         const std::uint16_t* seq = base.Seq.data();
         for (std::size_t i = 0; i < end; ++i)
             scorer.Add(FClasses[seq[i]]);
-        node.Mixed = node.Mixed || scorer.Mixed() > 0;
-        const std::int64_t score = scorer.Score() + FEvidence.Bonus(node.Chain);
-        // Cyrillic of another language (Ukrainian, Serbian ...) is its own undamaged reading:
-        // scored also with its letters taken as their Russian look-alikes, so that no chain that
-        // turns them into Russian letters wins without the full margin.
-        const TCharsetId own = node.Chain.Original;
-        if (node.Chain.Count != 0 ||
-            (own != TCharsetId::UTF8 && own != TCharsetId::Windows1251 &&
-             own != TCharsetId::ISO88595) ||
-            !OtherCyrillicInWords(base, chars))
-            return score;
-        for (std::size_t i = 0; i < FClasses.size(); ++i)
-            FClasses[i] = ClassOf(RussianLookAlike(chars[i]));
-        TScorer lookAlike;
-        for (std::size_t i = 0; i < end; ++i)
-            lookAlike.Add(FClasses[seq[i]]);
-        return std::max(score, lookAlike.Score() + FEvidence.Bonus(node.Chain));
+        const bool mixed = scorer.Mixed() > 0;
+        node.Mixed = node.Mixed || mixed;
+        std::int64_t raw = scorer.Score();
+        if (lookAlikes && OtherCyrillicInWords(base, chars)) {
+            for (std::size_t i = 0; i < FClasses.size(); ++i)
+                FClasses[i] = ClassOf(RussianLookAlike(chars[i]));
+            TScorer lookAlike;
+            for (std::size_t i = 0; i < end; ++i)
+                lookAlike.Add(FClasses[seq[i]]);
+            raw = std::max(raw, lookAlike.Score());
+        }
+        if (gMemo)
+            gMemo->Scores.emplace(key, TJudgementMemoData::TScore{raw, mixed});
+        return raw + FEvidence.Bonus(node.Chain);
+    }
+
+    // A hash of what a base's nodes share: the sequence and its ASCII (the rest is in a node's
+    // own hash, with the base's place in this search).
+    std::uint64_t BaseHash(std::size_t at) {
+        if (FBaseHashes.size() < FBases.size())
+            FBaseHashes.resize(FBases.size(), 0);
+        if (FBaseHashes[at] == 0) {
+            const TBase& base = FBases[at];
+            std::uint64_t h = 1469598103934665603ull ^ base.Alphabet.size();
+            h = (h ^ base.AsciiCount) * 1099511628211ull;
+            for (std::size_t i = 0; i < base.AsciiCount; ++i)
+                h = (h ^ base.Alphabet[i]) * 1099511628211ull;
+            for (const std::uint16_t s : base.Seq)
+                h = (h ^ s) * 1099511628211ull;
+            FBaseHashes[at] = h | 1; // 0 is not made yet
+        }
+        return FBaseHashes[at];
     }
 
     // Whether a small letter of another Cyrillic alphabet follows a Cyrillic letter somewhere:
@@ -693,7 +781,7 @@ private:
         TForeignPart& part = start ? FForeignStart : FForeignFull;
         if (!part.Done) {
             const std::string_view text = start ? FPrefix.substr(0, kStartLength) : FPrefix;
-            part.Reading = ReadForeign(text, FCut || text.size() < FPrefix.size());
+            part.Reading = ReadForeignOnce(text, FCut || text.size() < FPrefix.size());
             part.Ascii = AsciiScore(text);
             part.Done = true;
         }
@@ -1032,6 +1120,7 @@ private:
     mutable TForeignPart FForeignStart;
     mutable TForeignPart FForeignFull;
     std::vector<TBase> FBases;
+    std::vector<std::uint64_t> FBaseHashes; // BaseHash of each, 0 until asked
     std::vector<TNode> FNodes;
     std::vector<char32_t> FArena; // the characters of every node's alphabet
     // The index of the node of each hash: open addressing, kept at most half full.
@@ -1205,6 +1294,16 @@ std::optional<std::string> UndoDamage(const TDamageChain& chain, TCharsetId targ
     if (!undo.Feed(bytes.data(), bytes.size(), out) || !undo.Finish(out))
         return std::nullopt;
     return out;
+}
+
+TJudgementMemo::TJudgementMemo() : FData(std::make_unique<TJudgementMemoData>()) {
+    if (!gMemo)
+        gMemo = FData.get();
+}
+
+TJudgementMemo::~TJudgementMemo() {
+    if (gMemo == FData.get())
+        gMemo = nullptr;
 }
 
 } // namespace vorn

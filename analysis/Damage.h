@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,21 @@ inline constexpr std::size_t kJudgedPrefix = 4096;
 // kUnsureAtMost, so that its confidence, printed to two places, never reads as a sure one.
 inline constexpr double kConfidentShare = 0.9;
 inline constexpr double kUnsureAtMost = 0.89;
+
+// While one lives, judgements of the same text with other evidence (a message's text with and
+// without its label) reuse what does not depend on the evidence: the scores of the readings and
+// the reading as another language. One at a time, and only in the thread that made it.
+struct TJudgementMemoData;
+class TJudgementMemo {
+public:
+    TJudgementMemo();
+    ~TJudgementMemo();
+    TJudgementMemo(const TJudgementMemo&) = delete;
+    TJudgementMemo& operator=(const TJudgementMemo&) = delete;
+
+private:
+    std::unique_ptr<TJudgementMemoData> FData;
+};
 
 // Judges the first kJudgedPrefix bytes of text (all of it when shorter). A UTF-8 sequence cut
 // off at the end of a prefix is not held against any reading.

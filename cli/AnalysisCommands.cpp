@@ -192,6 +192,8 @@ std::string PartsText(const TRepairPlan& plan) {
 
 TOperation AnalyzeOperation(bool json) {
     return [json](const TInput& input, platform::TByteSink& sink) {
+        // The message's text is judged twice, under its label and without it.
+        const TJudgementMemo memo;
         std::string head;
         TMessageJudge parts;
         const TAnalysisResult result = AnalyzeScores(ScoreSource(

@@ -2,9 +2,11 @@
 // undone; texts that must be judged as they stand; the stream that undoes a chain.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/Damage.h"
@@ -434,6 +436,44 @@ TEST(UndoStream, NamesTheFirstCharacterTheTargetLacks) {
     koi.Readings[0] = {TCharsetId::Windows1251, TCharsetId::KOI8R};
     EXPECT_FALSE(TUndoStream(koi, TCharsetId::KOI8R).CanFail() &&
                  TUndoStream(TDamageChain{TCharsetId::CP866}, TCharsetId::CP866).CanFail());
+}
+
+TEST(Damage, AMemoChangesNoJudgement) {
+    // Each text judged under every label and none, with a memo and without: the second and later
+    // judgements of a text under a memo take its readings' scores from the first.
+    const std::u32string ukrainian =
+        U"Вчора ввечері до нас зайшов сусід і розповів, що на річці вже рушила крига. Ми довго "
+        U"сперечалися, чи варто їхати на дачу в суботу: дорога після дощів зовсім погана.";
+    const std::vector<std::pair<const char*, std::string>> texts = {
+        {"koi8-r", *EncodeText(kKoi, kLong)},
+        {"koi8-r > windows-1251 > utf-8", *ApplyDamage(Chain(kKoi, {{kWin, kUtf8}}), kLong)},
+        {"utf-8 > windows-1251 > utf-8", *ApplyDamage(Chain(kUtf8, {{kWin, kUtf8}}), kShort)},
+        {"Ukrainian in windows-1251", *EncodeText(kWin, ukrainian)},
+        {"French in windows-1252",
+         "L'\xE9t\xE9 dernier, nous sommes all\xE9s \xE0 la mer avec nos enfants; la for\xEAt "
+         "\xE9tait tr\xE8s belle et le caf\xE9 du village ferm\xE9 le lundi.\n"},
+        {"a short word", *EncodeText(kWin, U"щука")},
+    };
+    const std::optional<TCharsetId> labels[] = {kKoi, std::nullopt, kWin, kUtf8, kKoi};
+    for (const auto& [name, bytes] : texts) {
+        std::vector<TJudgement> alone;
+        for (const auto& label : labels)
+            alone.push_back(JudgeDamage(bytes, label));
+        const TJudgementMemo memo;
+        for (std::size_t i = 0; i < std::size(labels); ++i) {
+            const TJudgement judgement = JudgeDamage(bytes, labels[i]);
+            const std::string where =
+                std::string(name) + " labelled " +
+                (labels[i] ? std::string(CharsetName(*labels[i])) : std::string("nothing"));
+            EXPECT_EQ(judgement.Kind, alone[i].Kind) << where;
+            EXPECT_EQ(judgement.Chain, alone[i].Chain)
+                << where << ": " << Describe(judgement.Chain);
+            EXPECT_EQ(judgement.Confidence, alone[i].Confidence) << where;
+            EXPECT_EQ(judgement.Confident, alone[i].Confident) << where;
+            EXPECT_EQ(judgement.LabelWrong, alone[i].LabelWrong) << where;
+            EXPECT_EQ(judgement.ForeignCharset, alone[i].ForeignCharset) << where;
+        }
+    }
 }
 
 } // namespace

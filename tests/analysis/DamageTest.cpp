@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/Damage.h"
+#include "tests/support/DamageChains.h"
 
 namespace vorn {
 namespace {
@@ -27,13 +28,7 @@ std::string Utf8(std::u32string_view text) {
     return *EncodeText(TCharsetId::UTF8, text);
 }
 
-TDamageChain Chain(TCharsetId original, std::vector<TReading> readings = {}) {
-    TDamageChain chain;
-    chain.Original = original;
-    for (const TReading& r : readings)
-        chain.Readings[chain.Count++] = r;
-    return chain;
-}
+using test::Chain;
 
 constexpr TCharsetId kUtf8 = TCharsetId::UTF8;
 constexpr TCharsetId kWin = TCharsetId::Windows1251;

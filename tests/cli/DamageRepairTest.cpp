@@ -6,6 +6,7 @@
 
 #include "VornRun.h"
 #include "analysis/Damage.h"
+#include "tests/support/DamageChains.h"
 
 namespace vorn::test {
 namespace {
@@ -19,14 +20,6 @@ const std::u32string kText = U"Вечером к нам зашёл сосед и
 
 std::string In(TCharsetId charset, std::u32string_view text) {
     return *EncodeText(charset, text);
-}
-
-TDamageChain Chain(TCharsetId original, std::initializer_list<TReading> readings) {
-    TDamageChain chain;
-    chain.Original = original;
-    for (const TReading& r : readings)
-        chain.Readings[chain.Count++] = r;
-    return chain;
 }
 
 constexpr TCharsetId kUtf8 = TCharsetId::UTF8;

@@ -72,6 +72,18 @@ bool Blocks(pid_t pid, int signal) {
     return false;
 }
 
+// Whether the file's first bytes are no longer head: the overwrite has begun.
+bool FirstBytesChanged(const std::string& path, const std::string& head) {
+    std::string now(head.size(), '\0');
+    const int fd = open(path.c_str(), O_RDONLY);
+    const bool changed = fd >= 0 &&
+                         pread(fd, now.data(), now.size(), 0) == static_cast<ssize_t>(now.size()) &&
+                         now != head;
+    if (fd >= 0)
+        close(fd);
+    return changed;
+}
+
 std::vector<std::string> Convert(const std::string& path) {
     return {"convert", "--to", "windows-1251", "-i", path};
 }
@@ -110,14 +122,7 @@ TEST(InPlaceMbox, ASignalDuringTheOverwriteWaitsUntilTheFileIsWhole) {
         bool caught = false;
         // Caught once the mbox's first bytes have changed, with the signals held back.
         while (!caught && IsRunning(pid)) {
-            char now[200];
-            const int fd = open(path.c_str(), O_RDONLY);
-            const bool changed =
-                fd >= 0 && pread(fd, now, sizeof now, 0) == static_cast<ssize_t>(sizeof now) &&
-                std::string(now, sizeof now) != head;
-            if (fd >= 0)
-                close(fd);
-            if (!changed || !Blocks(pid, SIGTERM))
+            if (!FirstBytesChanged(path, head) || !Blocks(pid, SIGTERM))
                 continue;
             kill(pid, SIGSTOP);
             caught = Blocks(pid, SIGTERM);
@@ -335,18 +340,8 @@ TEST(InPlaceMbox, ARunKilledInTheMiddleIsUndoneByTheNextKeepingNewMail) {
     for (const TCase& c : kCases) {
         TScratchDir dir;
         const std::string path = dir.Path() + "/mbox";
-        const auto begun = [&] {
-            char now[200];
-            const int fd = open(path.c_str(), O_RDONLY);
-            const bool changed =
-                fd >= 0 && pread(fd, now, sizeof now, 0) == static_cast<ssize_t>(sizeof now) &&
-                std::string(now, sizeof now) != head;
-            if (fd >= 0)
-                close(fd);
-            return changed;
-        };
         const bool killed = KilledWhere(dir.Path(), path, mbox, Convert(path), [&] {
-            return HoldsRecord(dir.Path()) && (!c.OverwriteBegun || begun());
+            return HoldsRecord(dir.Path()) && (!c.OverwriteBegun || FirstBytesChanged(path, head));
         });
         // The overwrite itself may go by between two looks; the backup stays long enough.
         if (c.OverwriteBegun && !killed) {

@@ -246,6 +246,17 @@ TEST_P(AgainstScalar, RussianRunsMatchTheScalarPath) {
     EXPECT_EQ(DecodeUTF8(text), DecodeUTF8Scalar(text));
 }
 
+// The UTF-8 of c, a code point of two or three bytes.
+void AppendUTF8(std::string& text, unsigned c) {
+    if (c < 0x800) {
+        text += static_cast<char>(0xC0 | c >> 6);
+    } else {
+        text += static_cast<char>(0xE0 | c >> 12);
+        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    }
+    text += static_cast<char>(0x80 | (c & 0x3F));
+}
+
 // UTF-8 of code points, each after a run of Russian letters and blanks of up to 40 bytes.
 std::string AmongRussian(std::vector<unsigned> chars, std::mt19937& random) {
     std::shuffle(chars.begin(), chars.end(), random);
@@ -253,13 +264,7 @@ std::string AmongRussian(std::vector<unsigned> chars, std::mt19937& random) {
     for (const unsigned c : chars) {
         for (std::size_t run = random() % 20; run > 0; --run)
             text += run % 5 == 0 ? std::string(" ") : std::string("\xD0\xB6");
-        if (c < 0x800) {
-            text += static_cast<char>(0xC0 | c >> 6);
-        } else {
-            text += static_cast<char>(0xE0 | c >> 12);
-            text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        }
-        text += static_cast<char>(0x80 | (c & 0x3F));
+        AppendUTF8(text, c);
     }
     return text;
 }
@@ -301,13 +306,7 @@ TEST_P(AgainstScalar, EachCharacterAmongRussianLettersMatchesTheScalarPath) {
     }();
     for (unsigned c = 0x80; c < 0x2140; c += c < 0x500 ? 1 : c < 0x2000 ? 0x101 : 1) {
         std::string text = letters;
-        if (c < 0x800) {
-            text += static_cast<char>(0xC0 | c >> 6);
-        } else {
-            text += static_cast<char>(0xE0 | c >> 12);
-            text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        }
-        text += static_cast<char>(0x80 | (c & 0x3F));
+        AppendUTF8(text, c);
         text += letters;
         for (std::size_t start = 0; start < 66; start += 1) {
             const std::string_view part = std::string_view(text).substr(start);

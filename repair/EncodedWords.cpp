@@ -72,6 +72,19 @@ std::size_t CharLength(std::string_view bytes, std::size_t at, TCharsetId charse
     return 1;
 }
 
+// The blank before a word of width bytes; a fold in its place where the word would run past the
+// fold column of a folded field (lineEnd empty: one that is not folded).
+void PutBlank(std::string& out, std::string_view lineEnd, std::size_t& column, std::size_t width) {
+    if (!lineEnd.empty() && column + 1 + width > kFoldColumn) {
+        out += lineEnd;
+        out += ' ';
+        column = 1;
+    } else {
+        out += ' ';
+        ++column;
+    }
+}
+
 } // namespace
 
 std::optional<TEncodedWord> ParseEncodedWord(std::string_view text) {
@@ -117,15 +130,8 @@ std::string EncodeWords(std::string_view bytes, TCharsetId charset, bool q, bool
     std::size_t at = 0;
     bool first = true;
     while (at < bytes.size()) {
-        const bool separated = !first || blankBefore;
-        if (separated && !lineEnd.empty() && column + 1 + leastWord > kFoldColumn) {
-            out += lineEnd;
-            out += ' ';
-            column = 1;
-        } else if (separated) {
-            out += ' ';
-            ++column;
-        }
+        if (!first || blankBefore)
+            PutBlank(out, lineEnd, column, leastWord);
         const std::size_t room = lineEnd.empty() || column + leastWord > kFoldColumn
                                      ? kMostWordLength
                                      : std::min(kMostWordLength, kFoldColumn - column);
@@ -182,15 +188,8 @@ std::string EncodePhrase(std::string_view bytes, TCharsetId charset, bool q, boo
     };
     std::string out;
     const auto put = [&](const std::string& word) {
-        const bool separated = !out.empty() || blankBefore;
-        if (separated && !lineEnd.empty() && column + 1 + word.size() > kFoldColumn) {
-            out += lineEnd;
-            out += ' ';
-            column = 1;
-        } else if (separated) {
-            out += ' ';
-            ++column;
-        }
+        if (!out.empty() || blankBefore)
+            PutBlank(out, lineEnd, column, word.size());
         out += word;
         column += word.size();
     };

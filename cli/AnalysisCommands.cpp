@@ -40,18 +40,19 @@ using TScores = std::array<std::int64_t, kReadingCount>;
 TScores ScoreSource(platform::TByteSource& source, std::string* head, std::size_t headLimit,
                     const std::function<void(std::string_view)>& each) {
     TScores total{};
-    std::vector<char> buffer(kBlockSize + 1);
+    // Not zeroed: only the bytes Read wrote are looked at.
+    const std::unique_ptr<char[]> buffer(new char[kBlockSize + 1]);
     std::size_t carried = 0; // the odd byte of the last block, the first of the next pair
     for (;;) {
-        const std::size_t n = source.Read(buffer.data() + carried, kBlockSize);
+        const std::size_t n = source.Read(buffer.get() + carried, kBlockSize);
         if (n == 0)
             break; // a last odd byte is on no pair
         if (head && head->size() < headLimit)
-            head->append(buffer.data() + carried, std::min(n, headLimit - head->size()));
-        each(std::string_view(buffer.data() + carried, n));
+            head->append(buffer.get() + carried, std::min(n, headLimit - head->size()));
+        each(std::string_view(buffer.get() + carried, n));
         const std::size_t have = carried + n;
         const std::size_t even = have - have % 2;
-        const TScores scores = ReadingScores(std::string_view(buffer.data(), even));
+        const TScores scores = ReadingScores(std::string_view(buffer.get(), even));
         for (std::size_t r = 0; r < total.size(); ++r)
             total[r] += scores[r];
         carried = have - even;

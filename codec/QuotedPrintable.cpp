@@ -443,6 +443,13 @@ bool IsBodyBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// Where the run of blanks from at ends in t.
+std::size_t BlanksEnd(std::string_view t, std::size_t at) {
+    while (at < t.size() && IsBodyBlank(t[at]))
+        ++at;
+    return at;
+}
+
 // Decodes t from at into out, up to stopAt (what begins before it is taken whole); with final
 // false it stops before the first escape, soft break or run of blanks whose meaning the bytes
 // after t decide. Returns where it stopped; moves out on.
@@ -460,9 +467,7 @@ std::size_t DecodeQPBodyScalar(std::string_view t, std::size_t at, std::size_t s
                 i += 3;
                 continue;
             }
-            std::size_t j = i + 1;
-            while (j < n && IsBodyBlank(t[j]))
-                ++j;
+            const std::size_t j = BlanksEnd(t, i + 1);
             if (j == n) {
                 if (!final)
                     break;
@@ -490,9 +495,7 @@ std::size_t DecodeQPBodyScalar(std::string_view t, std::size_t at, std::size_t s
             continue;
         }
         if (IsBodyBlank(c)) {
-            std::size_t j = i + 1;
-            while (j < n && IsBodyBlank(t[j]))
-                ++j;
+            const std::size_t j = BlanksEnd(t, i + 1);
             if (j == n) {
                 if (!final)
                     break;

@@ -89,24 +89,47 @@ private:
     std::uint64_t FSize = 0;
 };
 
-// Writes to sink with ">" before every line that begins with "From ".
+std::string_view WithoutLineEnd(std::string_view line) {
+    if (!line.empty() && line.back() == '\n')
+        line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}
+
+// Writes to sink with ">" before every line that a reader of the mbox would take for the start
+// of a message. Only such a line is quoted: it cannot have come in the message (the mbox was
+// split there), so the rewrite made it. A body line that merely begins with "From " ("From the
+// start, ...") is written as it came.
 class TFromQuotingSink final : public platform::TByteSink {
 public:
     explicit TFromQuotingSink(platform::TByteSink& sink) : FSink(sink) {}
     void Write(const char* data, std::size_t size) override {
-        static constexpr std::string_view kFrom = "From ";
         std::size_t i = 0;
         while (i < size) {
             if (FAtLineStart) {
                 while (i < size && FHeld.size() < kFrom.size() && data[i] == kFrom[FHeld.size()])
                     FHeld += data[i++];
-                if (FHeld.size() < kFrom.size() && i == size)
-                    return; // undecided until the next bytes come
-                if (FHeld.size() == kFrom.size())
-                    FSink.Write(">", 1);
-                FSink.Write(FHeld.data(), FHeld.size());
-                FHeld.clear();
-                FAtLineStart = false;
+                if (FHeld.size() < kFrom.size()) {
+                    if (i == size)
+                        return; // undecided until the next bytes come
+                    Release(false);
+                    continue;
+                }
+                // A "From " line is held to its end, where it can be judged; a longer line than a
+                // separator can be is judged by its beginning.
+                const void* end = std::memchr(data + i, '\n', size - i);
+                const std::size_t stop =
+                    end ? static_cast<std::size_t>(static_cast<const char*>(end) - data) + 1 : size;
+                FHeld.append(data + i, stop - i);
+                i = stop;
+                if (end) {
+                    Release(IsSeparator());
+                    FAtLineStart = true;
+                } else if (FHeld.size() > kLongestSeparator) {
+                    Release(IsSeparator());
+                }
+                continue;
             }
             const void* end = std::memchr(data + i, '\n', size - i);
             const std::size_t stop =
@@ -117,11 +140,23 @@ public:
         }
     }
     void Commit() override {
-        FSink.Write(FHeld.data(), FHeld.size());
-        FHeld.clear();
+        if (FAtLineStart)
+            Release(IsSeparator());
     }
 
 private:
+    static constexpr std::string_view kFrom = "From ";
+
+    bool IsSeparator() const { return platform::IsMboxSeparator(WithoutLineEnd(FHeld)); }
+    // Writes what is held of the line, quoted or not; the rest of the line follows unjudged.
+    void Release(bool quote) {
+        if (quote)
+            FSink.Write(">", 1);
+        FSink.Write(FHeld.data(), FHeld.size());
+        FHeld.clear();
+        FAtLineStart = false;
+    }
+
     platform::TByteSink& FSink;
     bool FAtLineStart = true;
     std::string FHeld;
@@ -200,14 +235,6 @@ private:
     bool FAtEnd = false;
     bool FLineStart = true;
 };
-
-std::string_view WithoutLineEnd(std::string_view line) {
-    if (!line.empty() && line.back() == '\n')
-        line.remove_suffix(1);
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
-    return line;
-}
 
 bool IsEmptyLine(std::string_view line) {
     return line == "\n" || line == "\r\n";

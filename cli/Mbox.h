@@ -10,8 +10,9 @@ namespace vorn::cli {
 // its messages, and each is handed to operation alone (TInput::Message counts them from 1),
 // without its "From " line and without the empty line that ends it before the next one. What the
 // operation writes for a message takes that message's place:
-// - a line of it that begins with "From " is written as ">From ", so that no new message begins
-//   there (lines already quoted stay as they are);
+// - a line of it that a mail reader would take for the start of a message ("From ", a sender and
+//   a date, as the mbox was split) is written as ">From ", so that no new message begins there;
+//   every other line, "From the start, ..." or one already quoted, stays as it is;
 // - a "Content-Length:" header is corrected by the change of the body's length;
 // - a message the operation keeps (any outcome but Written) keeps its bytes.
 // The outcome is Written when any message was written (WrittenNoVerdict when another had no

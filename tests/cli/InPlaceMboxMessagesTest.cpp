@@ -16,6 +16,9 @@ const std::string kFromA = "From a@example.org Thu Dec 24 10:00:00 2026\n";
 const std::string kFromB = "From b@example.org Thu Dec 24 10:05:00 2026\n";
 
 TEST(InPlaceMboxMessages, EachMessageIsRewrittenOnItsOwnAndTheFramingKept) {
+    // Windows-1251 under a koi8-r label.
+    const std::string kSpokeWin =
+        *EncodeText(TCharsetId::Windows1251, U"Мы долго спорили, стоит ли ехать на дачу в субботу");
     struct TCase {
         const char* What;
         std::vector<std::string> Args;
@@ -31,12 +34,24 @@ TEST(InPlaceMboxMessages, EachMessageIsRewrittenOnItsOwnAndTheFramingKept) {
              kFromB + "Subject: two\n\nplain\n\n",
          kFromA + "Subject: one\n\n>From x@example.org Thu Dec 24 09:00:00 2026\n>From kept\n\n" +
              kFromB + "Subject: two\n\nplain\n\n"},
+        {"a line that only begins with From is no separator and is not quoted, decoded or not",
+         {"decode-qp"},
+         kFromA + "Subject: one\n\n=46rom the start\nFrom here on=\n\n" + kFromB + "\nplain\n",
+         kFromA + "Subject: one\n\nFrom the start\nFrom here on\n" + kFromB + "\nplain\n"},
         {"Content-Length follows the body, counting the quoting",
          {"decode-qp"},
-         kFromA + "Subject: one\nContent-Length: 30\n\n=46rom the start\n=D0=9F=D1=80\n\n" +
-             kFromB + "Content-Length: 6\n\nplain\n",
-         kFromA + "Subject: one\nContent-Length: 21\n\n>From the start\n\xD0\x9F\xD1\x80\n\n" +
-             kFromB + "Content-Length: 6\n\nplain\n"},
+         kFromA + "Subject: one\nContent-Length: 59\n\n=46rom x@example.org Thu Dec 24 09:00:00 " +
+             "2026\n=D0=9F=D1=80\n\n" + kFromB + "Content-Length: 6\n\nplain\n",
+         kFromA + "Subject: one\nContent-Length: 50\n\n>From x@example.org Thu Dec 24 09:00:00 " +
+             "2026\n\xD0\x9F\xD1\x80\n\n" + kFromB + "Content-Length: 6\n\nplain\n"},
+        {"a single message with its From line, as a filter gets it: only the damaged text changes",
+         {"repair"},
+         "From a@b  Sun Jan  3 06:00:00 2027\nSubject: hi\n"
+         "Content-Type: text/plain; charset=koi8-r\n\n" +
+             kSpokeWin + "\nFrom the start it was clear.\n",
+         "From a@b  Sun Jan  3 06:00:00 2027\nSubject: hi\n"
+         "Content-Type: text/plain; charset=windows-1251\nContent-Transfer-Encoding: 8bit\n\n" +
+             kSpokeWin + "\nFrom the start it was clear.\n"},
         {"a From line begins a message after an empty line or not, as mail readers take it",
          {"convert", "--to", "windows-1251"},
          kFromA + "Subject: one\n\n" + kPrivetKoi + "\n" + kFromB + "\n" + kPrivetKoi + "\n",

@@ -487,16 +487,42 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to, bool withHeaders) 
                     (judgement.ForeignCharset == "utf-8"
                          ? "; its letters cannot be written in " + std::string(CharsetName(*to))
                          : "; its charset cannot be known from the text alone"));
+            if (plan.Bare || !to)
+                continue;
+            // In mail the label says the charset. A part right as labelled in a charset we read
+            // is written in UTF-8, which holds every letter; in a Cyrillic target its letters
+            // would be lost, and a label we cannot read leaves its charset unknown.
+            const std::string& label = info.Part.Charset;
+            const std::optional<TCharsetId> labelled =
+                label == "us-ascii" ? std::nullopt : CharsetByName(label);
+            const bool asLabelled =
+                labelled && (CharsetByName(judgement.ForeignCharset) == labelled ||
+                             ReadsAsLabelled(info.Prefix, label));
+            if (asLabelled && *labelled == *to)
+                continue;
+            if (!asLabelled)
+                return unsure(where + ": " + ChainText(judgement) +
+                              (label.empty() || label == "us-ascii"
+                                   ? "; its charset cannot be known from the text alone"
+                               : labelled ? "; its letters do not read as its label " + label
+                                          : "; its label " + label + " cannot be converted"));
+            if (*to != TCharsetId::UTF8)
+                return unsure(
+                    where + ": " + ChainText(judgement) +
+                    (judgement.Script == "Cyrillic"
+                         ? "; converted only to utf-8, which has all its letters"
+                         : "; its letters cannot be written in " + std::string(CharsetName(*to))));
+        } else if (judgement.Kind != TTextKind::Text) {
             continue;
-        }
-        if (judgement.Kind != TTextKind::Text)
-            continue;
-        if (!judgement.Confident) {
+        } else if (!judgement.Confident) {
             const std::string why =
                 "no reading wins clearly (confidence " + ConfidenceText(judgement.Confidence) + ")";
             return unsure(plan.Bare ? why : where + ": " + why);
         }
-        const TDamageChain& chain = judgement.Chain;
+        const bool foreign = judgement.Kind == TTextKind::Foreign;
+        TDamageChain chain = judgement.Chain;
+        if (foreign)
+            chain = TDamageChain{.Original = *CharsetByName(info.Part.Charset)};
         const TCharsetId now = chain.LastWritten();
         const TCharsetId target = to ? *to : now;
         const bool bytesChange = chain.Count > 0 || now != target;
@@ -538,7 +564,7 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to, bool withHeaders) 
         plan.Undid = plan.Undid || chain.Count > 0;
         plan.Repairs.push_back(
             where + ": " +
-            (chain.Count ? ChainText(judgement) : "reads as " + ChainText(judgement)) +
+            (chain.Count || foreign ? ChainText(judgement) : "reads as " + ChainText(judgement)) +
             (bytesChange ? "; written in " : "; labelled ") + label);
     }
     // The headers of every part: their texts judged, the labels and transfer encodings set.

@@ -108,6 +108,88 @@ TEST(ForeignRepair, ATargetCharsetConvertsOnlyWhatTheTextTellsTheCharsetOf) {
     }
 }
 
+// In mail the label tells the charset: a part right as labelled is written in UTF-8 when asked,
+// relabelled; where its letters cannot be written, or its charset is not known, the message
+// stays as it came and is told, exit 3.
+TEST(ForeignRepair, ATargetCharsetConvertsMailInAnotherLanguageByItsLabel) {
+    const std::u32string french =
+        U"Voilà une lettre écrite en français, avec des accents à côté de la fenêtre.";
+    const std::u32string german = U"Schöne Grüße aus Köln, wir freuen uns über Ihren Besuch.";
+    const std::u32string greek = U"Καλημέρα σας, τι κάνετε σήμερα;";
+    const std::u32string hungarian = U"Árvíztűrő tükörfúrógép. Köszönöm a levelét.";
+    const auto message = [](const std::string& type, const std::string& encoding,
+                            const std::string& body) {
+        return "From: anne@example.org\nSubject: Bonjour\nMIME-Version: 1.0\nContent-Type: " +
+               type + "\nContent-Transfer-Encoding: " + encoding + "\n\n" + body + "\n";
+    };
+    const auto in = [](const char* charset, std::u32string_view text) {
+        return EncodeIn(charset, text).value();
+    };
+    struct TCase {
+        const char* Name;
+        std::string In;
+        const char* To;
+        int Status;
+        std::string Out;
+        const char* Told;
+    };
+    const TCase kCases[] = {
+        // Answered "nothing to repair" with the Latin-1 bytes before.
+        {"Latin1ToUtf8",
+         message("text/plain; charset=iso-8859-1", "8bit", in("windows-1252", french)), "utf-8", 0,
+         message("text/plain; charset=utf-8", "8bit", in("utf-8", french)),
+         "1 text/plain: not Cyrillic: Latin letters in windows-1252; written in utf-8"},
+        {"Windows1252QuotedPrintable",
+         message("text/plain; charset=\"windows-1252\"", "quoted-printable",
+                 "Sch=F6ne Gr=FC=DFe aus K=F6ln, wir freuen uns =FCber Ihren Besuch."),
+         "utf-8", 0,
+         // Lines of quoted-printable stay within 76.
+         message("text/plain; charset=utf-8", "quoted-printable",
+                 "Sch=C3=B6ne Gr=C3=BC=C3=9Fe aus K=C3=B6ln, wir freuen uns =C3=BCber Ihren B=\n"
+                 "esuch."),
+         "written in utf-8"},
+        {"HtmlMetaFollows",
+         message("text/html; charset=iso-8859-1", "8bit",
+                 "<html><head><meta charset=\"iso-8859-1\"></head><body>" +
+                     in("windows-1252", french) + "</body></html>"),
+         "utf-8", 0,
+         message("text/html; charset=utf-8", "8bit",
+                 "<html><head><meta charset=\"utf-8\"></head><body>" + in("utf-8", french) +
+                     "</body></html>"),
+         "written in utf-8"},
+        // Nothing to convert: already in the target.
+        {"Utf8ToUtf8", message("text/plain; charset=utf-8", "8bit", in("utf-8", greek)), "utf-8", 0,
+         message("text/plain; charset=utf-8", "8bit", in("utf-8", greek)), "nothing to repair"},
+        // A Cyrillic target lacks the letters.
+        {"Latin1ToKoi",
+         message("text/plain; charset=iso-8859-1", "8bit", in("windows-1252", french)), "koi8-r", 3,
+         message("text/plain; charset=iso-8859-1", "8bit", in("windows-1252", french)),
+         "1 text/plain: not Cyrillic: Latin letters in windows-1252; its letters cannot be "
+         "written in koi8-r; left unchanged"},
+        {"Utf8ToWindows", message("text/plain; charset=utf-8", "8bit", in("utf-8", greek)),
+         "windows-1251", 3, message("text/plain; charset=utf-8", "8bit", in("utf-8", greek)),
+         "its letters cannot be written in windows-1251; left unchanged"},
+        // No label, or one that says nothing of 8-bit bytes: the charset is not known.
+        {"Unlabelled", message("text/plain", "8bit", in("windows-1252", german)), "utf-8", 3,
+         message("text/plain", "8bit", in("windows-1252", german)),
+         "its charset cannot be known from the text alone; left unchanged"},
+        {"UsAscii", message("text/plain; charset=us-ascii", "8bit", in("windows-1252", german)),
+         "utf-8", 3, message("text/plain; charset=us-ascii", "8bit", in("windows-1252", german)),
+         "its charset cannot be known from the text alone; left unchanged"},
+        // A charset vorn does not convert from.
+        {"Latin2ToUtf8",
+         message("text/plain; charset=iso-8859-2", "8bit", in("iso-8859-2", hungarian)), "utf-8", 3,
+         message("text/plain; charset=iso-8859-2", "8bit", in("iso-8859-2", hungarian)),
+         "its label iso-8859-2 cannot be converted; left unchanged"},
+    };
+    for (const TCase& c : kCases) {
+        const TVornRun run = RunVorn({"repair", "--to", c.To}, c.In);
+        EXPECT_EQ(run.Status, c.Status) << c.Name << ": " << run.Err;
+        EXPECT_EQ(run.Out, c.Out) << c.Name << ": " << run.Err;
+        EXPECT_NE(run.Err.find(c.Told), std::string::npos) << c.Name << ": " << run.Err;
+    }
+}
+
 TEST(ForeignRepair, AMessageInAnotherLanguageKeepsItsHeadersAndBody) {
     const std::string body =
         EncodeIn("iso-8859-2", U"Árvíztűrő tükörfúrógép. Köszönöm a levelét, holnap válaszolok.")

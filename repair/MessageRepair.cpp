@@ -5,6 +5,7 @@
 #include <map>
 
 #include "analysis/ForeignText.h"
+#include "analysis/RussianModel.h"
 #include "mime/ContentType.h"
 #include "mime/ParseUtils.h"
 #include "repair/FieldText.h"
@@ -67,6 +68,47 @@ TJudgement InCompany(const TLabelledText& text, const TJudgement& company) {
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
+}
+
+// Fewer letters beyond ASCII than this read as a short word of Russian about as often as not.
+constexpr std::ptrdiff_t kFewestOverruling = 6;
+
+// Whether text of at least kFewestOverruling letters beyond ASCII undone through chain reads as
+// Russian better than the best reading of it as another language by more than a label's evidence:
+// what it takes to overrule a label of another script.
+bool RussianBeyondLabel(std::string_view text, const TDamageChain& chain) {
+    if (std::count_if(text.begin(), text.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x80;
+        }) < kFewestOverruling)
+        return false;
+    const auto undone = UndoDamage(chain, chain.Original, text);
+    const auto original = undone ? DecodeText(chain.Original, *undone) : std::nullopt;
+    if (!original)
+        return false;
+    const TForeignReading foreign =
+        ReadForeign(text.substr(0, kJudgedPrefix), text.size() > kJudgedPrefix);
+    // Read as labelled, a word is no worse than neutral, however little the other language's
+    // model knows of it.
+    const std::int64_t labelled = foreign.Found ? std::max<std::int64_t>(foreign.Score, 0) : 0;
+    return ScoreText(*original) - labelled >
+           static_cast<std::int64_t>(kLabelEvidence * kModelScale);
+}
+
+// Whether a label names a single-byte charset of another script (iso-8859-x other than -5,
+// windows-125x other than 1251, their aliases): words under it are that language far more often
+// than Russian under a wrong label.
+bool OtherScriptLabel(std::string_view label) {
+    std::string name(label);
+    for (char& c : name)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    const std::optional<TCharsetId> known = CharsetByName(name);
+    if (known && *known != TCharsetId::Windows1252)
+        return false;
+    for (const std::string_view prefix :
+         {"iso-8859-", "iso_8859-", "windows-125", "cp125", "latin"})
+        if (StartsWith(name, prefix))
+            return true;
+    return false;
 }
 
 std::string ConfidenceText(double confidence) {
@@ -311,6 +353,19 @@ TFieldVerdict JudgeField(std::string_view field, const TJudgement& company,
             if (unlabelled.Kind == TTextKind::Text && unlabelled.Confidence >= kSureWithoutLabel &&
                 unlabelled.Chain.LastWritten() != *declared)
                 judgement = unlabelled;
+        }
+        if (!pieces[members.front()].Raw && OtherScriptLabel(key) &&
+            judgement.Kind == TTextKind::Text &&
+            !(judgement.Confident && RussianBeyondLabel(joined, judgement.Chain))) {
+            // Under the label of another script a short word is right as labelled, unless the
+            // message's own damage explains it.
+            const TJudgement taken = InCompany({joined, declared}, company);
+            const bool bodyKind = company.Kind == TTextKind::Text && company.Confident &&
+                                  taken.Kind == TTextKind::Text && taken.Confident &&
+                                  taken.Chain == company.Chain;
+            if (!bodyKind)
+                continue;
+            judgement = taken;
         }
         if (judgement.Kind == TTextKind::Text && !judgement.Confident)
             judgement = InCompany({joined, declared}, company);

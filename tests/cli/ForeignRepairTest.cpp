@@ -270,5 +270,50 @@ TEST(ForeignRepair, EncodedWordsInAnotherLanguageKeepTheirLabel) {
     }
 }
 
+// A one-word display name under the label of another script is right as labelled, though its
+// bytes spell a word or two of Russian in windows-1251: with a body in the same language or
+// in ASCII, nothing is repaired.
+TEST(ForeignRepair, OneWordNamesInAnotherLanguageKeepTheirLabel) {
+    struct TCase {
+        std::string_view Charset;
+        std::u32string_view Name;
+        std::u32string_view Body;
+    };
+    static constexpr std::u32string_view kHebrew = U"שלום לכם, מה שלומכם היום";
+    static constexpr std::u32string_view kGreek =
+        U"στεριώσουν σημαιοστολισμένοι μισάνθρωπου ρεγουλάρει διαχυτικότερα";
+    static constexpr std::u32string_view kPolish =
+        U"długokończystym gadżetowe bułatowych wytłukli rozporządzalność";
+    static constexpr TCase kCases[] = {
+        {"windows-1255", U"משווים", kHebrew},         {"windows-1255", U"הורמונכם", kHebrew},
+        {"windows-1255", U"אגרף", kHebrew},           {"windows-1255", U"צודכן", kHebrew},
+        {"iso-8859-8", U"מקטינו", kHebrew},           {"iso-8859-8", U"ורטיגו", kHebrew},
+        {"iso-8859-8", U"תבטלכן", kHebrew},           {"iso-8859-8", U"גוזזם", kHebrew},
+        {"iso-8859-7", U"δίπορτα", kGreek},           {"windows-1253", U"παραπονιέμαι", kGreek},
+        {"iso-8859-2", U"niskoprodukcyjną", kPolish}, {"windows-1250", U"huczałybyśmy", kPolish},
+    };
+    static const char kHex[] = "0123456789ABCDEF";
+    for (const TCase& c : kCases) {
+        std::string name = "=?" + std::string(c.Charset) + "?Q?";
+        const std::string bytes = EncodeIn(c.Charset, c.Name).value();
+        for (const char b : bytes)
+            name += std::string("=") + kHex[static_cast<unsigned char>(b) >> 4] +
+                    kHex[static_cast<unsigned char>(b) & 15];
+        name += "?=";
+        for (const std::string& body :
+             {EncodeIn(c.Charset, c.Body).value(), std::string("See you at noon.")}) {
+            const std::string message = "From: " + name +
+                                        " <a@example.org>\nSubject: x\nMIME-Version: 1.0\n"
+                                        "Content-Type: text/plain; charset=" +
+                                        std::string(c.Charset) + "\n\n" + body + "\n";
+            const TVornRun run = RunVorn({"repair"}, message);
+            EXPECT_EQ(run.Status, 0) << name << ": " << run.Err;
+            EXPECT_EQ(run.Out, message) << name << ": " << run.Err;
+            EXPECT_NE(run.Err.find("nothing to repair"), std::string::npos)
+                << name << ": " << run.Err;
+        }
+    }
+}
+
 } // namespace
 } // namespace vorn::test

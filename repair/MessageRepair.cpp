@@ -96,14 +96,20 @@ bool RussianBeyondLabel(std::string_view text, const TDamageChain& chain) {
 
 // Whether a label names a single-byte charset of another script (iso-8859-x other than -5,
 // windows-125x other than 1251, their aliases): words under it are that language far more often
-// than Russian under a wrong label.
+// than Russian under a wrong label. Not the generic Latin-1 labels, which clients write when they
+// know no better and which Russian mail carries every day: French or German under them reads as
+// such by itself.
 bool OtherScriptLabel(std::string_view label) {
     std::string name(label);
     for (char& c : name)
         c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    const std::optional<TCharsetId> known = CharsetByName(name);
-    if (known && *known != TCharsetId::Windows1252)
-        return false;
+    if (CharsetByName(name))
+        return false; // a Cyrillic charset, or windows-1252
+    for (const std::string_view generic :
+         {"iso-8859-1", "iso_8859-1", "iso_8859-1:1987", "iso8859-1", "latin1", "l1", "cp819",
+          "ibm819", "iso-8859-15", "iso_8859-15", "iso8859-15", "latin-9", "latin9"})
+        if (name == generic)
+            return false;
     for (const std::string_view prefix :
          {"iso-8859-", "iso_8859-", "windows-125", "cp125", "latin"})
         if (StartsWith(name, prefix))

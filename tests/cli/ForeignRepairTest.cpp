@@ -315,5 +315,47 @@ TEST(ForeignRepair, OneWordNamesInAnotherLanguageKeepTheirLabel) {
     }
 }
 
+// The generic Latin-1 labels are what clients write when they know no better: a Russian name
+// under one is damage even beside an ASCII body, while a French one stays as it came.
+TEST(ForeignRepair, ANameUnderAGenericLatinLabelIsRepairedWhenItIsRussian) {
+    struct TCase {
+        std::string_view Label;
+        std::string_view Charset; // of the name's bytes
+        std::u32string_view Name;
+        bool Repaired;
+    };
+    static constexpr TCase kCases[] = {
+        {"iso-8859-1", "windows-1251", U"Александра", true},
+        // Names too short for their letters alone to outweigh another script's label.
+        {"iso-8859-1", "windows-1251", U"Ирина", true},
+        {"ISO-8859-1", "windows-1251", U"Павел", true},
+        {"windows-1252", "windows-1251", U"Олег", true},
+        {"latin1", "windows-1251", U"Юлия", true},
+        {"iso-8859-1", "iso-8859-1", U"Céline", false},
+        {"iso-8859-1", "iso-8859-1", U"Jérôme", false},
+    };
+    static const char kHex[] = "0123456789ABCDEF";
+    for (const TCase& c : kCases) {
+        std::string name = "=?" + std::string(c.Label) + "?Q?";
+        const std::string bytes = EncodeIn(c.Charset, c.Name).value();
+        for (const char b : bytes)
+            name += std::string("=") + kHex[static_cast<unsigned char>(b) >> 4] +
+                    kHex[static_cast<unsigned char>(b) & 15];
+        name += "?=";
+        const std::string message = "From: " + name +
+                                    " <a@example.org>\nSubject: x\nMIME-Version: 1.0\n"
+                                    "Content-Type: text/plain; charset=us-ascii\n\n"
+                                    "See you at noon.\n";
+        const TVornRun run = RunVorn({"repair"}, message);
+        EXPECT_EQ(run.Status, 0) << name << ": " << run.Err;
+        if (c.Repaired) {
+            EXPECT_NE(run.Out, message) << name << ": " << run.Err;
+            EXPECT_NE(run.Out.find("=?windows-1251?"), std::string::npos) << run.Out;
+        } else {
+            EXPECT_EQ(run.Out, message) << name << ": " << run.Err;
+        }
+    }
+}
+
 } // namespace
 } // namespace vorn::test

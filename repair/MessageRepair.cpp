@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "analysis/ForeignModel.h"
 #include "analysis/ForeignText.h"
 #include "analysis/RussianModel.h"
 #include "mime/ContentType.h"
@@ -27,6 +28,9 @@ struct TPartPlan {
     std::string Label; // the label written
     bool EndsWithLineEnd = false;
     std::string Where; // "1.2 text/html" for a failure
+    // Bytes 0x80 to 0xFF of a single-byte charset of another language, written in UTF-8 in
+    // place of undoing a chain; null for a chain.
+    const std::array<char16_t, 128>* Foreign = nullptr;
 };
 
 namespace {
@@ -139,6 +143,32 @@ std::string_view EncodingLabel(TTransferEncoding encoding) {
         break;
     }
     return "";
+}
+
+// The single-byte charset of another language a label names (its own name or a plain alias):
+// bytes 0x80 to 0xFF, and the name the judgement gives it; null for others.
+const TForeignReadingDef* ForeignByLabel(std::string_view label) {
+    struct TAlias {
+        std::string_view Name;
+        std::string_view Reading;
+    };
+    static constexpr TAlias kAliases[] = {
+        {"cp1250", "windows-1250"},     {"latin2", "iso-8859-2"},
+        {"iso_8859-2", "iso-8859-2"},   {"cp1253", "windows-1253"},
+        {"iso_8859-7", "iso-8859-7"},   {"cp1254", "windows-1254"},
+        {"cp1255", "windows-1255"},     {"iso_8859-8", "iso-8859-8"},
+        {"iso-8859-8-i", "iso-8859-8"}, {"iso-8859-9", "windows-1254"},
+        {"latin5", "windows-1254"},     {"latin9", "iso-8859-15"},
+        {"iso_8859-15", "iso-8859-15"},
+    };
+    std::string_view name = label;
+    for (const TAlias& alias : kAliases)
+        if (label == alias.Name)
+            name = alias.Reading;
+    for (const TForeignReadingDef& reading : kForeignReadings)
+        if (name == reading.Name && name != "windows-1252")
+            return &reading;
+    return nullptr;
 }
 
 std::string ParentPlace(const std::string& place) {
@@ -531,6 +561,7 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to, bool withHeaders) 
             plan.Notes.push_back(where + ": control characters, no text to judge; left as it is");
             continue;
         }
+        const TForeignReadingDef* foreignTable = nullptr;
         if (judgement.Kind == TTextKind::Foreign) {
             // Another language's text is no damage. A bare text given --to stays too, but is
             // told: a single-byte one does not say which charset of its script it is in, and a
@@ -556,17 +587,21 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to, bool withHeaders) 
             const std::string& label = info.Part.Charset;
             const std::optional<TCharsetId> labelled =
                 label == "us-ascii" ? std::nullopt : CharsetByName(label);
+            foreignTable = labelled ? nullptr : ForeignByLabel(label);
             const bool asLabelled =
-                labelled && (CharsetByName(judgement.ForeignCharset) == labelled ||
-                             ReadsAsLabelled(info.Prefix, label));
-            if (asLabelled && *labelled == *to)
+                (labelled && (CharsetByName(judgement.ForeignCharset) == labelled ||
+                              ReadsAsLabelled(info.Prefix, label))) ||
+                (foreignTable && (judgement.ForeignCharset == foreignTable->Name ||
+                                  ReadsAsLabelled(info.Prefix, label)));
+            if (asLabelled && labelled && *labelled == *to)
                 continue;
             if (!asLabelled)
                 return unsure(where + ": " + ChainText(judgement) +
                               (label.empty() || label == "us-ascii"
                                    ? "; its charset cannot be known from the text alone"
-                               : labelled ? "; its letters do not read as its label " + label
-                                          : "; its label " + label + " cannot be converted"));
+                               : labelled || foreignTable
+                                   ? "; its letters do not read as its label " + label
+                                   : "; its label " + label + " cannot be converted"));
             if (*to != TCharsetId::UTF8)
                 return unsure(
                     where + ": " + ChainText(judgement) +
@@ -582,8 +617,11 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to, bool withHeaders) 
         }
         const bool foreign = judgement.Kind == TTextKind::Foreign;
         TDamageChain chain = judgement.Chain;
+        // A charset of another language only the writer's table reads: its plan's chain stands
+        // for a single-byte text written in UTF-8.
         if (foreign)
-            chain = TDamageChain{.Original = *CharsetByName(info.Part.Charset)};
+            chain = TDamageChain{.Original = foreignTable ? TCharsetId::Windows1252
+                                                          : *CharsetByName(info.Part.Charset)};
         const TCharsetId now = chain.LastWritten();
         const TCharsetId target = to ? *to : now;
         const bool bytesChange = chain.Count > 0 || now != target;
@@ -608,6 +646,12 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to, bool withHeaders) 
         part->Label = label;
         part->EndsWithLineEnd = info.EndsWithLineEnd;
         part->Where = where;
+        part->Foreign = foreign && foreignTable ? &foreignTable->UpperHalf : nullptr;
+        // Another language's text is told in the charset it was converted from: its label's.
+        TJudgement asConverted = judgement;
+        if (foreign)
+            asConverted.ForeignCharset =
+                foreignTable ? std::string_view(foreignTable->Name) : CharsetName(chain.Original);
         // 8-bit bytes under 7bit are 8bit; a line that could pass 998 bytes is quoted-printable.
         const bool plain = info.Part.Encoding == TTransferEncoding::SevenBit ||
                            info.Part.Encoding == TTransferEncoding::EightBit;
@@ -623,10 +667,11 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to, bool withHeaders) 
             plan.CanFail = true;
         plan.Plans[i] = part;
         plan.Undid = plan.Undid || chain.Count > 0;
-        plan.Repairs.push_back(
-            where + ": " +
-            (chain.Count || foreign ? ChainText(judgement) : "reads as " + ChainText(judgement)) +
-            (bytesChange ? "; written in " : "; labelled ") + label);
+        plan.Repairs.push_back(where + ": " +
+                               (foreign       ? ChainText(asConverted)
+                                : chain.Count ? ChainText(judgement)
+                                              : "reads as " + ChainText(judgement)) +
+                               (bytesChange ? "; written in " : "; labelled ") + label);
     }
     // The headers of every part: their texts judged, the labels and transfer encodings set.
     // A message that is written anyway is written with its split display names whole.
@@ -798,8 +843,18 @@ public:
 private:
     void Undo(const std::string& decoded, bool last) {
         FUndone.clear();
-        bool ok = FUndo->Feed(decoded.data(), decoded.size(), FUndone);
-        if (ok && last)
+        if (FCurrent->Foreign) {
+            char utf8[4];
+            for (const char c : decoded) {
+                const auto b = static_cast<unsigned char>(c);
+                if (b < 0x80)
+                    FUndone += c;
+                else
+                    FUndone.append(utf8, EncodeUtf8Char((*FCurrent->Foreign)[b - 0x80u], utf8));
+            }
+        }
+        bool ok = FCurrent->Foreign || FUndo->Feed(decoded.data(), decoded.size(), FUndone);
+        if (ok && last && !FCurrent->Foreign)
             ok = FUndo->Finish(FUndone);
         if (!ok)
             throw ERepairFailure(FCurrent->Where + ", ", FUndo->Failure(), FCurrent->Target);

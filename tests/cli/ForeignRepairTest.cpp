@@ -115,8 +115,16 @@ TEST(ForeignRepair, ATargetCharsetConvertsMailInAnotherLanguageByItsLabel) {
     const std::u32string french =
         U"Voilà une lettre écrite en français, avec des accents à côté de la fenêtre.";
     const std::u32string german = U"Schöne Grüße aus Köln, wir freuen uns über Ihren Besuch.";
-    const std::u32string greek = U"Καλημέρα σας, τι κάνετε σήμερα;";
-    const std::u32string hungarian = U"Árvíztűrő tükörfúrógép. Köszönöm a levelét.";
+    const auto textOf = [](std::string_view name) {
+        for (const TForeignText& t : ForeignTexts())
+            if (name == t.Name)
+                return t.Text;
+        ADD_FAILURE() << name;
+        return std::u32string();
+    };
+    const std::u32string greek = textOf("GreekUtf8");
+    const std::u32string hungarian = textOf("HungarianIso88592");
+    const std::u32string turkish = textOf("TurkishWindows1254");
     const auto message = [](const std::string& type, const std::string& encoding,
                             const std::string& body) {
         return "From: anne@example.org\nSubject: Bonjour\nMIME-Version: 1.0\nContent-Type: " +
@@ -176,11 +184,27 @@ TEST(ForeignRepair, ATargetCharsetConvertsMailInAnotherLanguageByItsLabel) {
         {"UsAscii", message("text/plain; charset=us-ascii", "8bit", in("windows-1252", german)),
          "utf-8", 3, message("text/plain; charset=us-ascii", "8bit", in("windows-1252", german)),
          "its charset cannot be known from the text alone; left unchanged"},
-        // A charset vorn does not convert from.
+        // The charsets of other languages the judgement reads convert by their label too.
         {"Latin2ToUtf8",
-         message("text/plain; charset=iso-8859-2", "8bit", in("iso-8859-2", hungarian)), "utf-8", 3,
-         message("text/plain; charset=iso-8859-2", "8bit", in("iso-8859-2", hungarian)),
-         "its label iso-8859-2 cannot be converted; left unchanged"},
+         message("text/plain; charset=iso-8859-2", "8bit", in("iso-8859-2", hungarian)), "utf-8", 0,
+         message("text/plain; charset=utf-8", "8bit", in("utf-8", hungarian)),
+         "1 text/plain: not Cyrillic: Latin letters in iso-8859-2; written in utf-8"},
+        {"GreekToUtf8", message("text/plain; charset=ISO-8859-7", "8bit", in("iso-8859-7", greek)),
+         "utf-8", 0, message("text/plain; charset=utf-8", "8bit", in("utf-8", greek)),
+         "written in utf-8"},
+        {"TurkishLatin5ToUtf8",
+         message("text/plain; charset=iso-8859-9", "8bit", in("windows-1254", turkish)), "utf-8", 0,
+         message("text/plain; charset=utf-8", "8bit", in("utf-8", turkish)),
+         "Latin letters in windows-1254; written in utf-8"},
+        {"Latin2ToKoi",
+         message("text/plain; charset=iso-8859-2", "8bit", in("iso-8859-2", hungarian)), "koi8-r",
+         3, message("text/plain; charset=iso-8859-2", "8bit", in("iso-8859-2", hungarian)),
+         "its letters cannot be written in koi8-r; left unchanged"},
+        // A charset vorn does not convert from.
+        {"Latin4ToUtf8",
+         message("text/plain; charset=iso-8859-4", "8bit", in("windows-1252", german)), "utf-8", 3,
+         message("text/plain; charset=iso-8859-4", "8bit", in("windows-1252", german)),
+         "its label iso-8859-4 cannot be converted; left unchanged"},
     };
     for (const TCase& c : kCases) {
         const TVornRun run = RunVorn({"repair", "--to", c.To}, c.In);

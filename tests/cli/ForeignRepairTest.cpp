@@ -15,6 +15,17 @@
 namespace vorn::test {
 namespace {
 
+// A Q encoded word under label with every byte of bytes escaped, as some clients write names.
+std::string EscapedQWord(std::string_view label, std::string_view bytes) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string word = "=?" + std::string(label) + "?Q?";
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        word += std::string("=") + kHex[b >> 4] + kHex[b & 15];
+    }
+    return word + "?=";
+}
+
 std::string Bytes(const TForeignText& t) {
     return EncodeIn(t.Charset, t.Text).value();
 }
@@ -316,14 +327,8 @@ TEST(ForeignRepair, OneWordNamesInAnotherLanguageKeepTheirLabel) {
         {"iso-8859-7", U"δίπορτα", kGreek},           {"windows-1253", U"παραπονιέμαι", kGreek},
         {"iso-8859-2", U"niskoprodukcyjną", kPolish}, {"windows-1250", U"huczałybyśmy", kPolish},
     };
-    static const char kHex[] = "0123456789ABCDEF";
     for (const TCase& c : kCases) {
-        std::string name = "=?" + std::string(c.Charset) + "?Q?";
-        const std::string bytes = EncodeIn(c.Charset, c.Name).value();
-        for (const char b : bytes)
-            name += std::string("=") + kHex[static_cast<unsigned char>(b) >> 4] +
-                    kHex[static_cast<unsigned char>(b) & 15];
-        name += "?=";
+        const std::string name = EscapedQWord(c.Charset, EncodeIn(c.Charset, c.Name).value());
         for (const std::string& body :
              {EncodeIn(c.Charset, c.Body).value(), std::string("See you at noon.")}) {
             const std::string message = "From: " + name +
@@ -358,14 +363,8 @@ TEST(ForeignRepair, ANameUnderAGenericLatinLabelIsRepairedWhenItIsRussian) {
         {"iso-8859-1", "iso-8859-1", U"Céline", false},
         {"iso-8859-1", "iso-8859-1", U"Jérôme", false},
     };
-    static const char kHex[] = "0123456789ABCDEF";
     for (const TCase& c : kCases) {
-        std::string name = "=?" + std::string(c.Label) + "?Q?";
-        const std::string bytes = EncodeIn(c.Charset, c.Name).value();
-        for (const char b : bytes)
-            name += std::string("=") + kHex[static_cast<unsigned char>(b) >> 4] +
-                    kHex[static_cast<unsigned char>(b) & 15];
-        name += "?=";
+        const std::string name = EscapedQWord(c.Label, EncodeIn(c.Charset, c.Name).value());
         const std::string message = "From: " + name +
                                     " <a@example.org>\nSubject: x\nMIME-Version: 1.0\n"
                                     "Content-Type: text/plain; charset=us-ascii\n\n"

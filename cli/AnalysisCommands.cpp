@@ -173,7 +173,7 @@ std::string PartsText(const TRepairPlan& plan) {
     std::string text;
     for (const TPartReport& part : plan.Parts) {
         text +=
-            "  part " + part.Place + " " + part.Type +
+            "  " + part.Place + " " + part.Type +
             (part.Label.empty() ? std::string(" (no charset)") : " (charset " + part.Label + ")") +
             ": ";
         if (!part.Judged)

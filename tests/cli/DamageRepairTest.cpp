@@ -163,10 +163,10 @@ TEST(DamageRepair, AnalyzeGivesEveryTextPartOfAMessage) {
               std::string::npos)
         << json.Out;
     const TVornRun text = RunVorn({"analyze"}, message);
-    EXPECT_NE(text.Out.find("  part 1.1 text/plain (charset koi8-r): windows-1251, undamaged"),
+    EXPECT_NE(text.Out.find("  1.1 text/plain (charset koi8-r): windows-1251, undamaged"),
               std::string::npos)
         << text.Out;
-    EXPECT_NE(text.Out.find("  part 2.1 text/plain (charset utf-8): signed: left as it is\n"),
+    EXPECT_NE(text.Out.find("  2.1 text/plain (charset utf-8): signed: left as it is\n"),
               std::string::npos)
         << text.Out;
 }

@@ -239,7 +239,7 @@ TEST(ForeignRepair, AMessageInAnotherLanguageKeepsItsHeadersAndBody) {
     EXPECT_NE(run.Err.find("nothing to repair"), std::string::npos) << run.Err;
     // analyze names the part's script, in words and in JSON.
     const TVornRun text = RunVorn({"analyze"}, message);
-    EXPECT_NE(text.Out.find("part 1 text/plain (charset iso-8859-2): not Cyrillic: Latin letters"),
+    EXPECT_NE(text.Out.find("  1 text/plain (charset iso-8859-2): not Cyrillic: Latin letters"),
               std::string::npos)
         << text.Out;
     const TVornRun json = RunVorn({"analyze", "--json"}, message);

@@ -86,9 +86,12 @@ std::string AnalysisText(const std::string& name, const TAnalysisResult& result,
     return text;
 }
 
-std::string AnalysisJson(const std::string& name, const TAnalysisResult& result,
+std::string AnalysisJson(const TInput& input, const TAnalysisResult& result,
                          const TJudgement& judgement) {
-    std::string line = "{\"file\":" + JsonString(name) + ",\"shares\":[";
+    std::string line = "{\"file\":" + JsonString(input.Name);
+    if (input.Message)
+        line += ",\"message\":" + std::to_string(input.Message);
+    line += ",\"shares\":[";
     for (std::size_t r = 0; r < kReadingCount; ++r) {
         if (r)
             line += ',';
@@ -203,8 +206,11 @@ TOperation AnalyzeOperation(bool json) {
         const TRepairPlan plan = parts.Plan(std::nullopt, false);
         const std::optional<TMessageHead> message = SplitMessage(head);
         const TJudgement judgement = JudgeHead(head, message);
-        std::string text = json ? AnalysisJson(input.Name, result, judgement)
-                                : AnalysisText(input.Name, result, judgement);
+        std::string text = json ? AnalysisJson(input, result, judgement)
+                                : AnalysisText(input.Message ? input.Name + ": message " +
+                                                                   std::to_string(input.Message)
+                                                             : input.Name,
+                                               result, judgement);
         if (json)
             text.insert(text.size() - 2, PartsJson(plan));
         else if (message)
@@ -304,10 +310,11 @@ void AddAnalyzeCommand(CLI::App& app, TCommandLine& line) {
                                    "Show the charset analyser's four shares and its verdict, and "
                                    "the charset and wrong readings the text went through");
     command.add_flag("--json", *json,
-                     "one JSON object per FILE and line: file, shares, verdict (0 to 3, 4 for "
-                     "none), label, charset, damage, confidence");
+                     "one JSON object per FILE (per message of an mbox) and line: file, message, "
+                     "shares, verdict (0 to 3, 4 for none), label, charset, damage, confidence");
     AddFiles(command, line.Run, false);
     command.callback([json, &line] {
+        line.Run.PerMessage = TPerMessage::Report;
         line.Operation = AnalyzeOperation(*json);
         line.Tables = TTables::Reading;
     });

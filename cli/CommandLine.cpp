@@ -35,7 +35,9 @@ CLI::Option* AddCharsetOption(CLI::App& command, const std::string& name, std::s
 void AddFiles(CLI::App& command, TRunOptions& run, bool inPlace) {
     // The commands that rewrite messages take an mbox message by message. All commands share
     // run, so the one that is given says.
-    command.preparse_callback([&run, inPlace](std::size_t) { run.PerMessage = inPlace; });
+    command.preparse_callback([&run, inPlace](std::size_t) {
+        run.PerMessage = inPlace ? TPerMessage::Rewrite : TPerMessage::No;
+    });
     if (inPlace)
         command.add_flag("-i,--in-place", run.InPlace,
                          "rewrite each FILE in place: by a rename, an mbox over itself under its "

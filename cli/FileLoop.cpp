@@ -172,7 +172,8 @@ void Report(const std::string& name, const std::string& message) {
 }
 
 int RunOnInputs(const TRunOptions& options, const TOperation& each) {
-    const TOperation operation = options.PerMessage ? MessageByMessage(each) : each;
+    const TOperation operation =
+        options.PerMessage == TPerMessage::No ? each : MessageByMessage(each, options.PerMessage);
     std::vector<std::string> files = options.Files;
     if (files.empty())
         files.push_back(kStandardStream);

@@ -40,7 +40,7 @@ struct TInput {
     // the operation tells at once.
     std::vector<std::string>* Notes = nullptr;
     // In an mbox taken message by message (TRunOptions::PerMessage), the message's number from 1;
-    // else 0, the input being one message.
+    // else 0, the input being one message (so is, for a report, an mbox of one message).
     std::size_t Message = 0;
 };
 
@@ -51,12 +51,17 @@ struct TInput {
 // whose result is itself, or that an operation keeps before writing, is not touched at all.
 using TOperation = std::function<TOutcome(const TInput& input, platform::TByteSink& sink)>;
 
+// How an input that is an mbox goes through the operation (cli/Mbox.h).
+enum class TPerMessage {
+    No,      // as one input, whatever it holds
+    Rewrite, // message by message, each result in its message's place: the commands that rewrite
+    Report,  // message by message, the results one after the other: the commands that report
+};
+
 struct TRunOptions {
     std::vector<std::string> Files; // empty or "-": standard input
     bool InPlace = false;
-    // An input that is an mbox goes through the operation one message at a time (cli/Mbox.h):
-    // the commands that rewrite messages.
-    bool PerMessage = false;
+    TPerMessage PerMessage = TPerMessage::No;
 };
 
 // Runs the operation on every input in order and goes on after a failing one, like cat. The

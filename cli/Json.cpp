@@ -61,7 +61,7 @@ std::string JsonString(std::string_view bytes) {
             out.append(bytes.substr(i, n));
             i += n;
         } else {
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            std::snprintf(escape, sizeof escape, "\\udc%02x", c);
             out += escape;
             ++i;
         }

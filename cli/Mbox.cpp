@@ -297,8 +297,9 @@ std::optional<THeaderFacts> ReadHeader(std::string_view head) {
 // One message of the mbox at a time: its bytes, what the operation made of them, and the output.
 class TMessageRun {
 public:
-    TMessageRun(const TInput& input, const TOperation& operation, platform::TByteSink& sink)
-        : FInput(input), FOperation(operation), FSink(sink) {}
+    TMessageRun(const TInput& input, const TOperation& operation, platform::TByteSink& sink,
+                bool report)
+        : FInput(input), FOperation(operation), FSink(sink), FReport(report) {}
 
     TOutcome Run(TLineReader& lines) {
         std::string_view piece;
@@ -313,7 +314,7 @@ public:
             // As mail readers split: at every From line, after an empty line or not.
             if (wholeLine && platform::IsMboxSeparator(WithoutLineEnd(piece))) {
                 if (!separator.empty() || message->Size() > 0 || !heldEmpty.empty())
-                    Finish(separator, *message, heldEmpty);
+                    Finish(separator, *message, heldEmpty, false);
                 separator.assign(piece);
                 heldEmpty.clear();
                 message = std::make_unique<TMessageSpool>();
@@ -329,14 +330,20 @@ public:
             }
             message->Write(piece.data(), piece.size());
         }
-        Finish(separator, *message, heldEmpty);
+        Finish(separator, *message, heldEmpty, true);
         if (FWritten)
             return FNoVerdict ? TOutcome::WrittenNoVerdict : TOutcome::Written;
         return FNoVerdict ? TOutcome::NoVerdict : TOutcome::Unchanged;
     }
 
 private:
-    void Finish(const std::string& separator, TMessageSpool& message, const std::string& trailer) {
+    void Finish(const std::string& separator, TMessageSpool& message, const std::string& trailer,
+                bool last) {
+        if (FReport) {
+            if (!separator.empty())
+                RunReport(message, last && FNumber == 0);
+            return;
+        }
         FSink.Write(separator.data(), separator.size());
         if (!separator.empty())
             RunOne(message);
@@ -367,6 +374,24 @@ private:
         }
         FWritten = true;
         WriteResult(message, result);
+    }
+
+    // What the operation tells of the message goes to the sink as it comes.
+    void RunReport(TMessageSpool& message, bool alone) {
+        ++FNumber;
+        message.Rewind();
+        std::vector<std::string> notes;
+        const TInput one{FInput.Name,        message, true, false, FInput.Notes ? &notes : nullptr,
+                         alone ? 0 : FNumber};
+        const TOutcome outcome = FOperation(one, FSink);
+        if (FInput.Notes)
+            for (const std::string& note : notes)
+                FInput.Notes->push_back(alone ? note
+                                              : "message " + std::to_string(FNumber) + ": " + note);
+        FNoVerdict =
+            FNoVerdict || outcome == TOutcome::NoVerdict || outcome == TOutcome::WrittenNoVerdict;
+        FWritten =
+            FWritten || outcome == TOutcome::Written || outcome == TOutcome::WrittenNoVerdict;
     }
 
     // The result with its Content-Length moved by as much as the body's length moved.
@@ -419,6 +444,7 @@ private:
     const TOperation& FOperation;
     platform::TByteSink& FSink;
     std::vector<char> FBuffer;
+    const bool FReport;
     std::size_t FNumber = 0;
     bool FWritten = false;
     bool FNoVerdict = false;
@@ -462,8 +488,9 @@ std::string FirstLine(platform::TByteSource& source) {
 
 } // namespace
 
-TOperation MessageByMessage(TOperation operation) {
-    return [operation](const TInput& input, platform::TByteSink& sink) {
+TOperation MessageByMessage(TOperation operation, TPerMessage way) {
+    const bool report = way == TPerMessage::Report;
+    return [operation, report](const TInput& input, platform::TByteSink& sink) {
         std::string first = FirstLine(input.Source);
         const std::size_t newline = first.find('\n');
         const bool mbox = newline != std::string::npos &&
@@ -483,12 +510,12 @@ TOperation MessageByMessage(TOperation operation) {
         }
         TLineReader lines(*source);
         if (input.InPlace) {
-            TMessageRun run(input, operation, sink);
+            TMessageRun run(input, operation, sink, report);
             return run.Run(lines);
         }
         // Not a byte of it goes out before every message is done.
         platform::TScratchFile result;
-        TMessageRun run(input, operation, result);
+        TMessageRun run(input, operation, result, report);
         const TOutcome outcome = run.Run(lines);
         result.Rewind();
         CopyAll(result, sink);

@@ -19,6 +19,8 @@ namespace vorn::cli {
 // verdict), else NoVerdict when any had none. What
 // the operation tells of a message is told as "message N: ...". Not in place, the result goes to
 // the sink only once every message is done.
-TOperation MessageByMessage(TOperation operation);
+// As a report (TPerMessage::Report) only what the operation writes for each message goes to the
+// sink, one after the other, and an mbox of one message is handed on as one message (number 0).
+TOperation MessageByMessage(TOperation operation, TPerMessage way = TPerMessage::Rewrite);
 
 } // namespace vorn::cli

@@ -54,7 +54,7 @@ TEST(Analyze, JsonGivesOneObjectPerFileAndLine) {
     const std::string odd = dir.Write("a\"b\xFF.txt", "");
     const TVornRun run = RunVorn({"analyze", "--json", stol, odd});
     EXPECT_EQ(run.Status, 0) << run.Err;
-    const std::string oddJson = dir.Path() + "/a\\\"b\\u00ff.txt";
+    const std::string oddJson = dir.Path() + "/a\\\"b\\udcff.txt";
     EXPECT_EQ(run.Out, "{\"file\":\"" + stol +
                            "\",\"shares\":[0,100,0,0],\"verdict\":1,\"label\":\"Windows-1251\","
                            "\"charset\":\"windows-1251\",\"damage\":[],\"confidence\":" +
@@ -66,6 +66,74 @@ TEST(Analyze, JsonGivesOneObjectPerFileAndLine) {
                            "\"charset\":\"us-ascii\",\"damage\":[],\"confidence\":1.00,"
                            "\"parts\":[{\"place\":\"1\",\"type\":\"text/plain\",\"label\":null,"
                            "\"charset\":\"us-ascii\",\"damage\":[],\"confidence\":1.00}]}\n");
+}
+
+TEST(Analyze, JsonNamesAFileInUtf8AndEachOtherByteAsAnEscapeThatGivesItBack) {
+    struct TCase {
+        const char* What;
+        std::string Name;
+        std::string Json; // what "file" holds between its quotes, after the folder
+    };
+    const TCase kCases[] = {
+        {"UTF-8 stays as it is", "\xD0\xBF\xD0\xB8\xD1\x81\xD1\x8C\xD0\xBC\xD0\xBE.eml",
+         "\xD0\xBF\xD0\xB8\xD1\x81\xD1\x8C\xD0\xBC\xD0\xBE.eml"},
+        {"bytes of no UTF-8", "bad\xFF\xFE", "bad\\udcff\\udcfe"},
+        // é in Latin-1 and in UTF-8 stay two names
+        {"Latin-1 e acute", "caf\xE9", "caf\\udce9"},
+        {"UTF-8 e acute", "caf\xC3\xA9", "caf\xC3\xA9"},
+        {"a sequence cut short at the end", "x\xD0", "x\\udcd0"},
+        {"a sequence cut short by ASCII", "\xE2\x82x", "\\udce2\\udc82x"},
+        {"an overlong slash", "\xC0\xAF", "\\udcc0\\udcaf"},
+        {"a surrogate written in UTF-8", "\xED\xA0\x80", "\\udced\\udca0\\udc80"},
+        {"koi8-r letters", kPrivetKoi, "\\udcf0\\udcd2\\udcc9\\udcd7\\udcc5\\udcd4"},
+    };
+    for (const TCase& c : kCases) {
+        TScratchDir dir;
+        const std::string path = dir.Write(c.Name, "");
+        const TVornRun run = RunVorn({"analyze", "--json", path});
+        EXPECT_EQ(run.Status, 0) << c.What << ": " << run.Err;
+        const std::string expected = "{\"file\":\"" + dir.Path() + "/" + c.Json + "\",";
+        EXPECT_EQ(run.Out.substr(0, expected.size()), expected) << c.What;
+    }
+}
+
+TEST(Analyze, AnMboxIsReportedMessageByMessage) {
+    const std::string kFromA = "From a@example.org Thu Dec 24 10:00:00 2026\n";
+    const std::string kFromB = "From b@example.org Thu Dec 24 10:05:00 2026\n";
+    const std::string koi = Win2KOI(kSentenceWin);
+    const std::string first = "Subject: one\n\n" + kSentenceWin;
+    const std::string second = "Subject: two\n\n" + koi;
+    // Each message is reported as it would be alone, with its number.
+    const auto alone = [](const std::string& message, const std::string& name,
+                          const std::string& number) {
+        std::string line = RunVorn({"analyze", "--json"}, message).Out;
+        line.replace(0, std::string("{\"file\":\"-\"").size(),
+                     "{\"file\":\"" + name + "\"" +
+                         (number.empty() ? "" : ",\"message\":" + number));
+        return line;
+    };
+    TScratchDir dir;
+    const std::string mbox = dir.Write("mbox", kFromA + first + "\n" + kFromB + second);
+    EXPECT_EQ(RunVorn({"analyze", "--json", mbox}).Out,
+              alone(first, mbox, "1") + alone(second, mbox, "2"));
+    EXPECT_EQ(RunVorn({"analyze", "--json"}, kFromA + first + "\n" + kFromB + second).Out,
+              alone(first, "-", "1") + alone(second, "-", "2"));
+    // An mbox of one message, as a filter is handed one, is reported as a message alone.
+    const std::string one = dir.Write("one", kFromA + second);
+    EXPECT_EQ(RunVorn({"analyze", "--json", one}).Out, alone(second, one, ""));
+    // A message that begins with no From line is one message, a forwarded envelope line in its
+    // body included.
+    const std::string forwarded = first + kFromB + second;
+    EXPECT_EQ(RunVorn({"analyze", "--json"}, forwarded).Out, alone(forwarded, "-", ""));
+
+    const TVornRun text = RunVorn({"analyze", mbox});
+    EXPECT_EQ(text.Status, 0) << text.Err;
+    std::string heads;
+    for (std::size_t at = 0; at < text.Out.size(); at = text.Out.find('\n', at) + 1)
+        if (text.Out[at] != ' ')
+            heads += text.Out.substr(at, text.Out.find('\n', at) + 1 - at);
+    EXPECT_EQ(heads, mbox + ": message 1: Windows-1251\n" + mbox + ": message 2: Vorn-R\n")
+        << text.Out;
 }
 
 std::vector<double> JsonShares(const std::string& line) {

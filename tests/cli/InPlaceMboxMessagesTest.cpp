@@ -52,6 +52,14 @@ TEST(InPlaceMboxMessages, EachMessageIsRewrittenOnItsOwnAndTheFramingKept) {
          "From a@b  Sun Jan  3 06:00:00 2027\nSubject: hi\n"
          "Content-Type: text/plain; charset=windows-1251\nContent-Transfer-Encoding: 8bit\n\n" +
              kSpokeWin + "\nFrom the start it was clear.\n"},
+        // Split there, the forwarded half would be judged alone and gain a label of its own.
+        {"a message that begins with no From line is one, a forwarded From line in it included",
+         {"repair"},
+         "Subject: fwd\nContent-Type: text/plain; charset=koi8-r\n\n" + kSpokeWin + "\n\n" +
+             kFromB + "Subject: inner\n\n" + kSpokeWin + "\n",
+         "Subject: fwd\nContent-Type: text/plain; charset=windows-1251\n"
+         "Content-Transfer-Encoding: 8bit\n\n" +
+             kSpokeWin + "\n\n" + kFromB + "Subject: inner\n\n" + kSpokeWin + "\n"},
         {"a From line begins a message after an empty line or not, as mail readers take it",
          {"convert", "--to", "windows-1251"},
          kFromA + "Subject: one\n\n" + kPrivetKoi + "\n" + kFromB + "\n" + kPrivetKoi + "\n",

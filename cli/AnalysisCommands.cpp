@@ -120,10 +120,15 @@ std::string AnalysisJson(const TInput& input, const TAnalysisResult& result,
 
 constexpr std::size_t kHeadBytes = kMostHeaderBytes + kJudgedPrefix;
 
-void Pass(platform::TByteSource& source, platform::TByteSink& sink) {
-    std::vector<char> buffer(kBlockSize);
-    while (const std::size_t n = source.Read(buffer.data(), buffer.size()))
-        sink.Write(buffer.data(), n);
+// A block for reading, not zeroed: only the bytes Read wrote are looked at, and zeroing 64 KiB
+// costs more than judging a short message.
+std::unique_ptr<char[]> ReadBlock() {
+    return std::unique_ptr<char[]>(new char[kBlockSize]);
+}
+
+void Pass(platform::TByteSource& source, platform::TByteSink& sink, char* buffer) {
+    while (const std::size_t n = source.Read(buffer, kBlockSize))
+        sink.Write(buffer, n);
 }
 
 std::string RepairReport(const TJudgement& judgement, TCharsetId target, bool changes) {
@@ -230,10 +235,10 @@ TOperation RepairOperation(const TRepairOptions& options, const TReporter& repor
             spooled = std::make_unique<TSpooledInput>(input.Source);
             source = &spooled->Source();
         }
-        std::vector<char> buffer(kBlockSize);
+        const std::unique_ptr<char[]> buffer = ReadBlock();
         TMessageJudge judge;
-        while (const std::size_t n = source->Read(buffer.data(), buffer.size()))
-            judge.Feed(std::string_view(buffer.data(), n));
+        while (const std::size_t n = source->Read(buffer.get(), kBlockSize))
+            judge.Feed(std::string_view(buffer.get(), n));
         judge.Finish();
         const TRepairPlan plan = judge.Plan(options.To);
         // Told once the text is written (in place: once the file is replaced), never before.
@@ -246,7 +251,7 @@ TOperation RepairOperation(const TRepairOptions& options, const TReporter& repor
         const auto passUnchanged = [&](TOutcome outcome, const std::string& note) {
             if (!input.InPlace) {
                 source->Rewind();
-                Pass(*source, sink);
+                Pass(*source, sink, buffer.get());
             }
             for (const std::string& left : plan.Notes)
                 tell("note: " + left);
@@ -276,8 +281,8 @@ TOperation RepairOperation(const TRepairOptions& options, const TReporter& repor
         try {
             TMessageWriter writer(
                 plan, [&](std::string_view bytes) { out->Write(bytes.data(), bytes.size()); });
-            while (const std::size_t n = source->Read(buffer.data(), buffer.size()))
-                writer.Feed(std::string_view(buffer.data(), n));
+            while (const std::size_t n = source->Read(buffer.get(), kBlockSize))
+                writer.Feed(std::string_view(buffer.get(), n));
             writer.Finish();
         } catch (const ERepairFailure& failure) {
             std::string what = failure.what();
@@ -287,7 +292,7 @@ TOperation RepairOperation(const TRepairOptions& options, const TReporter& repor
         }
         if (scratch) {
             scratch->Rewind();
-            Pass(*scratch, sink);
+            Pass(*scratch, sink, buffer.get());
         }
         for (const std::string& left : plan.Notes)
             tell("note: " + left);

@@ -151,6 +151,14 @@ constexpr std::size_t TripleIndex(std::uint8_t a, std::uint8_t b, std::uint8_t c
     return (static_cast<std::size_t>(a) * kFoldCount + b) * kFoldCount + c;
 }
 
+// A step of case inside a word (a capital after a small letter, a small one after two
+// capitals) counts this many times its weight: the letters are scored without case and their
+// sums are shared out at the temperature because neighbouring characters are far from
+// independent, but such steps are rare and far apart, each one evidence of its own. At the
+// temperature alone one "Я" for "я" in a word (Mac Cyrillic and Windows-1251 differ in little
+// else among the small letters) weighed less than the prior of either charset.
+constexpr std::int64_t kCaseStepScale = static_cast<std::int64_t>(kTemperature);
+
 // The model's score of a text of classes, one class at a time: the letters without case (the
 // pair and triple tables), the case pattern on its own.
 class TScorer {
@@ -160,8 +168,8 @@ public:
         const std::uint8_t f = kFoldOfClass[c];
         const std::uint8_t k = kCaseKindOf[c];
         const std::int16_t caseWeight = kCaseWeights[FCase][k];
-        FScore +=
-            kPairWeights[FPrev][p] + kTripleWeights[TripleIndex(FFold2, FFold1, f)] + caseWeight;
+        FScore += kPairWeights[FPrev][p] + kTripleWeights[TripleIndex(FFold2, FFold1, f)] +
+                  caseWeight * kCaseStepScale;
         FMixed += caseWeight < 0;
         FPrev = p;
         FFold2 = FFold1;

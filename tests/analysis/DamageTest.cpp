@@ -240,6 +240,30 @@ TEST(Damage, NeverRepairsCleanTextOfEveryDayShapes) {
         }
 }
 
+// Mac Cyrillic and Windows-1251 have the same small letters but "я": a capital "Я" after small
+// letters is the one mark of the wrong table in such a text, and it must outweigh the prior of
+// Mac Cyrillic both ways. The clean text is judged Mac Cyrillic outright; the same text read as
+// Windows-1251 and written in UTF-8 is never judged clean outright, nor wrongly repaired.
+TEST(Damage, OneCapitalInsideAWordTellsMacCyrillicFromWindows1251) {
+    TDamageChain macAsWindows;
+    macAsWindows.Original = TCharsetId::MacCyrillic;
+    macAsWindows.Count = 1;
+    macAsWindows.Readings[0] = {kWin, kUtf8};
+    for (const std::u32string text :
+         {U"заниматься спортом", U"они смеялись долго", U"по дороге домой мы гуляли в лесу"}) {
+        const std::string mac = *EncodeText(TCharsetId::MacCyrillic, text);
+        const TJudgement clean = JudgeDamage(mac);
+        EXPECT_TRUE(clean.Confident && clean.Chain == TDamageChain{TCharsetId::MacCyrillic})
+            << Utf8(text) << ": judged " << Describe(clean.Chain) << " at " << clean.Confidence;
+        const std::string damaged = *ApplyDamage(macAsWindows, text);
+        const TJudgement judgement = JudgeDamage(damaged);
+        EXPECT_TRUE(!judgement.Confident ||
+                    UndoDamage(judgement.Chain, kUtf8, damaged) == Utf8(text))
+            << Utf8(text) << ": judged " << Describe(judgement.Chain) << " at "
+            << judgement.Confidence;
+    }
+}
+
 TEST(Damage, JudgesByTheFirstBytesOnly) {
     TDamageChain chain;
     chain.Original = TCharsetId::UTF8;

@@ -44,18 +44,20 @@ clang-format -i codec/CyrillicTables.h analysis/RussianModel.h analysis/RussianM
 Standard library only.
 """
 
-import glob
 import math
 import os
-import subprocess
 import sys
 from collections import Counter
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
-FORTUNES = "/usr/share/games/fortunes/ru"
+sys.path.insert(0, HERE)
+import model_sources  # noqa: E402
+from model_sources import (HOLD_OUT_EVERY, byte_table, held_out, log,  # noqa: E402
+                           package_version, upper_half)
+
+FORTUNES = os.path.join(model_sources.FORTUNES, "ru")
 HUNSPELL = "/usr/share/hunspell/ru_RU.dic"
-HOLD_OUT_EVERY = 10
 WORD_WEIGHT = 0.25
 SCALE = 64
 MIXED_SCRIPT = 6  # nat
@@ -74,31 +76,8 @@ CHARSETS = [
 WRITERS = [c[0] for c in CHARSETS[:6]]
 READERS = [c[0] for c in CHARSETS[1:]]
 
-
-def log(*args):
-    print(*args, flush=True)
-
-
-def package_version(name):
-    try:
-        return subprocess.run(["dpkg-query", "-W", "-f", "${Version}", name], capture_output=True,
-                              text=True, check=True).stdout
-    except (OSError, subprocess.CalledProcessError):
-        return "(version unknown)"
-
-
-def upper_half(codec):
-    out = []
-    for b in range(128, 256):
-        try:
-            out.append(ord(bytes([b]).decode(codec)))
-        except UnicodeDecodeError:
-            out.append(b)  # the C1 control of the same value
-    return out
-
-
 TABLES = {name: upper_half(codec) for name, _, codec in CHARSETS if codec}
-DECODE = {name: [chr(b) for b in range(128)] + [chr(c) for c in TABLES[name]] for name in TABLES}
+DECODE = {name: byte_table(codec) for name, _, codec in CHARSETS if codec}
 ENCODE = {name: {ch: b for b, ch in enumerate(DECODE[name])} for name in TABLES}
 
 
@@ -249,32 +228,15 @@ def count_case(texts, weight, steps):
 
 
 def read_fortunes():
-    files = sorted(f for f in glob.glob(os.path.join(FORTUNES, "*"))
-                   if os.path.isfile(f) and not os.path.islink(f) and not f.endswith(".dat"))
+    files, fortunes = model_sources.read_fortunes(FORTUNES)
     if not files:
         sys.exit(f"no corpus files in {FORTUNES}; install fortunes-ru (tools/install-deps.sh)")
-    fortunes = []
-    for path in files:
-        current = []
-        with open(path, encoding="utf-8", errors="replace") as f:
-            for line in f:
-                stripped = line.strip()
-                if stripped == "%":
-                    if current:
-                        fortunes.append("".join(current))
-                    current = []
-                    continue
-                if stripped.startswith("--"):
-                    continue
-                current.append(line)
-        if current:
-            fortunes.append("".join(current))
     return files, fortunes
 
 
 def split(fortunes):
-    train = [t for i, t in enumerate(fortunes) if i % HOLD_OUT_EVERY != 0]
-    held = [t for i, t in enumerate(fortunes) if i % HOLD_OUT_EVERY == 0]
+    train = [t for i, t in enumerate(fortunes) if not held_out(i)]
+    held = [t for i, t in enumerate(fortunes) if held_out(i)]
     return train, held
 
 

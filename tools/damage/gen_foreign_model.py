@@ -416,13 +416,23 @@ extern const std::array<std::int16_t, 9> kForeignCaseWeights;
         f.write(h)
     readings = []
     for name, codec, script in READINGS:
+        if name in CODEC_TABLES:
+            readings.append(f'    {{"{name}", "{script}", kCharsetUpperHalves[static_cast<std::size_t>('
+                            f'TCharsetId::{CODEC_TABLES[name]}) - 1]}},')
+            continue
         readings.append(f'    {{"{name}", "{script}", {{{{\n' +
                         cpp_list([f"0x{c:04X}" for c in TABLES[name]], 12) + "\n    }}},")
     cpp = HEADER + f"""
 #include "analysis/ForeignModel.h"
 
+#include <cstddef>
+
+#include "codec/Charsets.h"
+#include "codec/CyrillicTables.h"
+
 namespace vorn {{
 
+// A reading whose table the codec holds (windows-1252) takes the codec's.
 const std::array<TForeignReadingDef, kForeignReadingCount> kForeignReadings = {{{{
 """ + "\n".join(readings) + f"""
 }}}};

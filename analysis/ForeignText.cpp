@@ -211,42 +211,6 @@ std::array<std::int64_t, kForeignReadingCount> ScoreSingleByte(std::string_view 
 constexpr std::array<int, kForeignReadingCount> kSiblingOf = {1, -1, -1, -1, -1, 6, -1, 8, -1};
 constexpr std::uint16_t kFamilies = 1u << 0 | 1u << 2 | 1u << 3 | 1u << 4 | 1u << 5 | 1u << 7;
 
-// The reading of a charset label: -1 for UTF-8, a kForeignReadings index, or -2 for none (a
-// Cyrillic charset or one the model does not know).
-int LabelReading(std::string_view charset) {
-    std::string name(charset);
-    for (char& c : name)
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    if (name == "utf-8" || name == "utf8")
-        return -1;
-    struct TAlias {
-        std::string_view Name;
-        std::string_view Reading;
-    };
-    static constexpr TAlias kAliases[] = {
-        {"iso-8859-1", "windows-1252"},   {"latin1", "windows-1252"},
-        {"iso_8859-1", "windows-1252"},   {"cp1252", "windows-1252"},
-        {"iso-8859-9", "windows-1254"},   {"latin5", "windows-1254"},
-        {"cp1254", "windows-1254"},       {"iso-8859-8-i", "iso-8859-8"},
-        {"iso-8859-8-e", "iso-8859-8"},   {"cp1255", "windows-1255"},
-        {"cp1253", "windows-1253"},       {"cp1250", "windows-1250"},
-        {"latin2", "iso-8859-2"},         {"iso_8859-2", "iso-8859-2"},
-        {"iso-8859-3", "windows-1252"},   {"iso-8859-4", "windows-1252"},
-        {"iso-8859-10", "windows-1252"},  {"iso-8859-13", "windows-1252"},
-        {"iso-8859-14", "windows-1252"},  {"iso-8859-16", "iso-8859-2"},
-        {"latin9", "iso-8859-15"},        {"windows-1257", "windows-1252"},
-        {"windows-1258", "windows-1252"},
-    };
-    std::string_view reading = name;
-    for (const TAlias& alias : kAliases)
-        if (name == alias.Name)
-            reading = alias.Reading;
-    for (std::size_t k = 0; k < kForeignReadings.size(); ++k)
-        if (reading == kForeignReadings[k].Name)
-            return static_cast<int>(k);
-    return -2;
-}
-
 } // namespace
 
 TForeignReading ReadForeign(std::string_view text, bool cut) {
@@ -283,18 +247,90 @@ TForeignReading ReadForeign(std::string_view text, bool cut) {
     return best;
 }
 
+TLabelReading ReadingOfLabel(std::string_view label) {
+    std::string name(label);
+    for (char& c : name)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    TLabelReading out;
+    if (name == "utf-8" || name == "utf8") {
+        out.Utf8 = true;
+        return out;
+    }
+    enum TKind : std::uint8_t { Exact, Generic, Nearest };
+    struct TAlias {
+        std::string_view Name;
+        std::string_view Reading;
+        TKind Kind;
+    };
+    static constexpr TAlias kAliases[] = {
+        {"iso-8859-1", "windows-1252", Generic},
+        {"iso_8859-1", "windows-1252", Generic},
+        {"iso_8859-1:1987", "windows-1252", Generic},
+        {"iso8859-1", "windows-1252", Generic},
+        {"latin1", "windows-1252", Generic},
+        {"l1", "windows-1252", Generic},
+        {"cp819", "windows-1252", Generic},
+        {"ibm819", "windows-1252", Generic},
+        {"iso-8859-15", "iso-8859-15", Generic},
+        {"iso_8859-15", "iso-8859-15", Generic},
+        {"iso8859-15", "iso-8859-15", Generic},
+        {"latin-9", "iso-8859-15", Generic},
+        {"latin9", "iso-8859-15", Generic},
+        {"cp1252", "windows-1252", Exact},
+        {"cp1250", "windows-1250", Exact},
+        {"latin2", "iso-8859-2", Exact},
+        {"iso_8859-2", "iso-8859-2", Exact},
+        {"cp1253", "windows-1253", Exact},
+        {"iso_8859-7", "iso-8859-7", Exact},
+        {"cp1254", "windows-1254", Exact},
+        {"iso-8859-9", "windows-1254", Exact},
+        {"latin5", "windows-1254", Exact},
+        {"cp1255", "windows-1255", Exact},
+        {"iso_8859-8", "iso-8859-8", Exact},
+        {"iso-8859-8-i", "iso-8859-8", Exact},
+        {"iso-8859-8-e", "iso-8859-8", Exact},
+        // Charsets of Latin letters the model has no table of.
+        {"iso-8859-3", "windows-1252", Nearest},
+        {"iso-8859-4", "windows-1252", Nearest},
+        {"iso-8859-10", "windows-1252", Nearest},
+        {"iso-8859-13", "windows-1252", Nearest},
+        {"iso-8859-14", "windows-1252", Nearest},
+        {"iso-8859-16", "iso-8859-2", Nearest},
+        {"windows-1257", "windows-1252", Nearest},
+        {"windows-1258", "windows-1252", Nearest},
+    };
+    std::string_view reading = name;
+    TKind kind = Exact;
+    for (const TAlias& alias : kAliases)
+        if (name == alias.Name) {
+            reading = alias.Reading;
+            kind = alias.Kind;
+        }
+    for (const TForeignReadingDef& def : kForeignReadings)
+        if (reading == def.Name) {
+            out.Reading = &def;
+            out.Exact = kind != Nearest;
+        }
+    if (kind != Generic && !CharsetByName(name))
+        for (const std::string_view prefix :
+             {"iso-8859-", "iso_8859-", "windows-125", "cp125", "latin"})
+            if (name.compare(0, prefix.size(), prefix) == 0)
+                out.OtherScript = true;
+    return out;
+}
+
 bool ReadsAsLabelled(std::string_view text, std::string_view charset) {
-    const int reading = LabelReading(charset);
-    if (reading == -2 || !HasEightBit(text))
+    const TLabelReading label = ReadingOfLabel(charset);
+    if ((!label.Utf8 && !label.Reading) || !HasEightBit(text))
         return false;
     const std::string_view prefix = text.substr(0, kJudgedPrefix);
     const bool cut = prefix.size() < text.size();
-    if (reading == -1 && !DecodeText(TCharsetId::UTF8, prefix, cut))
+    if (label.Utf8 && !DecodeText(TCharsetId::UTF8, prefix, cut))
         return false;
-    if (reading >= 0) {
+    if (label.Reading) {
         const TForeignReading best = ReadForeign(prefix, cut);
-        const auto at = static_cast<std::size_t>(reading);
-        if (best.Charset == "utf-8" || best.Script != kForeignReadings[at].Script ||
+        const auto at = static_cast<std::size_t>(label.Reading - kForeignReadings.data());
+        if (best.Charset == "utf-8" || best.Script != label.Reading->Script ||
             ScoreSingleByte(prefix, static_cast<std::uint16_t>(1u << at))[at] <= 0)
             return false;
     }

@@ -20,6 +20,25 @@ struct TForeignReading {
 // another script.
 TForeignReading ReadForeign(std::string_view text, bool cut);
 
+struct TForeignReadingDef;
+
+// What a charset label (its name or an alias, in any letter case) says of the text under it.
+struct TLabelReading {
+    bool Utf8 = false;
+    // The single-byte reading of another language the label names; for a charset the model has
+    // no table of (iso-8859-4, windows-1257 ...), the nearest one of its script. Null for UTF-8,
+    // the Cyrillic charsets and labels of no such script.
+    const TForeignReadingDef* Reading = nullptr;
+    // The reading's table is the label's charset (windows-1252 standing for iso-8859-1), so it
+    // converts the text; the nearest reading only judges its letters.
+    bool Exact = false;
+    // The label names a single-byte charset of another script than Cyrillic (iso-8859-x, the
+    // windows-125x, their aliases), and not one of the generic Latin-1 labels (iso-8859-1,
+    // iso-8859-15) that clients write when they know no better and Russian mail carries daily.
+    bool OtherScript = false;
+};
+TLabelReading ReadingOfLabel(std::string_view label);
+
 // Whether a mail part labelled with charset reads as that charset's language: the label names
 // a charset of another script (iso-8859-x other than -5, windows-125x other than 1251, utf-8 and
 // their usual aliases), and the text, read in it, is more like another language than any chain

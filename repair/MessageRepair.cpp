@@ -98,29 +98,6 @@ bool RussianBeyondLabel(std::string_view text, const TDamageChain& chain) {
            static_cast<std::int64_t>(kLabelEvidence * kModelScale);
 }
 
-// Whether a label names a single-byte charset of another script (iso-8859-x other than -5,
-// windows-125x other than 1251, their aliases): words under it are that language far more often
-// than Russian under a wrong label. Not the generic Latin-1 labels, which clients write when they
-// know no better and which Russian mail carries every day: French or German under them reads as
-// such by itself.
-bool OtherScriptLabel(std::string_view label) {
-    std::string name(label);
-    for (char& c : name)
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    if (CharsetByName(name))
-        return false; // a Cyrillic charset, or windows-1252
-    for (const std::string_view generic :
-         {"iso-8859-1", "iso_8859-1", "iso_8859-1:1987", "iso8859-1", "latin1", "l1", "cp819",
-          "ibm819", "iso-8859-15", "iso_8859-15", "iso8859-15", "latin-9", "latin9"})
-        if (name == generic)
-            return false;
-    for (const std::string_view prefix :
-         {"iso-8859-", "iso_8859-", "windows-125", "cp125", "latin"})
-        if (StartsWith(name, prefix))
-            return true;
-    return false;
-}
-
 std::string ConfidenceText(double confidence) {
     char number[32];
     std::snprintf(number, sizeof number, "%.2f", confidence);
@@ -145,30 +122,11 @@ std::string_view EncodingLabel(TTransferEncoding encoding) {
     return "";
 }
 
-// The single-byte charset of another language a label names (its own name or a plain alias):
-// bytes 0x80 to 0xFF, and the name the judgement gives it; null for others.
+// The single-byte charset of another language a label names, whose table converts its text;
+// null for others.
 const TForeignReadingDef* ForeignByLabel(std::string_view label) {
-    struct TAlias {
-        std::string_view Name;
-        std::string_view Reading;
-    };
-    static constexpr TAlias kAliases[] = {
-        {"cp1250", "windows-1250"},     {"latin2", "iso-8859-2"},
-        {"iso_8859-2", "iso-8859-2"},   {"cp1253", "windows-1253"},
-        {"iso_8859-7", "iso-8859-7"},   {"cp1254", "windows-1254"},
-        {"cp1255", "windows-1255"},     {"iso_8859-8", "iso-8859-8"},
-        {"iso-8859-8-i", "iso-8859-8"}, {"iso-8859-9", "windows-1254"},
-        {"latin5", "windows-1254"},     {"latin9", "iso-8859-15"},
-        {"iso_8859-15", "iso-8859-15"},
-    };
-    std::string_view name = label;
-    for (const TAlias& alias : kAliases)
-        if (label == alias.Name)
-            name = alias.Reading;
-    for (const TForeignReadingDef& reading : kForeignReadings)
-        if (name == reading.Name && name != "windows-1252")
-            return &reading;
-    return nullptr;
+    const TLabelReading named = ReadingOfLabel(label);
+    return named.Exact ? named.Reading : nullptr;
 }
 
 std::string ParentPlace(const std::string& place) {
@@ -390,7 +348,7 @@ TFieldVerdict JudgeField(std::string_view field, const TJudgement& company,
                 unlabelled.Chain.LastWritten() != *declared)
                 judgement = unlabelled;
         }
-        if (!pieces[members.front()].Raw && OtherScriptLabel(key) &&
+        if (!pieces[members.front()].Raw && ReadingOfLabel(key).OtherScript &&
             judgement.Kind == TTextKind::Text &&
             !(judgement.Confident && RussianBeyondLabel(joined, judgement.Chain))) {
             // Under the label of another script a short word is right as labelled, unless the

@@ -117,6 +117,10 @@ TEST(Foreign, ALabelOfAnotherScriptIsRightWhenTheTextReadsSo) {
         {"iso-8859-7", greek, true},
         {"iso-8859-8", hebrew, true},
         {"iso-8859-8-i", hebrew, true},
+        // Aliases mail writes beside the names (as the repair converts by them).
+        {"ISO_8859-7", greek, true},
+        {"l1", french, true},
+        {"latin-9", french, true},
         {"utf-8", EncodeIn("utf-8", U"Καλημέρα σας").value(), true},
         // Russian under a Latin label: the classic mislabel, which the repair must see.
         {"iso-8859-1", russianWin, false},

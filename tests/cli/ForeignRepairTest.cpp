@@ -167,6 +167,11 @@ TEST(ForeignRepair, ATargetCharsetConvertsMailInAnotherLanguageByItsLabel) {
                  "Sch=C3=B6ne Gr=C3=BC=C3=9Fe aus K=C3=B6ln, wir freuen uns =C3=BCber Ihren B=\n"
                  "esuch."),
          "written in utf-8"},
+        // An alias of Latin-1 that the Cyrillic charsets' names do not hold.
+        {"Latin1AliasToUtf8",
+         message("text/plain; charset=ISO_8859-1", "8bit", in("windows-1252", french)), "utf-8", 0,
+         message("text/plain; charset=utf-8", "8bit", in("utf-8", french)),
+         "1 text/plain: not Cyrillic: Latin letters in windows-1252; written in utf-8"},
         {"HtmlMetaFollows",
          message("text/html; charset=iso-8859-1", "8bit",
                  "<html><head><meta charset=\"iso-8859-1\"></head><body>" +

@@ -159,6 +159,25 @@ constexpr std::size_t TripleIndex(std::uint8_t a, std::uint8_t b, std::uint8_t c
 // else among the small letters) weighed less than the prior of either charset.
 constexpr std::int64_t kCaseStepScale = static_cast<std::int64_t>(kTemperature);
 
+// The pair table with the glue of signs to Russian letters added at its full weight, for the
+// same reason as the steps of case: a sign in a word is rare and each one evidence of its own.
+const std::array<std::array<std::int16_t, kPairCount>, kPairCount>& GluedPairs() {
+    static const auto table = [] {
+        std::array<std::array<std::int16_t, kPairCount>, kPairCount> glued = kPairWeights;
+        const auto letter = [](std::size_t p) { return p >= 1 && p <= 33; };
+        for (std::size_t a = 0; a < glued.size(); ++a)
+            for (std::size_t b = 0; b < glued[a].size(); ++b) {
+                const std::int64_t glue =
+                    (letter(a) ? kGlueAfterLetter[b] : 0) + (letter(b) ? kGlueBeforeLetter[a] : 0);
+                glued[a][b] = static_cast<std::int16_t>(
+                    std::max<std::int64_t>(INT16_MIN, glued[a][b] + glue * kCaseStepScale));
+            }
+        return glued;
+    }();
+    return table;
+}
+const std::array<std::array<std::int16_t, kPairCount>, kPairCount>& kGluedPairs = GluedPairs();
+
 // The model's score of a text of classes, one class at a time: the letters without case (the
 // pair and triple tables), the case pattern on its own.
 class TScorer {
@@ -168,7 +187,7 @@ public:
         const std::uint8_t f = kFoldOfClass[c];
         const std::uint8_t k = kCaseKindOf[c];
         const std::int16_t caseWeight = kCaseWeights[FCase][k];
-        FScore += kPairWeights[FPrev][p] + kTripleWeights[TripleIndex(FFold2, FFold1, f)] +
+        FScore += kGluedPairs[FPrev][p] + kTripleWeights[TripleIndex(FFold2, FFold1, f)] +
                   caseWeight * kCaseStepScale;
         FMixed += caseWeight < 0;
         FPrev = p;
@@ -667,11 +686,12 @@ private:
         const std::size_t end = std::min(limit, base.Seq.size());
         // Cyrillic of another language (Ukrainian, Serbian ...) is its own undamaged reading:
         // scored also with its letters taken as their Russian look-alikes, so that no chain that
-        // turns them into Russian letters wins without the full margin.
+        // turns them into Russian letters wins without the full margin. In koi8-r the letters
+        // are the box-drawing signs where KOI8-U has і ї є ґ.
         const TCharsetId own = node.Chain.Original;
         const bool lookAlikes =
             node.Chain.Count == 0 && (own == TCharsetId::UTF8 || own == TCharsetId::Windows1251 ||
-                                      own == TCharsetId::ISO88595);
+                                      own == TCharsetId::ISO88595 || own == TCharsetId::KOI8R);
         TJudgementMemoData::TKey key{};
         if (gMemo) {
             key = {BaseHash(node.Base), node.Hash, end, lookAlikes};
@@ -727,7 +747,8 @@ private:
     // wrong readings of Russian show such letters for capitals, at the starts of words.
     static bool OtherCyrillicInWords(const TBase& base, const char32_t* chars) {
         const auto other = [](char32_t c) {
-            return (c >= 0x452 && c <= 0x45F && c != 0x45D) || c == 0x491;
+            return (c >= 0x452 && c <= 0x45F && c != 0x45D) || c == 0x491 || c == 0x2553 ||
+                   c == 0x2555 || c == 0x2556 || c == 0x255C;
         };
         if (std::none_of(chars + base.AsciiCount, chars + base.Alphabet.size(), other))
             return false;
@@ -769,9 +790,33 @@ private:
             char32_t Russian;
         };
         static constexpr TLookAlike kLookAlikes[] = {
-            {U'ђ', U'д'}, {U'ѓ', U'г'}, {U'Є', U'Е'}, {U'є', U'е'}, {U'ѕ', U'з'}, {U'І', U'И'},
-            {U'і', U'и'}, {U'Ї', U'И'}, {U'ї', U'и'}, {U'ј', U'й'}, {U'љ', U'л'}, {U'њ', U'н'},
-            {U'ћ', U'ч'}, {U'ќ', U'к'}, {U'ў', U'у'}, {U'џ', U'ц'}, {U'Ґ', U'Г'}, {U'ґ', U'г'},
+            {U'ђ', U'д'},
+            {U'ѓ', U'г'},
+            {U'Є', U'Е'},
+            {U'є', U'е'},
+            {U'ѕ', U'з'},
+            {U'І', U'И'},
+            {U'і', U'и'},
+            {U'Ї', U'И'},
+            {U'ї', U'и'},
+            {U'ј', U'й'},
+            {U'љ', U'л'},
+            {U'њ', U'н'},
+            {U'ћ', U'ч'},
+            {U'ќ', U'к'},
+            {U'ў', U'у'},
+            {U'џ', U'ц'},
+            {U'Ґ', U'Г'},
+            {U'ґ', U'г'},
+            // KOI8-U's letters read as koi8-r: є і ї ґ, Є І Ї Ґ.
+            {U'╓', U'е'},
+            {U'╕', U'и'},
+            {U'╖', U'и'},
+            {U'╜', U'г'},
+            {U'╢', U'Е'},
+            {U'╤', U'И'},
+            {U'╥', U'И'},
+            {U'╫', U'Г'},
         };
         for (const TLookAlike& l : kLookAlikes)
             if (c == l.Other)
@@ -845,8 +890,11 @@ private:
         return FNodes[at].Score - FEvidence.Bonus(FNodes[at].Chain);
     }
 
+    // A reading with case mixed inside a word is never settled before the readings of two: it
+    // is what one wrong step undone leaves of a text damaged twice ("ёы" for "Мы").
     bool Settled(std::size_t best) const {
         return !FEvidence.Company && best < FAsIs && FNodes[best].Score > 0 &&
+               !FNodes[best].Mixed &&
                (FRunnerUp == INT64_MIN ||
                 LettersOnly(best) - FRunnerUp >= Evidence(kSettleMargin)) &&
                ReadsAsProse(best) &&

@@ -120,6 +120,16 @@ const std::array<std::array<std::int16_t, kCaseKinds>, kCaseStates> kCaseWeights
     {0, -253, 0},
 }};
 
+const std::array<std::int16_t, kPairCount> kGlueAfterLetter = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0,    0,    0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -589, -326, -640, -640, 0,
+};
+
+const std::array<std::int16_t, kPairCount> kGlueBeforeLetter = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0,    0,    0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -633, -351, -640, -640, 0,
+};
+
 const std::array<std::array<std::int16_t, kPairCount>, kPairCount> kPairWeights = {{
     {
         // after space

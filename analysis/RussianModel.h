@@ -53,5 +53,9 @@ extern const std::array<std::uint8_t, kClassCount> kCaseKindOf;
 extern const std::array<std::array<std::uint8_t, kCaseKinds>, kCaseStates> kCaseNext;
 extern const std::array<std::array<std::int16_t, kCaseKinds>, kCaseStates> kCaseWeights;
 extern const std::array<std::int16_t, kFoldCount * kFoldCount * kFoldCount> kTripleWeights;
+// The glue: the weight of each class without case right after a Russian letter, and of a
+// Russian letter right after it (0 but for the signs no Russian word has).
+extern const std::array<std::int16_t, kPairCount> kGlueAfterLetter;
+extern const std::array<std::int16_t, kPairCount> kGlueBeforeLetter;
 
 } // namespace vorn

@@ -241,26 +241,43 @@ TEST(Damage, NeverRepairsCleanTextOfEveryDayShapes) {
 }
 
 // Mac Cyrillic and Windows-1251 have the same small letters but "я": a capital "Я" after small
-// letters is the one mark of the wrong table in such a text, and it must outweigh the prior of
-// Mac Cyrillic both ways. The clean text is judged Mac Cyrillic outright; the same text read as
-// Windows-1251 and written in UTF-8 is never judged clean outright, nor wrongly repaired.
-TEST(Damage, OneCapitalInsideAWordTellsMacCyrillicFromWindows1251) {
-    TDamageChain macAsWindows;
-    macAsWindows.Original = TCharsetId::MacCyrillic;
-    macAsWindows.Count = 1;
-    macAsWindows.Readings[0] = {kWin, kUtf8};
-    for (const std::u32string text :
-         {U"заниматься спортом", U"они смеялись долго", U"по дороге домой мы гуляли в лесу"}) {
-        const std::string mac = *EncodeText(TCharsetId::MacCyrillic, text);
+// letters, a sign inside a word ("заниматьс¤") or at its start ("ђусские", "¬от") is all that
+// tells them apart in a short text, and it must outweigh the prior of Mac Cyrillic both ways.
+// The clean text is judged Mac Cyrillic outright; the text read with the other table and written
+// in UTF-8 is never judged clean outright, nor wrongly repaired.
+TEST(Damage, AWrongTableShowsInOneWordBetweenMacCyrillicAndWindows1251) {
+    const auto misread = [](TCharsetId original, TCharsetId read) {
+        TDamageChain chain;
+        chain.Original = original;
+        chain.Count = 1;
+        chain.Readings[0] = {read, kUtf8};
+        return chain;
+    };
+    const TDamageChain macAsWindows = misread(TCharsetId::MacCyrillic, kWin);
+    const TDamageChain windowsAsMac = misread(kWin, TCharsetId::MacCyrillic);
+    const struct {
+        TDamageChain Chain;
+        std::u32string Text;
+    } cases[] = {
+        {macAsWindows, U"заниматься спортом"},
+        {macAsWindows, U"они смеялись долго"},
+        {macAsWindows, U"Русские программисты"},
+        {macAsWindows, U"Редакция убеждает"},
+        {windowsAsMac, U"по дороге домой мы гуляли в лесу"},
+        {windowsAsMac, U"они смеялись долго"},
+        {windowsAsMac, U"Вот раньше были деньки"},
+    };
+    for (const auto& c : cases) {
+        const std::string mac = *EncodeText(TCharsetId::MacCyrillic, c.Text);
         const TJudgement clean = JudgeDamage(mac);
-        EXPECT_TRUE(clean.Confident && clean.Chain == TDamageChain{TCharsetId::MacCyrillic})
-            << Utf8(text) << ": judged " << Describe(clean.Chain) << " at " << clean.Confidence;
-        const std::string damaged = *ApplyDamage(macAsWindows, text);
+        EXPECT_TRUE(clean.Confident && UndoDamage(clean.Chain, kUtf8, mac) == Utf8(c.Text))
+            << Utf8(c.Text) << ": judged " << Describe(clean.Chain) << " at " << clean.Confidence;
+        const std::string damaged = *ApplyDamage(c.Chain, c.Text);
         const TJudgement judgement = JudgeDamage(damaged);
         EXPECT_TRUE(!judgement.Confident ||
-                    UndoDamage(judgement.Chain, kUtf8, damaged) == Utf8(text))
-            << Utf8(text) << ": judged " << Describe(judgement.Chain) << " at "
-            << judgement.Confidence;
+                    UndoDamage(judgement.Chain, kUtf8, damaged) == Utf8(c.Text))
+            << Describe(c.Chain) << " of " << Utf8(c.Text) << ": judged "
+            << Describe(judgement.Chain) << " at " << judgement.Confidence;
     }
 }
 

@@ -34,6 +34,10 @@ are scored without case and the case pattern on its own.
     after two capitals (the marks of a wrong table: "рТЙЧЕФ", "ПРивет") weigh
     ln P_ru - ln P_moji of that step; every other step (small letters, Title Case, ALL CAPS)
     weighs 0, so that no case pattern of clean text counts against it.
+  - glue table: a sign no Russian word has (other Cyrillic, accented Latin, symbols, controls)
+    right after a Russian letter, and a Russian letter right after such a sign ("¬ам", "€з",
+    "заниматьс¤": a capital or "я" read with the wrong table), weigh ln P_ru - ln P_moji of
+    that step, at most 0: the marks of a wrong table in a text that is otherwise Russian.
   - single table: ln P_ru(a) - ln P_moji(a) over the classes without case, for the cheap first
     ranking of candidates.
 
@@ -215,6 +219,9 @@ def case_next(state, kind):
 
 # The steps that may weigh: a capital after a small letter, a small letter after two capitals.
 MIXED_STEPS = [(1, 2), (3, 1)]
+# The signs whose glue to Russian letters weighs (quotes, dashes, the ellipsis and the no-break
+# space stand beside words in Russian prose).
+GLUE_SIGNS = [CYR_OTHER, LATIN_EXT, SYMBOL, CONTROL]
 
 
 def count_case(texts, weight, steps):
@@ -368,6 +375,28 @@ def main():
         case_log.append(f"state {state} kind {kind}: russian {rate(ru_case):.5f}, "
                         f"mojibake {rate(moji_case):.5f}, weight {case[state][kind]}")
 
+    # The glue: of the steps from a Russian letter, the share that go to each sign; of the steps
+    # to a Russian letter, the share that come from each sign.
+    letters = set(range(1, 34))
+    glue_after, glue_before, glue_log = [0] * PAIR_COUNT, [0] * PAIR_COUNT, []
+    for sign in GLUE_SIGNS:
+        p = pair_class(sign)
+
+        def after_letter(bi):
+            n = sum(v for (a, _), v in bi.items() if a in letters)
+            return (sum(bi.get((a, p), 0) for a in letters) + 0.5) / (n + 1.0)
+
+        def before_letter(bi):
+            n = sum(v for (_, b), v in bi.items() if b in letters)
+            return (sum(bi.get((p, b), 0) for b in letters) + 0.5) / (n + 1.0)
+
+        for table, rate, name in ((glue_after, after_letter, "after a letter"),
+                                  (glue_before, before_letter, "a letter after it")):
+            table[p] = max(-CASE_LIMIT * SCALE, min(0, clamp16(
+                SCALE * (math.log(rate(ru_bi)) - math.log(rate(moji_bi))))))
+            glue_log.append(f"{PAIR_NAMES[p]} {name}: russian {rate(ru_bi):.5f}, "
+                            f"mojibake {rate(moji_bi):.5f}, weight {table[p]}")
+
     def pair_fold(p):
         return p - 1 if 1 <= p <= 33 else FOLD_SPACE if p == SPACE else FOLD_OTHER
 
@@ -394,9 +423,11 @@ def main():
             " ".join(f"{PAIR_NAMES[b]}={pair[a][b]}" for b in best))
     for line in case_log:
         log("case " + line)
+    for line in glue_log:
+        log("glue " + line)
 
     write_tables()
-    write_model(single, pair, triple, case)
+    write_model(single, pair, triple, case, glue_after, glue_before)
     log("wrote codec/CyrillicTables.h, analysis/RussianModel.h, analysis/RussianModel.cpp")
 
 
@@ -423,7 +454,7 @@ def write_tables():
         f.write("\n".join(lines))
 
 
-def write_model(single, pair, triple, case):
+def write_model(single, pair, triple, case, glue_after, glue_before):
     low = [char_class(cp) for cp in range(LOW_LIMIT)]
     h = [HEADER, "#pragma once", "", "#include <array>", "#include <cstdint>", "",
          "namespace vorn {", "",
@@ -469,6 +500,10 @@ def write_model(single, pair, triple, case):
          "extern const std::array<std::array<std::uint8_t, kCaseKinds>, kCaseStates> kCaseNext;",
          "extern const std::array<std::array<std::int16_t, kCaseKinds>, kCaseStates> kCaseWeights;",
          "extern const std::array<std::int16_t, kFoldCount * kFoldCount * kFoldCount> kTripleWeights;",
+         "// The glue: the weight of each class without case right after a Russian letter, and of a",
+         "// Russian letter right after it (0 but for the signs no Russian word has).",
+         "extern const std::array<std::int16_t, kPairCount> kGlueAfterLetter;",
+         "extern const std::array<std::int16_t, kPairCount> kGlueBeforeLetter;",
          "", "} // namespace vorn", ""]
     with open(os.path.join(ROOT, "analysis", "RussianModel.h"), "w") as f:
         f.write("\n".join(h))
@@ -496,7 +531,11 @@ def write_model(single, pair, triple, case):
     c += ["}};", "", "const std::array<std::array<std::int16_t, kCaseKinds>, kCaseStates> "
           "kCaseWeights = {{"]
     c += ["    {" + ", ".join(str(v) for v in case[st]) + "}," for st in range(CASE_STATES)]
-    c += ["}};", "", "const std::array<std::array<std::int16_t, kPairCount>, kPairCount> "
+    c += ["}};", "", "const std::array<std::int16_t, kPairCount> kGlueAfterLetter = {"]
+    c += rows(glue_after, 16)
+    c += ["};", "", "const std::array<std::int16_t, kPairCount> kGlueBeforeLetter = {"]
+    c += rows(glue_before, 16)
+    c += ["};", "", "const std::array<std::array<std::int16_t, kPairCount>, kPairCount> "
           "kPairWeights = {{"]
     for a in range(PAIR_COUNT):
         c.append(f"    {{ // after {PAIR_NAMES[a]}")

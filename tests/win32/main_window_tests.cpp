@@ -15,6 +15,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -938,26 +939,28 @@ TEST_F(MainWindow, WordWrapSwitchedKeepsTextAndSelection) {
     EXPECT_EQ(run.Output, "S\tubject: x\r\n\r\n" + body + "\r\n");
 }
 
+// Drags the toolbar by its grip to a point of the screen. Moving the toolbar changes its parent,
+// size and window one after another: this returns once the window has taken the whole move.
+void DragToolbar(const TUser& u, POINT screen) {
+    const HWND frame = GetParent(u.Toolbar());
+    RECT f;
+    GetWindowRect(frame, &f);
+    PostMessageW(frame, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    const auto x = static_cast<short>(screen.x - f.left);
+    const auto y = static_cast<short>(screen.y - f.top);
+    PostMessageW(frame, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+    PostMessageW(frame, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    u.Flush();
+}
+
 TEST_F(MainWindow, ToolbarDockedLeftFloatedAndDockedAgainStillWorks) {
     const TResultOfRun run = Run("Subject: x\r\n\r\n" + kHelloKoi + "\r\n", [&](TUser& u) {
         const HWND frame = GetParent(u.Toolbar());
         RECT client;
         GetClientRect(u.Window, &client);
-        auto drag = [&](POINT screen) {
-            RECT f;
-            GetWindowRect(frame, &f);
-            PostMessageW(frame, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
-            const auto x = static_cast<short>(screen.x - f.left);
-            const auto y = static_cast<short>(screen.y - f.top);
-            PostMessageW(frame, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
-            PostMessageW(frame, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-            // Moving the toolbar changes its parent, size and window one after another: the
-            // checks wait for the whole move.
-            u.Flush();
-        };
         POINT left = {5, (client.bottom) / 2};
         ClientToScreen(u.Window, &left);
-        drag(left);
+        DragToolbar(u, left);
         ASSERT_TRUE(WaitFor([&] {
             RECT f;
             GetWindowRect(frame, &f);
@@ -984,7 +987,7 @@ TEST_F(MainWindow, ToolbarDockedLeftFloatedAndDockedAgainStillWorks) {
         EXPECT_TRUE(u.Checked(IDM_VIEW_1251));
 
         POINT outside = {left.x + 900, left.y + 300};
-        drag(outside);
+        DragToolbar(u, outside);
         HWND floating = nullptr;
         ASSERT_TRUE(WaitFor([&] {
             floating = GetParent(frame);
@@ -1006,7 +1009,7 @@ TEST_F(MainWindow, ToolbarDockedLeftFloatedAndDockedAgainStillWorks) {
 
         POINT top = {client.right / 2, 3};
         ClientToScreen(u.Window, &top);
-        drag(top);
+        DragToolbar(u, top);
         ASSERT_TRUE(WaitFor([&] {
             GetWindowRect(frame, &f);
             return f.right - f.left > f.bottom - f.top;
@@ -1018,15 +1021,19 @@ TEST_F(MainWindow, ToolbarDockedLeftFloatedAndDockedAgainStillWorks) {
     EXPECT_EQ(run.Output, "Subject: x\r\n\r\n" + kHelloKoi + "\r\n");
 }
 
-// The pixels of a rectangle of the screen, the window's caret left out (it blinks).
-std::vector<DWORD> ScreenPixels(const RECT& box, DWORD thread) {
+// The pixels of a window as it has painted them, its frame and children included, the caret
+// left out (it blinks). They are read from the window's own DC, not from the screen: the display
+// shows them some time after the painting, and how long is no event a test can wait for.
+std::vector<DWORD> WindowPixels(HWND window, DWORD thread) {
+    RECT box;
+    GetWindowRect(window, &box);
     const int width = box.right - box.left;
     const int height = box.bottom - box.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HDC own = GetWindowDC(window);
+    HDC memory = CreateCompatibleDC(own);
+    HBITMAP bitmap = CreateCompatibleBitmap(own, width, height);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, box.left, box.top, SRCCOPY);
+    BitBlt(memory, 0, 0, width, height, own, 0, 0, SRCCOPY);
     GUITHREADINFO info = {};
     info.cbSize = sizeof info;
     if (GetGUIThreadInfo(thread, &info) && info.hwndCaret) {
@@ -1049,39 +1056,55 @@ std::vector<DWORD> ScreenPixels(const RECT& box, DWORD thread) {
               reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
     DeleteObject(bitmap);
     DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    ReleaseDC(window, own);
+    for (DWORD& pixel : pixels)
+        pixel &= 0xFFFFFF;
     return pixels;
 }
 
-// The window's pixels once they stay as they are: the display takes a moment after the painting.
-std::vector<DWORD> SettledPixels(const TUser& u) {
-    RECT box;
-    GetWindowRect(u.Window, &box);
-    std::vector<DWORD> before = ScreenPixels(box, u.Thread);
-    for (int i = 0; i < 40; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::vector<DWORD> now = ScreenPixels(box, u.Thread);
-        if (now == before)
-            break;
-        before = std::move(now);
-    }
-    return before;
+BOOL CALLBACK AddShown(HWND window, LPARAM found) {
+    if (IsWindowVisible(window))
+        reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+    return TRUE;
 }
 
-// How many pixels of the window differ between what it shows and what it shows once all of it
-// is painted anew: none when every move repainted what it uncovered.
+// The windows the thread shows: the main window and, while the toolbar floats, its frame.
+std::vector<HWND> ShownWindows(DWORD thread) {
+    std::vector<HWND> windows;
+    EnumThreadWindows(thread, AddShown, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+// How many pixels of the shown windows differ between what they show and what they show once
+// all of them is painted anew: none when every move repainted what it uncovered. Painting that a
+// window has been asked for is done when RedrawWindow returns (it sends WM_PAINT), so the pixels
+// are read then, with no wait.
 int StalePixels(const TUser& u) {
+    const std::vector<HWND> windows = ShownWindows(u.Thread);
+    const auto pixels = [&] {
+        std::vector<DWORD> all;
+        for (HWND window : windows) {
+            const std::vector<DWORD> one = WindowPixels(window, u.Thread);
+            all.insert(all.end(), one.begin(), one.end());
+        }
+        return all;
+    };
     // What the moves left to paint, painted.
-    RedrawWindow(u.Window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    for (HWND window : windows)
+        RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     u.Flush();
-    const std::vector<DWORD> shown = SettledPixels(u);
-    RedrawWindow(u.Window, nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    const std::vector<DWORD> shown = pixels();
+    for (HWND window : windows)
+        RedrawWindow(window, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     u.Flush();
-    const std::vector<DWORD> painted = SettledPixels(u);
+    const std::vector<DWORD> painted = pixels();
+    // A window read as one colour was not read at all.
+    EXPECT_TRUE(std::any_of(painted.begin(), painted.end(),
+                            [&](DWORD pixel) { return pixel != painted.front(); }));
     int stale = 0;
     for (std::size_t i = 0; i < shown.size() && i < painted.size(); ++i)
-        stale += (shown[i] & 0xFFFFFF) != (painted[i] & 0xFFFFFF);
+        stale += shown[i] != painted[i];
     return stale;
 }
 
@@ -1098,14 +1121,7 @@ TEST_F(MainWindow, EveryMoveOfTheToolbarAndEveryResizeRepaintsTheWindow) {
         EXPECT_EQ(StalePixels(u), 0) << "as it opened";
         const auto drag = [&](POINT client) {
             ClientToScreen(u.Window, &client);
-            RECT f;
-            GetWindowRect(frame, &f);
-            PostMessageW(frame, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
-            const auto x = static_cast<short>(client.x - f.left);
-            const auto y = static_cast<short>(client.y - f.top);
-            PostMessageW(frame, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
-            PostMessageW(frame, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-            u.Flush();
+            DragToolbar(u, client);
         };
         RECT client;
         GetClientRect(u.Window, &client);

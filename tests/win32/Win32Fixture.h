@@ -419,6 +419,16 @@ protected:
         EXPECT_EQ(Free(block), 0);
     }
 
+    // The flags ems_translator_info gives translator id, its blocks given back.
+    static std::int32_t TranslatorFlags(std::int32_t id) {
+        TTranslatorRec rec{};
+        rec.Id = id;
+        EXPECT_EQ(Info(0, &rec), 0);
+        FreeBlock(rec.Name);
+        FreeBlock(rec.Icon);
+        return rec.Flags;
+    }
+
     static inline TPluginExports Plugin;
     static inline HWND Host = nullptr;
     static inline HMODULE Module = nullptr;

@@ -76,15 +76,6 @@ bool ShowsText(HWND window, const std::wstring& text) {
 class PluginDialogs : public TPluginFixture {
 protected:
     static void SetUpTestSuite() { LoadOnce(kDllPath); }
-
-    std::int32_t TranslatorFlags(std::int32_t id) {
-        TTranslatorRec rec{};
-        rec.Id = id;
-        EXPECT_EQ(Info(0, &rec), 0);
-        Free(rec.Name);
-        Free(rec.Icon);
-        return rec.Flags;
-    }
 };
 
 // ---- Message content-type ----

@@ -75,15 +75,6 @@ protected:
         return {bitmap.bmWidth, bitmap.bmHeight};
     }
 
-    std::int32_t TranslatorFlags(std::int32_t id) {
-        TTranslatorRec rec{};
-        rec.Id = id;
-        EXPECT_EQ(Info(0, &rec), 0);
-        FreeBlock(rec.Name);
-        FreeBlock(rec.Icon);
-        return rec.Flags;
-    }
-
     // Runs a translator from one file to another; returns the result and frees what came back.
     TResult TranslateFile(std::int32_t id, const std::filesystem::path& input,
                           const std::filesystem::path& output, bool* gotMimeType = nullptr) {

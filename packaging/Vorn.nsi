@@ -23,7 +23,8 @@
 ; folders of the list that are then empty. A file that cannot be removed (Vorn.dll while the mail
 ; client has it loaded) stays with the uninstaller, its list and the "Add or remove programs"
 ; entry; a RunOnce entry of the user finishes the removal at the next logon, and the uninstaller
-; says so (exit status 3 when silent).
+; says so (exit status 3 when silent). A file changed since it was installed stays, and the
+; uninstaller names it: in a message, and when silent in uninstall-kept.txt in the program folder.
 
 Unicode true
 SetCompressor /SOLID lzma
@@ -50,6 +51,8 @@ ManifestDPIAware true
 !define LIST "install.lst"
 ; Exit status of a silent uninstall that leaves Vorn.dll for the next logon.
 !define EXIT_FINISHES_AT_LOGON 3
+; What a silent uninstall names the files it kept in (UTF-16LE, a line each after the first).
+!define KEPT_LIST "uninstall-kept.txt"
 !include "${STAGE}\files.nsh"
 
 Name "$(ProductName)"
@@ -535,6 +538,13 @@ Section "!un.$(UnFilesSection)"
     FileClose $R0
   ${EndIf}
   FileClose $ListFile
+  ; Nobody sees a silent run's messages: the files it kept are named beside the install.
+  ${If} $Kept != ""
+  ${AndIf} ${Silent}
+    FileOpen $R6 "$INSTDIR\${KEPT_LIST}" w
+    FileWriteUTF16LE /BOM $R6 "$(KeptFiles)$Kept$\r$\n"
+    FileClose $R6
+  ${EndIf}
   ${If} $Remaining == 0
     Delete "$INSTDIR\${LIST}"
     Delete "$INSTDIR\uninstall.exe"

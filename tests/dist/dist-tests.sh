@@ -62,6 +62,9 @@ if readelf -d "$work/deb/usr/bin/vorn" | grep -q NEEDED; then
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
 [ -z "$depends" ] || fail "Depends of the statically linked command: $depends"
+# Locking an mbox in the mail spool takes dotlockfile.
+[ "$(dpkg-deb -f "$deb" Recommends)" = liblockfile-bin ] ||
+  fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
 got=$("$work/deb/usr/bin/vorn" --version) || fail "the packaged vorn does not run"
 [ "$got" = "vorn (Vorn Plug-in) 2.0.46" ] || fail "packaged vorn --version: $got"
 zcat "$work/deb/usr/share/man/man1/vorn.1.gz" | cmp - cli/vorn.1 || fail "man page differs"
@@ -248,6 +251,12 @@ cp "$plugins/Vorn-help/help.html" "$work/changed-page"
 uninstall_silently
 cmp "$plugins/Vorn-help/help.html" "$work/changed-page" || fail "the uninstaller removed a page changed since"
 rm "$plugins/Vorn-help/help.html"
+# Silent, it names the page where its caller finds it.
+[ "$(iconv -f UTF-16 -t UTF-8 "$program/uninstall-kept.txt" | tr -d '\r')" = \
+  "These files were changed since they were installed and are kept:
+$(winpath "$plugins")\Vorn-help\help.html" ] ||
+  fail "uninstall-kept.txt holds: $(iconv -f UTF-16 -t UTF-8 "$program/uninstall-kept.txt")"
+rm "$program/uninstall-kept.txt"
 [ "$(snapshot "$plugins")" = "$before_plugins" ] ||
   fail "the plug-in folder is not as it was:
 $(diff <(echo "$before_plugins") <(snapshot "$plugins"))"

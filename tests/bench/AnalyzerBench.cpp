@@ -7,7 +7,6 @@
 
 #include "analysis/StatAnalyzer.h"
 #include "codec/Encodings.h"
-#include "plugin/ModuleStartup.h"
 #include "tests/bench/CyrillicText.h"
 
 namespace vorn {
@@ -30,13 +29,3 @@ BENCHMARK(BM_DigramScoreAtTheCorrectorsLimit);
 
 } // namespace
 } // namespace vorn
-
-int main(int argc, char** argv) {
-    vorn::BuildTables();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -23,7 +23,6 @@
 #include "codec/QuotedPrintable.h"
 #include "codec/Translit.h"
 #include "codec/UTF8.h"
-#include "plugin/ModuleStartup.h"
 #include "tests/bench/CyrillicText.h"
 
 namespace vorn {
@@ -284,13 +283,3 @@ BENCHMARK(BM_Into<DecodeQuotedPrintable, TKind::QuotedPrintable>)
 
 } // namespace
 } // namespace vorn
-
-int main(int argc, char** argv) {
-    vorn::BuildTables();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -422,31 +422,122 @@ struct TNode {
     std::uint64_t Hash = 0;
     std::uint8_t Scored = 0; // 0 not yet, 1 on the start of the text, 2 on all of it
     bool Mixed = false;      // case mixed inside a word on the start
+    std::uint32_t Text = 0;  // in the search's store
+};
+
+std::uint64_t HashChars(const char32_t* chars, std::size_t size, std::size_t base,
+                        std::size_t from) {
+    std::uint64_t h = 1469598103934665603ull ^ base;
+    for (std::size_t i = from; i < size; ++i)
+        h = (h ^ chars[i]) * 1099511628211ull;
+    return h;
+}
+
+// The index of each hash: open addressing, kept at most half full.
+class TSeen {
+public:
+    static constexpr std::size_t kNone = SIZE_MAX;
+    std::size_t Find(std::uint64_t hash) const {
+        for (std::size_t at = static_cast<std::size_t>(hash) & (FKeys.size() - 1);;
+             at = (at + 1) & (FKeys.size() - 1)) {
+            if (FIndex[at] == kNone)
+                return kNone;
+            if (FKeys[at] == hash)
+                return FIndex[at];
+        }
+    }
+    void Insert(std::uint64_t hash, std::size_t index) {
+        if (2 * (FCount + 1) > FKeys.size())
+            Grow();
+        std::size_t at = static_cast<std::size_t>(hash) & (FKeys.size() - 1);
+        while (FIndex[at] != kNone)
+            at = (at + 1) & (FKeys.size() - 1);
+        FKeys[at] = hash;
+        FIndex[at] = index;
+        ++FCount;
+    }
+
+private:
+    void Grow() {
+        std::vector<std::uint64_t> keys(FKeys.size() * 2);
+        std::vector<std::size_t> index(FKeys.size() * 2, kNone);
+        keys.swap(FKeys);
+        index.swap(FIndex);
+        FCount = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (index[i] != kNone)
+                Insert(keys[i], index[i]);
+    }
+    std::vector<std::uint64_t> FKeys = std::vector<std::uint64_t>(256);
+    std::vector<std::size_t> FIndex = std::vector<std::size_t>(256, kNone);
+    std::size_t FCount = 0;
+};
+
+// One reading of a search: a text (an alphabet over a base) under the chain that made it.
+struct TMade {
+    std::uint32_t Text;
+    TDamageChain Chain;
+};
+
+// What the search makes of one prefix that does not depend on the evidence: the bases, every
+// distinct reading's characters, its ranking and scores without the evidence's bonus, and what
+// expanding it made, in the order it was made. A search of the same prefix with other evidence
+// replays it and comes to what a search of its own would: the same readings in the same order.
+struct TSearchStore {
+    std::string Prefix;
+    bool Cut = false;
+    std::optional<TTextKind> Kind; // Ascii or Binary when no search is needed; Text otherwise
+    bool Utf8Done = false;         // the UTF-8 reading as it stands looked for
+    bool BytesDone = false;        // the single-byte readings as they stand made
+    std::vector<TMade> Utf8;       // the UTF-8 reading as it stands, when the bytes are UTF-8
+    std::vector<TMade> Bytes;      // the single-byte readings as they stand
+    std::vector<TBase> Bases;
+    std::vector<char32_t> Arena; // the characters of every text's alphabet
+    struct TText {
+        std::size_t Base = 0;
+        std::size_t CharsAt = 0;
+        std::uint64_t Hash = 0;
+        std::int64_t First = 0; // the ranking by single characters, without the bonus
+        bool FirstDone = false;
+        // By whether look-alikes count, on the start and on all of it.
+        std::array<std::array<std::int64_t, 2>, 2> Raw{};
+        std::array<std::array<std::uint8_t, 2>, 2> Have{}; // 1 scored, 2 scored and mixed
+        std::int32_t Made = -1;                            // in Expansions
+        TDamageChain MadeFrom;                             // the chain it was expanded under
+        std::uint32_t Search = 0; // the last search that has it as a node, and where
+        std::uint32_t Node = 0;
+    };
+    std::vector<TText> Texts;
+    TSeen Index; // texts by hash
+    std::vector<std::vector<TMade>> Expansions;
+    struct TJudged {
+        std::array<std::int64_t, kWriters.size()> Labels;
+        std::optional<TDamageChain> Company;
+        TJudgement Judgement;
+    };
+    std::vector<TJudged> Judged;
+
+    // The text of these characters over base (copied in when new).
+    std::uint32_t TextOf(std::size_t base, const char32_t* chars) {
+        const std::size_t size = Bases[base].Alphabet.size();
+        const std::uint64_t hash = HashChars(chars, size, base, Bases[base].AsciiCount);
+        if (const std::size_t seen = Index.Find(hash); seen != TSeen::kNone)
+            return static_cast<std::uint32_t>(seen);
+        const std::size_t at = Arena.size();
+        Arena.insert(Arena.end(), chars, chars + size);
+        Index.Insert(hash, Texts.size());
+        TText& text = Texts.emplace_back();
+        text.Base = base;
+        text.CharsAt = at;
+        text.Hash = hash;
+        return static_cast<std::uint32_t>(Texts.size() - 1);
+    }
 };
 
 } // namespace
 
 struct TJudgementMemoData {
-    struct TKey {
-        std::uint64_t Base;  // the base's text
-        std::uint64_t Chars; // the node's characters above ASCII
-        std::size_t End;
-        bool LookAlike;
-        bool operator==(const TKey& o) const {
-            return Base == o.Base && Chars == o.Chars && End == o.End && LookAlike == o.LookAlike;
-        }
-    };
-    struct TKeyHash {
-        std::size_t operator()(const TKey& k) const {
-            return static_cast<std::size_t>((k.Base * 0x9E3779B97F4A7C15ull) ^ k.Chars ^
-                                            (k.End << 1) ^ static_cast<std::size_t>(k.LookAlike));
-        }
-    };
-    struct TScore {
-        std::int64_t Raw; // without the evidence's bonus
-        bool Mixed;
-    };
-    std::unordered_map<TKey, TScore, TKeyHash> Scores;
+    std::vector<std::unique_ptr<TSearchStore>> Stores;
     struct TForeign {
         std::uint64_t Text;
         std::size_t Size;
@@ -493,14 +584,6 @@ const std::array<char16_t, 256>& Decoding(TCharsetId charset) {
     return tables[static_cast<std::size_t>(charset)];
 }
 
-std::uint64_t HashChars(const char32_t* chars, std::size_t size, std::size_t base,
-                        std::size_t from) {
-    std::uint64_t h = 1469598103934665603ull ^ base;
-    for (std::size_t i = from; i < size; ++i)
-        h = (h ^ chars[i]) * 1099511628211ull;
-    return h;
-}
-
 // What a judgement knows of a text besides its bytes, as a bonus on each chain's score.
 struct TEvidence {
     // By the charset the bytes are in now: the share of kLabelEvidence of the labels naming it.
@@ -524,54 +607,58 @@ struct TEvidence {
     }
 };
 
-bool LooksBinary(std::string_view prefix) {
-    std::size_t controls = 0;
-    for (char ch : prefix) {
-        const auto b = static_cast<unsigned char>(ch);
-        if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1B) ||
-            b == 0x7F)
-            ++controls;
-    }
-    return controls * 10 > prefix.size();
-}
-
 class TSearch {
 public:
     // cut: the text goes on after the prefix, so a UTF-8 sequence cut off at its end is no fault.
-    TSearch(std::string_view prefix, bool cut, const TEvidence& evidence)
-        : FEvidence(evidence), FCut(cut) {
+    // The store holds what an earlier search of the same prefix made (or nothing yet).
+    TSearch(std::string_view prefix, bool cut, const TEvidence& evidence, TSearchStore& store)
+        : FEvidence(evidence), FStore(store), FBases(store.Bases), FArena(store.Arena), FCut(cut) {
+        static std::uint32_t searches = 0;
+        FSerial = ++searches;
         FNodes.reserve(64);
         // 8-bit text of a single-byte charset is almost never well-formed UTF-8 as well: a text
         // that is was last written in UTF-8, unless a label or the company says otherwise.
-        auto utf8 =
-            MayBeUtf8Text(prefix) ? DecodeText(TCharsetId::UTF8, prefix, FCut) : std::nullopt;
-        if (utf8) {
-            FBases.push_back(MakeBase(*utf8));
-            DropRepeats(FBases.back());
-            Add(0, TDamageChain{}, FBases.back().Alphabet.data());
-        }
-        if (!utf8 || FEvidence.SingleByteToo()) {
-            // Every single-byte reading of the bytes shares one base: the bytes themselves.
-            FBases.push_back(MakeByteBase(prefix));
-            DropRepeats(FBases.back());
-            const TBase& base = FBases.back();
-            FChars.resize(base.Alphabet.size());
-            for (const TCharsetId writer : kWriters) {
-                if (!IsSingleByte(writer))
-                    continue;
-                for (std::size_t i = 0; i < FChars.size(); ++i)
-                    FChars[i] = DecodeByte(writer, static_cast<std::uint8_t>(base.Alphabet[i]));
-                TDamageChain chain;
-                chain.Original = writer;
-                Add(FBases.size() - 1, chain, FChars.data());
+        if (!FStore.Utf8Done) {
+            FStore.Utf8Done = true;
+            auto utf8 =
+                MayBeUtf8Text(prefix) ? DecodeText(TCharsetId::UTF8, prefix, FCut) : std::nullopt;
+            if (utf8) {
+                FBases.push_back(MakeBase(*utf8));
+                DropRepeats(FBases.back());
+                FStore.Utf8.push_back(
+                    {FStore.TextOf(FBases.size() - 1, FBases.back().Alphabet.data()), {}});
             }
-            // IBM855 only as a text's own charset, never in a chain.
-            for (std::size_t i = 0; i < FChars.size(); ++i)
-                FChars[i] =
-                    DecodeByte(TCharsetId::IBM855, static_cast<std::uint8_t>(base.Alphabet[i]));
-            TDamageChain ibm855;
-            ibm855.Original = TCharsetId::IBM855;
-            Add(FBases.size() - 1, ibm855, FChars.data());
+        }
+        for (const TMade& made : FStore.Utf8)
+            Add(made.Text, made.Chain);
+        if (FStore.Utf8.empty() || FEvidence.SingleByteToo()) {
+            if (!FStore.BytesDone) {
+                FStore.BytesDone = true;
+                // Every single-byte reading of the bytes shares one base: the bytes themselves.
+                FBases.push_back(MakeByteBase(prefix));
+                DropRepeats(FBases.back());
+                const TBase& base = FBases.back();
+                FChars.resize(base.Alphabet.size());
+                for (const TCharsetId writer : kWriters) {
+                    if (!IsSingleByte(writer))
+                        continue;
+                    for (std::size_t i = 0; i < FChars.size(); ++i)
+                        FChars[i] = DecodeByte(writer, static_cast<std::uint8_t>(base.Alphabet[i]));
+                    TDamageChain chain;
+                    chain.Original = writer;
+                    FStore.Bytes.push_back(
+                        {FStore.TextOf(FBases.size() - 1, FChars.data()), chain});
+                }
+                // IBM855 only as a text's own charset, never in a chain.
+                for (std::size_t i = 0; i < FChars.size(); ++i)
+                    FChars[i] =
+                        DecodeByte(TCharsetId::IBM855, static_cast<std::uint8_t>(base.Alphabet[i]));
+                TDamageChain ibm855;
+                ibm855.Original = TCharsetId::IBM855;
+                FStore.Bytes.push_back({FStore.TextOf(FBases.size() - 1, FChars.data()), ibm855});
+            }
+            for (const TMade& made : FStore.Bytes)
+                Add(made.Text, made.Chain);
         }
         FAsIs = FNodes.size();
         FPrefix = prefix;
@@ -666,19 +753,21 @@ private:
     }
 
     // Adds the node unless a node of the same base already reads alike.
-    void Add(std::size_t base, const TDamageChain& chain, const char32_t* chars) {
-        const std::size_t size = FBases[base].Alphabet.size();
-        const std::uint64_t hash = HashChars(chars, size, base, FBases[base].AsciiCount);
-        const std::size_t seen = FSeen.Find(hash);
-        if (seen != TSeen::kNone) {
+    void Add(std::uint32_t textAt, const TDamageChain& chain) {
+        TSearchStore::TText& text = FStore.Texts[textAt];
+        if (text.Search == FSerial) {
             if (FEvidence.Company && chain == *FEvidence.Company)
-                FNodes[seen].Chain = chain; // the same text: named as the company does
+                FNodes[text.Node].Chain = chain; // the same text: named as the company does
             return;
         }
-        FSeen.Insert(hash, FNodes.size());
-        const std::size_t at = FArena.size();
-        FArena.insert(FArena.end(), chars, chars + size);
-        FNodes.push_back({base, at, chain, FirstRanking(base, chain, chars), 0, 0, hash, 0, false});
+        text.Search = FSerial;
+        text.Node = static_cast<std::uint32_t>(FNodes.size());
+        if (!text.FirstDone) {
+            text.First = FirstRanking(text.Base, FArena.data() + text.CharsAt);
+            text.FirstDone = true;
+        }
+        FNodes.push_back({text.Base, text.CharsAt, chain, text.First + FEvidence.Bonus(chain), 0, 0,
+                          text.Hash, 0, false, textAt});
     }
 
     std::int64_t Score(TNode& node, std::size_t limit) {
@@ -692,14 +781,13 @@ private:
         const bool lookAlikes =
             node.Chain.Count == 0 && (own == TCharsetId::UTF8 || own == TCharsetId::Windows1251 ||
                                       own == TCharsetId::ISO88595 || own == TCharsetId::KOI8R);
-        TJudgementMemoData::TKey key{};
-        if (gMemo) {
-            key = {BaseHash(node.Base), node.Hash, end, lookAlikes};
-            const auto it = gMemo->Scores.find(key);
-            if (it != gMemo->Scores.end()) {
-                node.Mixed = node.Mixed || it->second.Mixed;
-                return it->second.Raw + FEvidence.Bonus(node.Chain);
-            }
+        // A text's score is the same in every search: kept for the start and for all of it.
+        const bool kept = limit == kStartLength || limit == SIZE_MAX;
+        const std::size_t part = limit == kStartLength ? 0 : 1;
+        TSearchStore::TText& text = FStore.Texts[node.Text];
+        if (kept && text.Have[lookAlikes][part]) {
+            node.Mixed = node.Mixed || text.Have[lookAlikes][part] == 2;
+            return text.Raw[lookAlikes][part] + FEvidence.Bonus(node.Chain);
         }
         const char32_t* chars = FArena.data() + node.CharsAt;
         FClasses.resize(base.Alphabet.size());
@@ -720,27 +808,11 @@ private:
                 lookAlike.Add(FClasses[seq[i]]);
             raw = std::max(raw, lookAlike.Score());
         }
-        if (gMemo)
-            gMemo->Scores.emplace(key, TJudgementMemoData::TScore{raw, mixed});
-        return raw + FEvidence.Bonus(node.Chain);
-    }
-
-    // A hash of what a base's nodes share: the sequence and its ASCII (the rest is in a node's
-    // own hash, with the base's place in this search).
-    std::uint64_t BaseHash(std::size_t at) {
-        if (FBaseHashes.size() < FBases.size())
-            FBaseHashes.resize(FBases.size(), 0);
-        if (FBaseHashes[at] == 0) {
-            const TBase& base = FBases[at];
-            std::uint64_t h = 1469598103934665603ull ^ base.Alphabet.size();
-            h = (h ^ base.AsciiCount) * 1099511628211ull;
-            for (std::size_t i = 0; i < base.AsciiCount; ++i)
-                h = (h ^ base.Alphabet[i]) * 1099511628211ull;
-            for (const std::uint16_t s : base.Seq)
-                h = (h ^ s) * 1099511628211ull;
-            FBaseHashes[at] = h | 1; // 0 is not made yet
+        if (kept) {
+            text.Raw[lookAlikes][part] = raw;
+            text.Have[lookAlikes][part] = mixed ? 2 : 1;
         }
-        return FBaseHashes[at];
+        return raw + FEvidence.Bonus(node.Chain);
     }
 
     // Whether a small letter of another Cyrillic alphabet follows a Cyrillic letter somewhere:
@@ -875,14 +947,14 @@ private:
         return score;
     }
 
-    std::int64_t FirstRanking(std::size_t baseAt, const TDamageChain& chain,
-                              const char32_t* chars) const {
+    // Without the evidence's bonus.
+    std::int64_t FirstRanking(std::size_t baseAt, const char32_t* chars) const {
         const TBase& base = FBases[baseAt];
         std::int64_t score = 0;
         for (std::size_t i = base.AsciiCount; i < base.Alphabet.size(); ++i)
             score += static_cast<std::int64_t>(base.Counts[i]) *
                      kSingleWeights[kPairClassOf[ClassOf(chars[i])]];
-        return score + FEvidence.Bonus(chain);
+        return score;
     }
 
     // The evidence of the letters alone, without the prior and the labels.
@@ -1099,6 +1171,23 @@ private:
         // already; a chain holds no more than kMostReadings.
         if (chain.Original == TCharsetId::IBM855 || chain.Count >= kMostReadings)
             return;
+        const std::uint32_t textAt = FNodes[at].Text;
+        if (FStore.Texts[textAt].Made >= 0 && FStore.Texts[textAt].MadeFrom == chain) {
+            // Made by an earlier search of the same prefix: the same readings, in its order.
+            const auto made = static_cast<std::size_t>(FStore.Texts[textAt].Made);
+            for (const TMade& reading : FStore.Expansions[made])
+                Add(reading.Text, reading.Chain);
+            return;
+        }
+        // Kept for the next search while a memo lives.
+        const bool keep = gMemo && FStore.Texts[textAt].Made < 0;
+        FKept.clear();
+        const auto made = [&](std::size_t base, const TDamageChain& longer, const char32_t* chars) {
+            const std::uint32_t t = FStore.TextOf(base, chars);
+            if (keep)
+                FKept.push_back({t, longer});
+            Add(t, longer);
+        };
         const std::size_t baseAt = FNodes[at].Base;
         const std::size_t size = FBases[baseAt].Alphabet.size();
         const std::size_t ascii = FBases[baseAt].AsciiCount;
@@ -1135,7 +1224,7 @@ private:
                         FMade[i] = FChars[i];
                     for (std::size_t i = ascii; i < size; ++i)
                         FMade[i] = decode[FBytes[i]];
-                    Add(baseAt, longer, FMade.data());
+                    made(baseAt, longer, FMade.data());
                 } else if (MayBeUtf8(ascii, size)) {
                     const TBase& base = FBases[baseAt];
                     FRaw.resize(base.Seq.size());
@@ -1145,9 +1234,14 @@ private:
                     if (!text || text->size() == FRaw.size())
                         continue; // not UTF-8, or the same text
                     FBases.push_back(MakeBase(*text));
-                    Add(FBases.size() - 1, longer, FBases.back().Alphabet.data());
+                    made(FBases.size() - 1, longer, FBases.back().Alphabet.data());
                 }
             }
+        }
+        if (keep) {
+            FStore.Texts[textAt].Made = static_cast<std::int32_t>(FStore.Expansions.size());
+            FStore.Texts[textAt].MadeFrom = chain;
+            FStore.Expansions.push_back(FKept);
         }
     }
 
@@ -1175,50 +1269,11 @@ private:
     };
     mutable TForeignPart FForeignStart;
     mutable TForeignPart FForeignFull;
-    std::vector<TBase> FBases;
-    std::vector<std::uint64_t> FBaseHashes; // BaseHash of each, 0 until asked
+    TSearchStore& FStore;
+    std::vector<TBase>& FBases;    // the store's
+    std::vector<char32_t>& FArena; // the characters of every text's alphabet (the store's)
     std::vector<TNode> FNodes;
-    std::vector<char32_t> FArena; // the characters of every node's alphabet
-    // The index of the node of each hash: open addressing, kept at most half full.
-    class TSeen {
-    public:
-        static constexpr std::size_t kNone = SIZE_MAX;
-        std::size_t Find(std::uint64_t hash) const {
-            for (std::size_t at = static_cast<std::size_t>(hash) & (FKeys.size() - 1);;
-                 at = (at + 1) & (FKeys.size() - 1)) {
-                if (FIndex[at] == kNone)
-                    return kNone;
-                if (FKeys[at] == hash)
-                    return FIndex[at];
-            }
-        }
-        void Insert(std::uint64_t hash, std::size_t index) {
-            if (2 * (FCount + 1) > FKeys.size())
-                Grow();
-            std::size_t at = static_cast<std::size_t>(hash) & (FKeys.size() - 1);
-            while (FIndex[at] != kNone)
-                at = (at + 1) & (FKeys.size() - 1);
-            FKeys[at] = hash;
-            FIndex[at] = index;
-            ++FCount;
-        }
-
-    private:
-        void Grow() {
-            std::vector<std::uint64_t> keys(FKeys.size() * 2);
-            std::vector<std::size_t> index(FKeys.size() * 2, kNone);
-            keys.swap(FKeys);
-            index.swap(FIndex);
-            FCount = 0;
-            for (std::size_t i = 0; i < keys.size(); ++i)
-                if (index[i] != kNone)
-                    Insert(keys[i], index[i]);
-        }
-        std::vector<std::uint64_t> FKeys = std::vector<std::uint64_t>(512);
-        std::vector<std::size_t> FIndex = std::vector<std::size_t>(512, kNone);
-        std::size_t FCount = 0;
-    };
-    TSeen FSeen;
+    std::uint32_t FSerial; // marks the store's texts that are nodes of this search
     std::vector<bool> FExpanded;
     std::size_t FAsIs = 0; // the nodes of the text as it stands come first
     std::size_t FBestAsIs = 0;
@@ -1231,6 +1286,7 @@ private:
     std::vector<std::uint8_t> FClasses;
     std::vector<std::size_t> FOrder;
     std::vector<std::size_t> FRest; // ranked and scored on the start, not in full
+    std::vector<TMade> FKept;
     std::string FRaw;
 };
 
@@ -1251,19 +1307,55 @@ std::vector<std::string_view> DamageNames(const TDamageChain& chain) {
 namespace {
 
 TJudgement Judge(std::string_view prefix, bool cut, const TEvidence& evidence) {
+    // The same prefix judged before while the memo lives: its store, and its judgement when the
+    // evidence is the same too.
+    TSearchStore* store = nullptr;
+    std::unique_ptr<TSearchStore> own;
+    if (gMemo)
+        for (const std::unique_ptr<TSearchStore>& kept : gMemo->Stores)
+            if (kept->Cut == cut && kept->Prefix == prefix) {
+                store = kept.get();
+                break;
+            }
+    if (!store) {
+        own = std::make_unique<TSearchStore>();
+        own->Cut = cut;
+        store = own.get();
+        if (gMemo) {
+            own->Prefix = std::string(prefix);
+            gMemo->Stores.push_back(std::move(own));
+        }
+    }
+    for (const TSearchStore::TJudged& judged : store->Judged)
+        if (judged.Labels == evidence.Labels && judged.Company == evidence.Company)
+            return judged.Judgement;
+    if (!store->Kind) {
+        std::uint8_t high = 0;
+        std::size_t controls = 0;
+        for (const char ch : prefix) {
+            const auto b = static_cast<unsigned char>(ch);
+            high |= b;
+            controls +=
+                (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1B) ||
+                b == 0x7F;
+        }
+        store->Kind = controls * 10 > prefix.size() ? TTextKind::Binary
+                      : high < 0x80                 ? TTextKind::Ascii
+                                                    : TTextKind::Text;
+    }
     TJudgement judgement;
-    if (std::all_of(prefix.begin(), prefix.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        judgement.Kind = LooksBinary(prefix) ? TTextKind::Binary : TTextKind::Ascii;
-        judgement.Confidence = judgement.Kind == TTextKind::Ascii ? 1 : 0;
-        judgement.Confident = judgement.Kind == TTextKind::Ascii;
-        return judgement;
-    }
-    if (LooksBinary(prefix)) {
+    if (*store->Kind == TTextKind::Binary) {
         judgement.Kind = TTextKind::Binary;
-        return judgement;
+    } else if (*store->Kind == TTextKind::Ascii) {
+        judgement.Kind = TTextKind::Ascii;
+        judgement.Confidence = 1;
+        judgement.Confident = true;
+    } else {
+        judgement = TSearch(prefix, cut, evidence, *store).Judge();
     }
-    return TSearch(prefix, cut, evidence).Judge();
+    if (gMemo)
+        store->Judged.push_back({evidence.Labels, evidence.Company, judgement});
+    return judgement;
 }
 
 void AddLabel(TEvidence& evidence, std::optional<TCharsetId> declared, std::int64_t weight) {

@@ -69,8 +69,9 @@ inline constexpr double kConfidentShare = 0.9;
 inline constexpr double kUnsureAtMost = 0.89;
 
 // While one lives, judgements of the same text with other evidence (a message's text with and
-// without its label) reuse what does not depend on the evidence: the scores of the readings and
-// the reading as another language. One at a time, and only in the thread that made it.
+// without its label) reuse what does not depend on the evidence: the readings made, their scores
+// and the reading as another language; a judgement with the same evidence is the one made before.
+// One at a time, and only in the thread that made it.
 struct TJudgementMemoData;
 class TJudgementMemo {
 public:

@@ -2,6 +2,7 @@
 // undone; texts that must be judged as they stand; the stream that undoes a chain.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -475,8 +476,9 @@ TEST(UndoStream, NamesTheFirstCharacterTheTargetLacks) {
 }
 
 TEST(Damage, AMemoChangesNoJudgement) {
-    // Each text judged under every label and none, with a memo and without: the second and later
-    // judgements of a text under a memo take its readings' scores from the first.
+    // Each text judged under every label and none, in company and together with another text,
+    // with a memo and without: the second and later judgements of a text under a memo take its
+    // readings, their scores and (for the same evidence) the judgement from the first.
     const std::u32string ukrainian =
         U"Вчора ввечері до нас зайшов сусід і розповів, що на річці вже рушила крига. Ми довго "
         U"сперечалися, чи варто їхати на дачу в суботу: дорога після дощів зовсім погана.";
@@ -484,23 +486,47 @@ TEST(Damage, AMemoChangesNoJudgement) {
         {"koi8-r", *EncodeText(kKoi, kLong)},
         {"koi8-r > windows-1251 > utf-8", *ApplyDamage(Chain(kKoi, {{kWin, kUtf8}}), kLong)},
         {"utf-8 > windows-1251 > utf-8", *ApplyDamage(Chain(kUtf8, {{kWin, kUtf8}}), kShort)},
+        {"utf-8 > windows-1252 > utf-8 twice",
+         ApplyDamage(
+             Chain(kUtf8, {{TCharsetId::Windows1252, kUtf8}, {TCharsetId::Windows1252, kUtf8}}),
+             kShort)
+             .value()},
         {"Ukrainian in windows-1251", *EncodeText(kWin, ukrainian)},
         {"French in windows-1252",
          "L'\xE9t\xE9 dernier, nous sommes all\xE9s \xE0 la mer avec nos enfants; la for\xEAt "
          "\xE9tait tr\xE8s belle et le caf\xE9 du village ferm\xE9 le lundi.\n"},
         {"a short word", *EncodeText(kWin, U"щука")},
+        {"a short damaged word", ApplyDamage(Chain(kKoi, {{kWin, kUtf8}}), U"Привет").value()},
     };
-    const std::optional<TCharsetId> labels[] = {kKoi, std::nullopt, kWin, kUtf8, kKoi};
+    const TJudgement damagedBody =
+        JudgeDamage(*ApplyDamage(Chain(kKoi, {{kWin, kUtf8}}), kLong), kUtf8);
+    const TJudgement cleanBody = JudgeDamage(*EncodeText(kWin, kLong), kWin);
+    ASSERT_TRUE(damagedBody.Confident && cleanBody.Confident);
+    const std::string other = *EncodeText(kKoi, kShort);
+    std::vector<std::pair<std::string, std::function<TJudgement(const std::string&)>>> judges;
+    for (const std::optional<TCharsetId> label :
+         {std::optional(kKoi), std::optional<TCharsetId>(), std::optional(kWin),
+          std::optional(kUtf8), std::optional(kKoi)})
+        judges.emplace_back(
+            "labelled " + (label ? std::string(CharsetName(*label)) : std::string("nothing")),
+            [label](const std::string& bytes) { return JudgeDamage(bytes, label); });
+    judges.emplace_back("beside a damaged body", [&](const std::string& bytes) {
+        return JudgeInCompany({bytes, std::nullopt}, damagedBody);
+    });
+    judges.emplace_back("labelled windows-1251 beside a clean body", [&](const std::string& bytes) {
+        return JudgeInCompany({bytes, kWin}, cleanBody);
+    });
+    judges.emplace_back("together with another text", [&](const std::string& bytes) {
+        return JudgeTogether({{bytes, kKoi}, {other, kKoi}});
+    });
     for (const auto& [name, bytes] : texts) {
         std::vector<TJudgement> alone;
-        for (const auto& label : labels)
-            alone.push_back(JudgeDamage(bytes, label));
+        for (const auto& judge : judges)
+            alone.push_back(judge.second(bytes));
         const TJudgementMemo memo;
-        for (std::size_t i = 0; i < std::size(labels); ++i) {
-            const TJudgement judgement = JudgeDamage(bytes, labels[i]);
-            const std::string where =
-                std::string(name) + " labelled " +
-                (labels[i] ? std::string(CharsetName(*labels[i])) : std::string("nothing"));
+        for (std::size_t i = 0; i < judges.size(); ++i) {
+            const TJudgement judgement = judges[i].second(bytes);
+            const std::string where = std::string(name) + " " + judges[i].first;
             EXPECT_EQ(judgement.Kind, alone[i].Kind) << where;
             EXPECT_EQ(judgement.Chain, alone[i].Chain)
                 << where << ": " << Describe(judgement.Chain);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "codec/FastPath.h"
@@ -228,43 +229,88 @@ std::size_t DecodePiece(std::string_view text, std::size_t& at, char16_t* wide,
 
 #if VORN_HAVE_X86_PATHS
 
-// For the 64-byte kernel: the Windows-1251 byte of each character a two- or three-byte sequence
-// can give, 0 where Windows-1251 lacks it. Each table has 128 entries, looked up by vpermi2b with
-// the last byte's low six bits and one bit of the byte before it (bit 6 of the index).
-struct alignas(64) TSequenceBytes {
-    std::uint8_t AfterD0D1[128]; // D0 xx (U+0400 on) and D1 xx (U+0440 on): bit 0 of the lead
-    std::uint8_t AfterC2D2[128]; // C2 xx (U+0080 on) and D2 xx (U+0480 on): bit 4 of the lead
-    std::uint8_t AfterE2[128];   // E2 80 xx (U+2000 on), E2 82 AC (the euro) and E2 84 xx: bit 2
-};
-
 constexpr std::uint8_t ByteOrNone(char16_t c) {
     const int byte = platform::Windows1251Byte(c);
     return byte < 0x80 ? 0 : static_cast<std::uint8_t>(byte);
 }
 
-constexpr TSequenceBytes MakeSequenceBytes() {
-    TSequenceBytes t{};
-    for (unsigned k = 0; k < 64; ++k) {
-        t.AfterD0D1[k] = ByteOrNone(static_cast<char16_t>(0x400 + k));
-        t.AfterD0D1[64 + k] = ByteOrNone(static_cast<char16_t>(0x440 + k));
-        t.AfterC2D2[k] = ByteOrNone(static_cast<char16_t>(0x80 + k));
-        t.AfterC2D2[64 + k] = ByteOrNone(static_cast<char16_t>(0x480 + k));
-        t.AfterE2[k] = ByteOrNone(static_cast<char16_t>(0x2000 + k));
-        t.AfterE2[64 + k] = ByteOrNone(static_cast<char16_t>(0x2100 + k));
+// For the 64-byte kernel: every character of Windows-1251's upper half, found from the last byte
+// of its sequence and the byte before it (the lead of two bytes, or the middle of three after
+// E2). Each such byte p has an offset; the last byte plus the offset of p indexes a table of the
+// characters' bytes and a table of the p each slot belongs to, which tells a sequence Windows-1251
+// holds from any other. Two-byte sequences share 128 slots, three-byte ones 64.
+struct alignas(64) TSequenceTables {
+    std::uint8_t Offset[128]; // by the low seven bits of p (leads are C0 up, middles below C0)
+    std::uint8_t Two[128];
+    std::uint8_t TwoLead[128]; // 0 in a slot no character uses: never a lead
+    std::uint8_t Three[64];
+    std::uint8_t ThreeMiddle[64];
+    bool Packed; // every character found a slot of its own
+};
+
+constexpr TSequenceTables MakeSequenceTables() {
+    TSequenceTables t{};
+    t.Packed = true;
+    // The last bytes' low six bits that each p takes, as a set; the widest sets placed first.
+    std::array<std::uint64_t, 256> lows{};
+    for (unsigned byte = 0x80; byte < 0x100; ++byte) {
+        const char16_t c = platform::kWindows1251UpperHalf[byte - 0x80];
+        if (c == platform::kWindows1251Unassigned)
+            continue;
+        if (c < 0x800)
+            lows[0xC0 | c >> 6] |= std::uint64_t{1} << (c & 0x3F);
+        else if ((c >> 12) == 0x2)
+            lows[0x80 | (c >> 6 & 0x3F)] |= std::uint64_t{1} << (c & 0x3F);
+        else
+            t.Packed = false; // a three-byte lead other than E2
     }
-    // E2 80 AC (U+202C) has no byte, so its entry holds the euro's, E2 82 AC; the kernel checks the
-    // middle byte.
-    t.AfterE2[0x2C] = ByteOrNone(0x20AC);
+    for (const bool two : {true, false}) {
+        const unsigned slots = two ? 128 : 64;
+        std::array<bool, 128> used{};
+        for (int wanted = 64; wanted > 0; --wanted) {
+            for (unsigned p = two ? 0xC0 : 0x80; p < (two ? 0x100u : 0xC0u); ++p) {
+                if (std::popcount(lows[p]) != wanted)
+                    continue;
+                const auto slot = [&](unsigned offset, unsigned low) {
+                    return (low + offset) % slots;
+                };
+                unsigned offset = 0;
+                const auto fits = [&] {
+                    for (unsigned low = 0; low < 64; ++low)
+                        if ((lows[p] >> low & 1) != 0 && used[slot(offset, low)])
+                            return false;
+                    return true;
+                };
+                while (offset < slots && !fits())
+                    ++offset;
+                if (offset == slots) {
+                    t.Packed = false;
+                    continue;
+                }
+                t.Offset[p & 0x7F] = static_cast<std::uint8_t>(offset);
+                for (unsigned low = 0; low < 64; ++low) {
+                    if ((lows[p] >> low & 1) == 0)
+                        continue;
+                    const unsigned at = slot(offset, low);
+                    used[at] = true;
+                    const char16_t c = static_cast<char16_t>(two ? (p & 0x1F) << 6 | low
+                                                                 : 0x2000 | (p & 0x3F) << 6 | low);
+                    if (two) {
+                        t.Two[at] = ByteOrNone(c);
+                        t.TwoLead[at] = static_cast<std::uint8_t>(p);
+                    } else {
+                        t.Three[at] = ByteOrNone(c);
+                        t.ThreeMiddle[at] = static_cast<std::uint8_t>(p);
+                    }
+                }
+            }
+        }
+    }
     return t;
 }
-constexpr TSequenceBytes kSequenceBytes = MakeSequenceBytes();
-static_assert(kSequenceBytes.AfterD0D1[0x01] == 0xA8 && kSequenceBytes.AfterD0D1[0x51] == 0xB8,
-              "Ё and ё");
-static_assert(kSequenceBytes.AfterE2[0x14] == 0x97 && kSequenceBytes.AfterE2[64 + 0x16] == 0xB9,
-              "the dash and the numero sign");
+constexpr TSequenceTables kSequenceTables = MakeSequenceTables();
+static_assert(kSequenceTables.Packed, "every character of Windows-1251 has a slot");
 
-// The index of the tables: the low six bits of x, the others of the shifted byte before it
-// (vpternlogd 0xCA: a ? b : c, bit by bit).
 #define VORN_AVX512_UTF8 "avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt"
 
 // v, which the compiler is not to build again inside a loop (it would rather broadcast a
@@ -274,52 +320,46 @@ VORN_TARGET_INLINE(VORN_AVX512_UTF8) __m512i Kept(__m512i v) {
     return v;
 }
 
-// x's bytes moved up by one (shift 1) or two lanes, the lanes below filled from the end of last.
-template <int Shift>
-VORN_TARGET_INLINE(VORN_AVX512_UTF8)
-__m512i Previous(__m512i last, __m512i x) {
+// x's bytes moved up by one lane, lane 0 filled from the end of last.
+VORN_TARGET_INLINE(VORN_AVX512_UTF8) __m512i Previous(__m512i last, __m512i x) {
     alignas(64) static constexpr auto kIndex = [] {
         std::array<std::uint8_t, 64> index{};
         for (std::size_t k = 0; k < 64; ++k)
-            index[k] = static_cast<std::uint8_t>(k < Shift ? 64 - Shift + k : 64 + k - Shift);
+            index[k] = static_cast<std::uint8_t>(k == 0 ? 63 : 64 + k - 1);
         return index;
     }();
     return _mm512_permutex2var_epi8(last, _mm512_load_si512(kIndex.data()), x);
 }
 
 // Blocks of 64 bytes from in[i] straight into Windows-1251 bytes at out, while every sequence is
-// one whose character Windows-1251 holds: ASCII, two bytes after C2 or D0 to D2, three after E2.
-// A sequence cut by a block's end is carried to the next as mask bits. Returns where it stopped:
-// at a block (or the text's end) that it cannot take whole, backed up to the start of the
-// sequence it was in; out is moved past what it wrote, which has at most as many bytes.
+// one whose character Windows-1251 holds: ASCII, two bytes, or three after E2. A sequence cut by a
+// block's end is carried to the next as mask bits. Returns where it stopped: at a block (or the
+// text's end) that it cannot take whole, backed up to the start of the sequence it was in; out is
+// moved past what it wrote, which has at most as many bytes.
 VORN_TARGET(VORN_AVX512_UTF8)
 std::size_t DecodeBlocks512(const unsigned char* in, std::size_t n, std::size_t i, char*& out) {
-    const __m512i d0d1Low = _mm512_load_si512(kSequenceBytes.AfterD0D1);
-    const __m512i d0d1High = _mm512_load_si512(kSequenceBytes.AfterD0D1 + 64);
-    const __m512i lowSix = _mm512_set1_epi8(0x3F);
-    const __m512i cLow = _mm512_load_si512(kSequenceBytes.AfterC2D2);
-    const __m512i cHigh = _mm512_load_si512(kSequenceBytes.AfterC2D2 + 64);
-    __m512i last = _mm512_setzero_si512();
-    // Bits of this block that continue (cont) or end (end2, end3) a sequence begun before it.
-    std::uint64_t cont = 0;
-    std::uint64_t end2 = 0;
-    std::uint64_t end3 = 0;
-    // The bytes compared with, each in a register of its own.
-    const __m512i k1D = Kept(_mm512_set1_epi8(static_cast<char>(0x1D)));
-    const __m512i k80 = Kept(_mm512_set1_epi8(static_cast<char>(0x80)));
-    const __m512i k82 = Kept(_mm512_set1_epi8(static_cast<char>(0x82)));
-    const __m512i k84 = Kept(_mm512_set1_epi8(static_cast<char>(0x84)));
-    const __m512i kAC = Kept(_mm512_set1_epi8(static_cast<char>(0xAC)));
+    const TSequenceTables& t = kSequenceTables;
+    const __m512i offsetLow = _mm512_load_si512(t.Offset);
+    const __m512i offsetHigh = _mm512_load_si512(t.Offset + 64);
+    const __m512i twoLow = _mm512_load_si512(t.Two);
+    const __m512i twoHigh = _mm512_load_si512(t.Two + 64);
+    const __m512i leadLow = _mm512_load_si512(t.TwoLead);
+    const __m512i leadHigh = _mm512_load_si512(t.TwoLead + 64);
+    const __m512i three = _mm512_load_si512(t.Three);
+    const __m512i middle = _mm512_load_si512(t.ThreeMiddle);
     const __m512i kC0 = Kept(_mm512_set1_epi8(static_cast<char>(0xC0)));
-    const __m512i kC2 = Kept(_mm512_set1_epi8(static_cast<char>(0xC2)));
-    const __m512i kD0 = Kept(_mm512_set1_epi8(static_cast<char>(0xD0)));
     const __m512i kE2 = Kept(_mm512_set1_epi8(static_cast<char>(0xE2)));
-    const __m512i kEF = Kept(_mm512_set1_epi8(static_cast<char>(0xEF)));
-    const __m512i kFE = Kept(_mm512_set1_epi8(static_cast<char>(0xFE)));
+    __m512i last = _mm512_setzero_si512();
+    // Bits of this block that continue (cont), are the middle of (mid) or end three bytes (end3)
+    // of a sequence begun before it.
+    std::uint64_t cont = 0;
+    std::uint64_t mid = 0;
+    std::uint64_t end3 = 0;
     char* o = out;
     for (; i + 64 <= n; i += 64) {
         const __m512i x = _mm512_loadu_si512(in + i);
-        const std::uint64_t high = _mm512_movepi8_mask(x);
+        const __mmask64 highMask = _mm512_movepi8_mask(x);
+        const std::uint64_t high = highMask;
         if ((high | cont) == 0) {
             _mm512_storeu_si512(o, x);
             o += 64;
@@ -328,61 +368,39 @@ std::size_t DecodeBlocks512(const unsigned char* in, std::size_t n, std::size_t 
         }
         // 80 to BF are continuations: below C0 as signed bytes.
         const std::uint64_t continuation = _mm512_cmplt_epi8_mask(x, kC0);
-        const std::uint64_t lead2 = _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, kC2), k1D);
         const std::uint64_t lead3 = _mm512_cmpeq_epi8_mask(x, kE2);
-        // Every byte from 80 up is a continuation or one of these leads, and the continuations
-        // are exactly the bytes the leads want.
-        if ((high & ~(continuation | lead2 | lead3)) != 0 ||
-            ((lead2 | lead3) << 1 | lead3 << 2 | cont) != continuation)
+        const std::uint64_t leads = high & ~continuation;
+        // The continuations are exactly the bytes the leads want; which lead a sequence has, and
+        // what it holds, the tables tell.
+        if ((leads << 1 | lead3 << 2 | cont) != continuation)
             break;
-        const std::uint64_t ends2 = lead2 << 1 | end2;
+        const std::uint64_t middles = lead3 << 1 | mid;
         const std::uint64_t ends3 = lead3 << 2 | end3;
-        const __m512i p1 = Previous<1>(last, x);
-        // The two-byte characters after D0 and D1; other leads take the second table or fail.
-        const std::uint64_t afterD = _mm512_cmpeq_epi8_mask(_mm512_and_si512(p1, kFE), kD0);
-        const __m512i dIndex = _mm512_ternarylogic_epi32(lowSix, x, _mm512_slli_epi16(p1, 6), 0xCA);
-        __m512i bytes = _mm512_mask_mov_epi8(x, ends2 & afterD,
-                                             _mm512_permutex2var_epi8(d0d1Low, dIndex, d0d1High));
-        // Without a branch: « and » are common enough to make one mispredicted often.
-        {
-            const std::uint64_t afterC = _mm512_cmpeq_epi8_mask(_mm512_and_si512(p1, kEF), kC2);
-            if ((ends2 & ~(afterD | afterC)) != 0)
-                break;
-            const __m512i cIndex =
-                _mm512_ternarylogic_epi32(lowSix, x, _mm512_slli_epi16(p1, 2), 0xCA);
-            bytes = _mm512_mask_mov_epi8(bytes, ends2 & afterC,
-                                         _mm512_permutex2var_epi8(cLow, cIndex, cHigh));
-        }
+        const __m512i p1 = Previous(last, x);
+        const __m512i index =
+            _mm512_add_epi8(x, _mm512_permutex2var_epi8(offsetLow, p1, offsetHigh));
+        __m512i bytes = _mm512_permutex2var_epi8(twoLow, index, twoHigh);
+        __m512i owner = _mm512_permutex2var_epi8(leadLow, index, leadHigh);
         if (ends3 != 0) {
-            // The middle byte: 80, 82 only before AC (the euro), or 84.
-            const std::uint64_t ac = _mm512_cmpeq_epi8_mask(x, kAC);
-            const std::uint64_t m80 = _mm512_cmpeq_epi8_mask(p1, k80);
-            const std::uint64_t m82 = _mm512_cmpeq_epi8_mask(p1, k82);
-            const std::uint64_t m84 = _mm512_cmpeq_epi8_mask(p1, k84);
-            if ((ends3 & ~((m80 & ~ac) | (m82 & ac) | m84)) != 0)
-                break;
-            const __m512i eIndex =
-                _mm512_ternarylogic_epi32(lowSix, x, _mm512_slli_epi16(p1, 4), 0xCA);
-            bytes = _mm512_mask_mov_epi8(
-                bytes, ends3,
-                _mm512_permutex2var_epi8(_mm512_load_si512(kSequenceBytes.AfterE2), eIndex,
-                                         _mm512_load_si512(kSequenceBytes.AfterE2 + 64)));
+            bytes = _mm512_mask_permutexvar_epi8(bytes, ends3, index, three);
+            owner = _mm512_mask_permutexvar_epi8(owner, ends3, index, middle);
         }
-        // A character Windows-1251 lacks has 0 in the tables.
-        if ((_mm512_testn_epi8_mask(bytes, bytes) & (ends2 | ends3)) != 0)
+        if ((_mm512_cmpneq_epi8_mask(owner, p1) & continuation & ~middles) != 0)
             break;
-        const std::uint64_t keep = ~high | ends2 | ends3;
-        _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep, bytes));
+        const std::uint64_t keep = ~(leads | middles);
+        _mm512_storeu_si512(
+            o, _mm512_maskz_compress_epi8(keep, _mm512_mask_mov_epi8(x, highMask, bytes)));
         o += __builtin_popcountll(keep);
         // What the leads at the block's end want of the next.
-        cont = (lead2 | lead3) >> 63 | lead3 >> 62;
-        end2 = lead2 >> 63;
+        cont = leads >> 63 | lead3 >> 62;
+        mid = lead3 >> 63;
         end3 = lead3 >> 62;
         last = x;
     }
     out = o;
-    // Back to the lead of a sequence begun in the block before.
-    return i - ((end3 & 1) != 0 ? 2 : (end2 | end3) != 0 ? 1 : 0);
+    // Back to the lead of a sequence begun in the block before (E2 two bytes back when only the
+    // end is left).
+    return i - (end3 == 1 ? 2 : cont != 0 ? 1 : 0);
 }
 
 // For the 16-byte kernel: which of C2 A0 to C2 BF Windows-1251 holds (it keeps their bytes), by

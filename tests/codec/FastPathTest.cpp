@@ -316,6 +316,26 @@ TEST_P(AgainstScalar, EachCharacterAmongRussianLettersMatchesTheScalarPath) {
     }
 }
 
+// A sequence after every number of ASCII bytes up to two blocks and more, followed by what the
+// kernels leave to the other way: whichever way takes the rest must decode a sequence that a
+// block's end cut (after its lead or after its middle byte) whole, once.
+TEST_P(AgainstScalar, SequencesCutByABlockEndBeforeWhatTheKernelsLeave) {
+    // Held two- and three-byte characters of every kind, and some that Windows-1251 lacks.
+    const unsigned chars[] = {0xBB,   0xA0,   0x401,  0x451,  0x42F,  0x490, 0x2014, 0x2116,
+                              0x20AC, 0x2122, 0x203A, 0x2015, 0x20AD, 0x460, 0x2117};
+    const char* const after[] = {"\xFF", "\x80", "\xD0\x80", "\xF0\x9F\x98\x80", "\xE2\x80"};
+    for (const unsigned c : chars)
+        for (const char* next : after)
+            for (std::size_t ascii = 0; ascii < 140; ++ascii) {
+                std::string text(ascii, 'a');
+                AppendUTF8(text, c);
+                text += next;
+                text += "tail";
+                ASSERT_EQ(DecodeUTF8(text), DecodeUTF8Scalar(text))
+                    << "U+" << std::hex << c << " after " << std::dec << ascii << " bytes";
+            }
+}
+
 // Buffers larger than the last-level cache are written past it, from an aligned point on: the
 // bytes before that point, the bulk and the tail come out as the scalar loop makes them, and
 // nothing beyond is touched.

@@ -11,10 +11,13 @@ Every chain is measured on the pieces as they stand (mixed case) and in capitals
 the form of subjects, headlines and shouting). A judgement is right when it is confident and
 undoing the chain it names gives the text back (chains with the same effect count alike: a text
 in capitals reads the same in CP866 and Mac Cyrillic);
-confidently wrong when it is confident (0.9 or more) and gives anything else; otherwise unsure
-(the command leaves the text unchanged, status 3). Each cell shows right % / confidently wrong %
-with the 95 % Wilson interval of the right share; the clean rows show also "left alone" (right or
-unsure). A second table judges clean texts of the kinds mail is full of (lines in capitals,
+confidently wrong when it is confident (0.9 or more) and gives other letters; counted apart
+("case") when it gives the same letters in another case: such bytes are those of a clean text in
+that case (a text in capitals through ISO-8859-5 and back is clean Windows-1251 in small letters),
+which no reading can tell from the damaged one. Otherwise unsure (the command leaves the text
+unchanged, status 3). Each cell shows right % / confidently wrong % with the 95 % Wilson interval
+of the right share, and the case share where there is any; the clean rows show also "left alone"
+(right or unsure). A second table judges clean texts of the kinds mail is full of (lines in capitals,
 repeated words, short lines, lists, tables, code with Russian comments, numbers, Russian mixed
 with English) in every charset a text is written in.
 
@@ -189,14 +192,19 @@ def judge(vorn, paths, jobs):
 
 
 def outcome(result, data, chain, original):
-    """0 right, 1 confidently wrong, 2 unsure."""
+    """0 right, 1 confidently wrong, 2 unsure, 3 confidently right but for case."""
     if "script" in result:
         return 2  # read as another language: left unchanged, as an unsure text is
     judged = result["damage"] or [result["charset"]]
     sure = result["confidence"] >= 0.9 and result["charset"] not in (None, "us-ascii")
     if not sure:
         return 2
-    return 0 if undo(judged, data) == original else 1
+    text = undo(judged, data)
+    if text == original:
+        return 0
+    # The bytes are those of the same letters in another case, which no reading can tell (a
+    # text in capitals after a chain through ISO-8859-5 is clean Windows-1251 in small letters).
+    return 3 if text is not None and text.lower() == original.lower() else 1
 
 
 def main():
@@ -256,11 +264,13 @@ def main():
         results = judge(args.vorn, [c[4] for c in cases], args.jobs)
     table = {}
     for (key, chain, original, data, _), result in zip(cases, results):
-        table.setdefault(key, [0, 0, 0])[outcome(result, data, chain, original)] += 1
+        table.setdefault(key, [0, 0, 0, 0])[outcome(result, data, chain, original)] += 1
 
     split_name = "development" if args.dev else "test"
     print(f"held-out fortunes-ru, {split_name} split, {args.samples} pieces per cell; "
-          "right % / confidently wrong % [95 % interval of right]; clean rows: left alone %")
+          "right % / confidently wrong % [95 % interval of right]; case: confidently repaired "
+          "into the right letters in another case (the bytes are those of a clean text in that "
+          "case), % where any; clean rows: left alone %")
     for form in FORMS:
         print(f"\n{form} case:\n")
         print("| chain | " + " | ".join(str(n) for n in LENGTHS) + " |")
@@ -269,13 +279,15 @@ def main():
             name = row if isinstance(row, str) else " > ".join(row)
             cells = []
             for n in LENGTHS:
-                right, wrong, unsure = table.get(("chain", name, form, n), [0, 0, 0])
-                total = right + wrong + unsure
+                right, wrong, unsure, cased = table.get(("chain", name, form, n), [0, 0, 0, 0])
+                total = right + wrong + unsure + cased
                 if not total:
                     cells.append("-")
                     continue
                 lo, hi = wilson(right, total)
                 cell = f"{100 * right / total:.1f}/{100 * wrong / total:.1f} [{lo:.1f}-{hi:.1f}]"
+                if cased:
+                    cell += f" case {100 * cased / total:.1f}"
                 if isinstance(row, list) and len(row) == 1:
                     cell += f" alone {100 * (right + unsure) / total:.1f}"
                 cells.append(cell)
@@ -288,8 +300,8 @@ def main():
     for kind in CLEAN_KINDS:
         cells = []
         for charset in model.WRITERS:
-            right, wrong, unsure = table.get(("clean", kind, charset), [0, 0, 0])
-            total = right + wrong + unsure
+            right, wrong, unsure, cased = table.get(("clean", kind, charset), [0, 0, 0, 0])
+            total = right + wrong + unsure + cased
             lo, hi = wilson(right, total)
             cells.append(f"{100 * right / total:.1f}/{100 * (right + unsure) / total:.1f} "
                          f"[{lo:.1f}-{hi:.1f}]")

@@ -1135,17 +1135,15 @@ private:
         const auto withoutPrior = [&](std::size_t i) {
             return FNodes[i].Score + ChainCost(FNodes[i].Chain);
         };
+        // The same holds for a repair that a longer chain beats on its letters.
         bool explained = false;
-        if (best < FAsIs)
-            for (std::size_t i : FOrder)
-                explained =
-                    explained || (FNodes[i].Chain.Count > 0 &&
-                                  withoutPrior(i) - withoutPrior(best) > Evidence(kExplained));
+        for (std::size_t i : FOrder)
+            explained = explained || (FNodes[i].Chain.Count > FNodes[best].Chain.Count &&
+                                      withoutPrior(i) - withoutPrior(best) > Evidence(kExplained));
         judgement.Confident =
-            judgement.Confidence >= kConfidentShare && !Koi8UInWords(best) &&
-            (best < FAsIs ? !explained
-                          : withoutPrior(best) > ChainCost(FNodes[best].Chain) / 2 &&
-                                FNodes[best].Score - asIs >= Evidence(kRepairMargin));
+            judgement.Confidence >= kConfidentShare && !Koi8UInWords(best) && !explained &&
+            (best < FAsIs || (withoutPrior(best) > ChainCost(FNodes[best].Chain) / 2 &&
+                              FNodes[best].Score - asIs >= Evidence(kRepairMargin)));
         // What is not acted on never reads as sure as what is.
         if (!judgement.Confident)
             judgement.Confidence = std::min(judgement.Confidence, kUnsureAtMost);

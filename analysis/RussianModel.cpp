@@ -126,8 +126,9 @@ const std::array<std::int16_t, kPairCount> kGlueAfterLetter = {
 };
 
 const std::array<std::int16_t, kPairCount> kGlueBeforeLetter = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0,    0,    0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -633, -351, -640, -640, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0, 0,    0,    0,    0,    0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0, 0,    0,    0,    0,    0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -640, 0, -633, -351, -640, -640, 0,
 };
 
 const std::array<std::array<std::int16_t, kPairCount>, kPairCount> kPairWeights = {{

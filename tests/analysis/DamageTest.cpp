@@ -242,8 +242,8 @@ TEST(Damage, NeverRepairsCleanTextOfEveryDayShapes) {
 }
 
 // Mac Cyrillic and Windows-1251 have the same small letters but "я": a capital "Я" after small
-// letters, a sign inside a word ("заниматьс¤") or at its start ("ђусские", "¬от") is all that
-// tells them apart in a short text, and it must outweigh the prior of Mac Cyrillic both ways.
+// letters, a sign inside a word ("заниматьс¤") or at its start ("ђусские", "¬от", "–аботаю") is all
+// that tells them apart in a short text, and it must outweigh the prior of Mac Cyrillic both ways.
 // The clean text is judged Mac Cyrillic outright; the text read with the other table and written
 // in UTF-8 is never judged clean outright, nor wrongly repaired.
 TEST(Damage, AWrongTableShowsInOneWordBetweenMacCyrillicAndWindows1251) {
@@ -267,6 +267,7 @@ TEST(Damage, AWrongTableShowsInOneWordBetweenMacCyrillicAndWindows1251) {
         {windowsAsMac, U"по дороге домой мы гуляли в лесу"},
         {windowsAsMac, U"они смеялись долго"},
         {windowsAsMac, U"Вот раньше были деньки"},
+        {windowsAsMac, U"Работаю как волк"},
     };
     for (const auto& c : cases) {
         const std::string mac = *EncodeText(TCharsetId::MacCyrillic, c.Text);

@@ -222,6 +222,9 @@ MIXED_STEPS = [(1, 2), (3, 1)]
 # The signs whose glue to Russian letters weighs (quotes, dashes, the ellipsis and the no-break
 # space stand beside words in Russian prose).
 GLUE_SIGNS = [CYR_OTHER, LATIN_EXT, SYMBOL, CONTROL]
+# A dash weighs only when a letter follows it with no space ("—ильнее" for "Сильнее"): between
+# two words ("Москва—Петербург") it is the typography of some mail.
+GLUE_OPENING = [DASH]
 
 
 def count_case(texts, weight, steps):
@@ -379,7 +382,7 @@ def main():
     # to a Russian letter, the share that come from each sign.
     letters = set(range(1, 34))
     glue_after, glue_before, glue_log = [0] * PAIR_COUNT, [0] * PAIR_COUNT, []
-    for sign in GLUE_SIGNS:
+    for sign in GLUE_SIGNS + GLUE_OPENING:
         p = pair_class(sign)
 
         def after_letter(bi):
@@ -390,8 +393,10 @@ def main():
             n = sum(v for (_, b), v in bi.items() if b in letters)
             return (sum(bi.get((p, b), 0) for b in letters) + 0.5) / (n + 1.0)
 
-        for table, rate, name in ((glue_after, after_letter, "after a letter"),
-                                  (glue_before, before_letter, "a letter after it")):
+        steps = [(glue_before, before_letter, "a letter after it")]
+        if sign in GLUE_SIGNS:
+            steps.insert(0, (glue_after, after_letter, "after a letter"))
+        for table, rate, name in steps:
             table[p] = max(-CASE_LIMIT * SCALE, min(0, clamp16(
                 SCALE * (math.log(rate(ru_bi)) - math.log(rate(moji_bi))))))
             glue_log.append(f"{PAIR_NAMES[p]} {name}: russian {rate(ru_bi):.5f}, "

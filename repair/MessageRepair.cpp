@@ -49,27 +49,6 @@ bool HasEightBit(std::string_view text) {
                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-// A text too short to be sure of, in the company of a sure judgement. The damage model's own
-// company search is lent only an undamaged company: with a chain of readings it overruns its
-// chain (reported to its owners); a damaged company's chain is taken when it undoes the text
-// into something that reads as Russian better than the text as it stands.
-TJudgement InCompany(const TLabelledText& text, const TJudgement& company) {
-    if (company.Kind != TTextKind::Text || !company.Confident || company.Chain.Count == 0)
-        return JudgeInCompany(text, company);
-    TJudgement own = JudgeDamage(text.Bytes, text.Declared);
-    const TDamageChain& chain = company.Chain;
-    const auto undone = UndoDamage(chain, chain.Original, text.Bytes);
-    const auto asIs = DecodeText(chain.LastWritten(), text.Bytes);
-    if (!undone || !asIs)
-        return own;
-    const auto original = DecodeText(chain.Original, *undone);
-    if (!original || ScoreText(*original) <= ScoreText(*asIs))
-        return own;
-    TJudgement taken = company;
-    taken.LabelWrong = text.Declared && *text.Declared != chain.LastWritten();
-    return taken;
-}
-
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
@@ -353,7 +332,7 @@ TFieldVerdict JudgeField(std::string_view field, const TJudgement& company,
             !(judgement.Confident && RussianBeyondLabel(joined, judgement.Chain))) {
             // Under the label of another script a short word is right as labelled, unless the
             // message's own damage explains it.
-            const TJudgement taken = InCompany({joined, declared}, company);
+            const TJudgement taken = JudgeInCompany({joined, declared}, company);
             const bool bodyKind = company.Kind == TTextKind::Text && company.Confident &&
                                   taken.Kind == TTextKind::Text && taken.Confident &&
                                   taken.Chain == company.Chain;
@@ -362,7 +341,7 @@ TFieldVerdict JudgeField(std::string_view field, const TJudgement& company,
             judgement = taken;
         }
         if (judgement.Kind == TTextKind::Text && !judgement.Confident)
-            judgement = InCompany({joined, declared}, company);
+            judgement = JudgeInCompany({joined, declared}, company);
         const bool rawBytes = key == "\x01raw";
         if (judgement.Kind != TTextKind::Text) {
             continue; // ASCII, control characters or no Russian: nothing to undo
@@ -496,7 +475,7 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to, bool withHeaders) 
             continue;
         if (const TJudgement* company = companyOf(i))
             judgements[i] =
-                InCompany({parts[i].Prefix, CharsetByName(parts[i].Part.Charset)}, *company);
+                JudgeInCompany({parts[i].Prefix, CharsetByName(parts[i].Part.Charset)}, *company);
     }
     // The company of the headers: the first sure text part.
     TJudgement company;

@@ -72,7 +72,7 @@ std::string AnalysisText(const std::string& name, const TAnalysisResult& result,
                          const TJudgement& judgement) {
     const std::string_view label = ReadingLabel(result.Verdict);
     std::string text =
-        name + ": " + (label.empty() ? "no clear verdict" : std::string(label)) + "\n";
+        Printable(name) + ": " + (label.empty() ? "no clear verdict" : std::string(label)) + "\n";
     for (std::uint8_t r = 0; r < kReadingCount; ++r) {
         const std::string_view reading = ReadingLabel(r);
         char row[64];

@@ -45,6 +45,11 @@ TEST(Analyze, ShowsTheFourSharesAndTheVerdictWithTheDialogsLabels) {
     const TVornRun none = RunVorn({"analyze"}, "no Cyrillic here");
     EXPECT_EQ(none.Status, 0);
     EXPECT_EQ(none.Out.substr(0, none.Out.find('\n')), "-: no clear verdict");
+    // A file name cannot begin a line of a report of its own.
+    TScratchDir dir;
+    const TVornRun odd = RunVorn({"analyze", dir.Write("a\nb: Vorn-R\t", "no Cyrillic")});
+    EXPECT_EQ(odd.Out.substr(0, odd.Out.find('\n')),
+              dir.Path() + "/a\\nb: Vorn-R\\t: no clear verdict");
 }
 
 TEST(Analyze, JsonGivesOneObjectPerFileAndLine) {

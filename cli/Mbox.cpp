@@ -450,7 +450,8 @@ private:
     bool FNoVerdict = false;
 };
 
-// The input's first bytes read ahead, then the rest of it: for a pipe, which cannot go back.
+// The input's first bytes read ahead, then the rest of it, so that they are not read twice (and
+// a pipe, which cannot go back, loses none). Back at the start, the input is read anew.
 class TPeekedSource final : public platform::TByteSource {
 public:
     TPeekedSource(platform::TByteSource& source, std::string peeked)
@@ -464,7 +465,10 @@ public:
         }
         return FSource.Read(buffer, size);
     }
-    void Rewind() override { throw std::runtime_error("Cannot go back in this input"); }
+    void Rewind() override {
+        FSource.Rewind();
+        FAt = FPeeked.size();
+    }
 
 private:
     platform::TByteSource& FSource;
@@ -472,18 +476,19 @@ private:
     std::size_t FAt = 0;
 };
 
-// The input's first line, up to kLongestSeparator bytes.
-std::string FirstLine(platform::TByteSource& source) {
-    std::string line;
-    char buffer[256];
-    while (line.size() < kLongestSeparator && line.find('\n') == std::string::npos) {
-        const std::size_t n =
-            source.Read(buffer, std::min(sizeof buffer, kLongestSeparator - line.size()));
+// The input's first bytes, read until they hold a line end or kLongestSeparator bytes: one read
+// for most messages, which are shorter.
+std::string Peek(platform::TByteSource& source) {
+    std::string head(kLongestSeparator, '\0');
+    std::size_t got = 0;
+    while (got < head.size() && !std::memchr(head.data(), '\n', got)) {
+        const std::size_t n = source.Read(head.data() + got, head.size() - got);
         if (n == 0)
             break;
-        line.append(buffer, n);
+        got += n;
     }
-    return line;
+    head.resize(got);
+    return head;
 }
 
 } // namespace
@@ -491,24 +496,17 @@ std::string FirstLine(platform::TByteSource& source) {
 TOperation MessageByMessage(TOperation operation, TPerMessage way) {
     const bool report = way == TPerMessage::Report;
     return [operation, report](const TInput& input, platform::TByteSink& sink) {
-        std::string first = FirstLine(input.Source);
+        std::string first = Peek(input.Source);
         const std::size_t newline = first.find('\n');
         const bool mbox = newline != std::string::npos &&
                           platform::IsMboxSeparator(WithoutLineEnd(first.substr(0, newline + 1)));
-        std::unique_ptr<TPeekedSource> peeked;
-        platform::TByteSource* source = &input.Source;
-        if (input.CanRewind) {
-            input.Source.Rewind();
-        } else {
-            peeked = std::make_unique<TPeekedSource>(input.Source, std::move(first));
-            source = peeked.get();
-        }
+        TPeekedSource source(input.Source, std::move(first));
         if (!mbox) {
-            const TInput whole{input.Name,    *source,     input.CanRewind,
+            const TInput whole{input.Name,    source,      input.CanRewind,
                                input.InPlace, input.Notes, input.Message};
             return operation(whole, sink);
         }
-        TLineReader lines(*source);
+        TLineReader lines(source);
         if (input.InPlace) {
             TMessageRun run(input, operation, sink, report);
             return run.Run(lines);

@@ -279,11 +279,25 @@ TOperation RepairOperation(const TRepairOptions& options, const TReporter& repor
         }
         source->Rewind();
         try {
-            TMessageWriter writer(
-                plan, [&](std::string_view bytes) { out->Write(bytes.data(), bytes.size()); });
+            // The writer hands on a line or a field at a time: gathered into blocks, so that a
+            // file is not written in a call per line.
+            std::string pending;
+            const auto flush = [&] {
+                out->Write(pending.data(), pending.size());
+                pending.clear();
+            };
+            TMessageWriter writer(plan, [&](std::string_view bytes) {
+                if (pending.size() + bytes.size() > kBlockSize && !pending.empty())
+                    flush();
+                if (bytes.size() >= kBlockSize)
+                    out->Write(bytes.data(), bytes.size());
+                else
+                    pending.append(bytes);
+            });
             while (const std::size_t n = source->Read(buffer.get(), kBlockSize))
                 writer.Feed(std::string_view(buffer.get(), n));
             writer.Finish();
+            flush();
         } catch (const ERepairFailure& failure) {
             std::string what = failure.what();
             if (bare && what.rfind("1 text/plain, ", 0) == 0)

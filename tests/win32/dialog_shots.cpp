@@ -197,19 +197,9 @@ void SeedCustomHeaders() {
 void OpenMainWindow(TPlugin& p, const std::string& message) {
     const auto dir = std::filesystem::temp_directory_path() / "vorn-shots";
     std::filesystem::create_directories(dir);
-    std::string in = (dir / "in.txt").string(), out = (dir / "out.txt").string();
-    std::ofstream(in, std::ios::binary) << message;
-    char type[] = "text", subtype[] = "plain", version[] = "1.0";
-    vorn::TMimeTypeRec mime{4, version, type, subtype, {}};
-    vorn::TTranslatorRec rec{};
-    rec.Id = 1;
-    vorn::TMessageFileRec inRec{};
-    inRec.Request = 4;
-    inRec.MimeType = &mime;
-    inRec.FileName = in.data();
-    vorn::TMessageFileRec outRec{};
-    outRec.FileName = out.data();
-    p.Translate(0, &rec, &inRec, 0, &outRec, 0);
+    std::ofstream(dir / "in.txt", std::ios::binary) << message;
+    vorn::test::TTranslateRecords records(1, dir / "in.txt", dir / "out.txt");
+    records.Call(p.Translate);
     std::filesystem::remove_all(dir);
 }
 

@@ -899,16 +899,9 @@ TEST_F(PluginDialogs, CyrillicHeaderValueReachesTheRegistryAndTheMessage) {
     std::filesystem::create_directories(dir);
     const std::string in = (dir / "in.eml").string(), out = (dir / "out.eml").string();
     std::ofstream(in, std::ios::binary) << "Subject: test\r\n\r\nbody\r\n";
-    char type[] = "text", subtype[] = "plain", version[] = "1.0";
-    vorn::TMimeTypeRec mime{4, version, type, subtype, {}};
-    TTranslatorRec rec{};
-    rec.Id = 2;
-    vorn::TMessageFileRec inRec{};
-    inRec.MimeType = &mime;
-    inRec.FileName = const_cast<char*>(in.c_str());
-    vorn::TMessageFileRec outRec{};
-    outRec.FileName = const_cast<char*>(out.c_str());
-    ASSERT_EQ(Translate(0, &rec, &inRec, 0, &outRec, 0), 0);
+    TTranslateRecords records(2, in, out);
+    const vorn::TMessageFileRec& outRec = records.Out;
+    ASSERT_EQ(records.Call(Translate), 0);
     std::ifstream result(out, std::ios::binary);
     const std::string written{std::istreambuf_iterator<char>(result),
                               std::istreambuf_iterator<char>()};

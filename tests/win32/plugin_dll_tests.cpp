@@ -33,6 +33,7 @@ constexpr char kAdvancedKey[] = "Software\\Oru\\Vorn Plug-in\\2.0\\Advanced";
 constexpr char kHeaderCorrectorValue[] = "Enable header corrector by default";
 
 using vorn::test::ReadBytes;
+using vorn::test::TTranslateRecords;
 using vorn::test::WriteBytes;
 
 // The DLL stays loaded for the whole run, as in the host.
@@ -78,17 +79,9 @@ protected:
     // Runs a translator from one file to another; returns the result and frees what came back.
     TResult TranslateFile(std::int32_t id, const std::filesystem::path& input,
                           const std::filesystem::path& output, bool* gotMimeType = nullptr) {
-        std::string in = input.string(), out = output.string();
-        char type[] = "text", subtype[] = "plain", version[] = "1.0";
-        TMimeTypeRec mime{4, version, type, subtype, {}};
-        TTranslatorRec rec{};
-        rec.Id = id;
-        TMessageFileRec inRec{};
-        inRec.MimeType = &mime;
-        inRec.FileName = in.data();
-        TMessageFileRec outRec{};
-        outRec.FileName = out.data();
-        const TResult result = Translate(0, &rec, &inRec, 0, &outRec, 0);
+        TTranslateRecords records(id, input, output);
+        const TResult result = records.Call(Translate);
+        const TMessageFileRec& outRec = records.Out;
         if (gotMimeType)
             *gotMimeType = outRec.MimeType != nullptr;
         if (outRec.MimeType) {
@@ -666,20 +659,10 @@ TEST_F(PluginDll, HeaderCorrectorRewritesOutgoingMessages) {
         FreeBlock(info.Icon);
 
         WriteBytes(FDir / "in.eml", c.Input);
-        std::string in = (FDir / "in.eml").string(), out = (FDir / "out.eml").string();
-        std::string property = c.Property ? c.Property : "";
-        char type[] = "text", subtype[] = "plain", version[] = "1.0";
-        TMimeTypeRec mime{4, version, type, subtype, {}};
-        TTranslatorRec rec{};
-        rec.Id = 2;
-        rec.Properties = c.Property ? property.data() : nullptr;
-        TMessageFileRec inRec{};
-        inRec.MimeType = &mime;
-        inRec.FileName = in.data();
-        TMessageFileRec outRec{};
-        outRec.FileName = out.data();
+        TTranslateRecords records(2, FDir / "in.eml", FDir / "out.eml", c.Property);
+        const TMessageFileRec& outRec = records.Out;
 
-        EXPECT_EQ(Translate(0, &rec, &inRec, 0, &outRec, 0), 0) << c.Name;
+        EXPECT_EQ(records.Call(Translate), 0) << c.Name;
         EXPECT_EQ(ReadBytes(FDir / "out.eml"), c.Expected) << c.Name;
         ASSERT_NE(outRec.MimeType, nullptr) << c.Name;
         EXPECT_STREQ(outRec.MimeType->Type, "text");

@@ -504,6 +504,8 @@ struct TSearchStore {
         std::array<std::array<std::uint8_t, 2>, 2> Have{}; // 1 scored, 2 scored and mixed
         std::int32_t Made = -1;                            // in Expansions
         TDamageChain MadeFrom;                             // the chain it was expanded under
+        std::uint64_t TextHash = 0;                        // of the characters of the whole text
+        bool TextHashDone = false;
         std::uint32_t Search = 0; // the last search that has it as a node, and where
         std::uint32_t Node = 0;
     };
@@ -516,6 +518,26 @@ struct TSearchStore {
         TJudgement Judgement;
     };
     std::vector<TJudged> Judged;
+
+    // Whether two texts read alike, character for character: by their lengths, and for equal
+    // lengths by a hash of the characters, worked out once.
+    bool SameText(std::uint32_t a, std::uint32_t b) {
+        if (Bases[Texts[a].Base].Seq.size() != Bases[Texts[b].Base].Seq.size())
+            return false;
+        return TextHash(a) == TextHash(b);
+    }
+    std::uint64_t TextHash(std::uint32_t at) {
+        TText& text = Texts[at];
+        if (!text.TextHashDone) {
+            const char32_t* chars = Arena.data() + text.CharsAt;
+            std::uint64_t h = 1469598103934665603ull;
+            for (const std::uint16_t c : Bases[text.Base].Seq)
+                h = (h ^ chars[c]) * 1099511628211ull;
+            text.TextHash = h;
+            text.TextHashDone = true;
+        }
+        return text.TextHash;
+    }
 
     // The text of these characters over base (copied in when new).
     std::uint32_t TextOf(std::size_t base, const char32_t* chars) {
@@ -727,6 +749,9 @@ public:
     }
 
 private:
+    // ClassOf without a call, for the characters of every reading.
+    std::uint8_t Class(char32_t c) const { return c < 0x10000 ? FBmpClasses[c] : LookUpClass(c); }
+
     // Whether every character of the node's reading above ASCII is a Russian letter or the
     // punctuation of Russian prose. A reading with anything else may be a near miss of a longer
     // chain (Mac Cyrillic and Windows-1251 differ in the capitals only): it is not settled early.
@@ -734,7 +759,7 @@ private:
         const TBase& base = FBases[FNodes[at].Base];
         const char32_t* chars = FArena.data() + FNodes[at].CharsAt;
         for (std::size_t i = base.AsciiCount; i < base.Alphabet.size(); ++i) {
-            const std::uint8_t c = ClassOf(chars[i]);
+            const std::uint8_t c = Class(chars[i]);
             if ((c < kFirstLetterClass || c > kLastLetterClass) && c != kQuoteClass &&
                 c != kDashClass && c != kTypographicClass && c != kNoBreakSpaceClass)
                 return false;
@@ -792,7 +817,7 @@ private:
         const char32_t* chars = FArena.data() + node.CharsAt;
         FClasses.resize(base.Alphabet.size());
         for (std::size_t i = 0; i < FClasses.size(); ++i)
-            FClasses[i] = ClassOf(chars[i]);
+            FClasses[i] = Class(chars[i]);
         TScorer scorer;
         const std::uint16_t* seq = base.Seq.data();
         for (std::size_t i = 0; i < end; ++i)
@@ -802,7 +827,7 @@ private:
         std::int64_t raw = scorer.Score();
         if (lookAlikes && OtherCyrillicInWords(base, chars)) {
             for (std::size_t i = 0; i < FClasses.size(); ++i)
-                FClasses[i] = ClassOf(RussianLookAlike(chars[i]));
+                FClasses[i] = Class(RussianLookAlike(chars[i]));
             TScorer lookAlike;
             for (std::size_t i = 0; i < end; ++i)
                 lookAlike.Add(FClasses[seq[i]]);
@@ -953,7 +978,7 @@ private:
         std::int64_t score = 0;
         for (std::size_t i = base.AsciiCount; i < base.Alphabet.size(); ++i)
             score += static_cast<std::int64_t>(base.Counts[i]) *
-                     kSingleWeights[kPairClassOf[ClassOf(chars[i])]];
+                     kSingleWeights[kPairClassOf[Class(chars[i])]];
         return score;
     }
 
@@ -1066,14 +1091,7 @@ private:
                 asIs = std::max(asIs, FNodes[i].Score);
         // Readings of one base are distinct texts already; those of different bases may give the
         // same text, which counts once. Only scores near the best weigh in the share.
-        const auto textHash = [&](const TNode& node) {
-            const char32_t* chars = FArena.data() + node.CharsAt;
-            std::uint64_t h = 1469598103934665603ull;
-            for (std::uint16_t at : FBases[node.Base].Seq)
-                h = (h ^ chars[at]) * 1099511628211ull;
-            return h;
-        };
-        std::uint64_t texts[kFullyScored + 2];
+        std::uint32_t texts[kFullyScored + 2];
         std::size_t textCount = 0;
         double sum = 1;
         for (std::size_t i : FOrder) {
@@ -1082,11 +1100,11 @@ private:
                 continue;
             if (node.Base != FNodes[best].Base) {
                 if (textCount == 0)
-                    texts[textCount++] = textHash(FNodes[best]);
-                const std::uint64_t h = textHash(node);
-                if (std::find(texts, texts + textCount, h) != texts + textCount)
+                    texts[textCount++] = FNodes[best].Text;
+                if (std::any_of(texts, texts + textCount,
+                                [&](std::uint32_t t) { return FStore.SameText(t, node.Text); }))
                     continue;
-                texts[textCount++] = h;
+                texts[textCount++] = node.Text;
             }
             sum += std::exp(static_cast<double>(node.Score - FNodes[best].Score) /
                             (kModelScale * kTemperature));
@@ -1260,6 +1278,7 @@ private:
 
     const TEvidence& FEvidence;
     std::string_view FPrefix;
+    const std::array<std::uint8_t, 0x10000>& FBmpClasses = BmpClasses();
     struct TForeignPart {
         bool Done = false;
         TForeignReading Reading;
@@ -1304,6 +1323,16 @@ std::vector<std::string_view> DamageNames(const TDamageChain& chain) {
 
 namespace {
 
+// The control characters that make a text binary when they are a tenth of it: all below a blank
+// but tab, line feed, form feed, carriage return and escape, and DEL.
+constexpr std::array<std::uint8_t, 256> kControls = [] {
+    std::array<std::uint8_t, 256> controls{};
+    for (std::size_t b = 0; b < 0x20; ++b)
+        controls[b] = b != '\t' && b != '\n' && b != '\f' && b != '\r' && b != 0x1B;
+    controls[0x7F] = 1;
+    return controls;
+}();
+
 TJudgement Judge(std::string_view prefix, bool cut, const TEvidence& evidence) {
     // The same prefix judged before while the memo lives: its store, and its judgement when the
     // evidence is the same too.
@@ -1329,13 +1358,11 @@ TJudgement Judge(std::string_view prefix, bool cut, const TEvidence& evidence) {
             return judged.Judgement;
     if (!store->Kind) {
         std::uint8_t high = 0;
-        std::size_t controls = 0;
+        std::uint32_t controls = 0;
         for (const char ch : prefix) {
             const auto b = static_cast<unsigned char>(ch);
             high |= b;
-            controls +=
-                (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1B) ||
-                b == 0x7F;
+            controls += kControls[b];
         }
         store->Kind = controls * 10 > prefix.size() ? TTextKind::Binary
                       : high < 0x80                 ? TTextKind::Ascii

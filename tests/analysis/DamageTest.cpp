@@ -283,6 +283,34 @@ TEST(Damage, AWrongTableShowsInOneWordBetweenMacCyrillicAndWindows1251) {
     }
 }
 
+// Bytes that are all ASCII are nothing to judge; bytes of which more than a tenth are control
+// characters other than tab, line feed, form feed, carriage return and escape are no text.
+TEST(Damage, TellsTextFromAsciiAndFromControlCharacters) {
+    const std::string word = *EncodeText(kKoi, U"Приветмир"); // nine bytes
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        TTextKind Kind;
+    };
+    const TCase cases[] = {
+        {"ASCII", "Hello, world.\n", TTextKind::Ascii},
+        {"ASCII with a NUL in ten", std::string("\0bcdefghij", 10), TTextKind::Ascii},
+        {"ASCII with two NULs in ten", std::string("\0b\0defghij", 10), TTextKind::Binary},
+        {"one control in ten", "\x01" + word, TTextKind::Text},
+        {"two controls in ten", "\x01\x02" + word.substr(1), TTextKind::Binary},
+        {"DEL twice in ten", "\x7F\x7F" + word.substr(1), TTextKind::Binary},
+        {"tabs, line ends, form feeds and escapes", "\t\n\r\f\x1B\t\n\r\f" + word, TTextKind::Text},
+    };
+    for (const TCase& c : cases) {
+        const TJudgement judgement = JudgeDamage(c.Bytes);
+        EXPECT_EQ(judgement.Kind, c.Kind) << c.Name;
+        if (c.Kind != TTextKind::Text) {
+            EXPECT_EQ(judgement.Confident, c.Kind == TTextKind::Ascii) << c.Name;
+            EXPECT_EQ(judgement.Confidence, c.Kind == TTextKind::Ascii ? 1.0 : 0.0) << c.Name;
+        }
+    }
+}
+
 TEST(Damage, JudgesByTheFirstBytesOnly) {
     TDamageChain chain;
     chain.Original = TCharsetId::UTF8;

@@ -6,6 +6,7 @@
 // system's edit control taking and laying out the text, measured alone too.
 //
 //     main_window_bench.exe Vorn.dll SIZE_MB
+#include "TranslateRecords.h"
 #include "mime/MessageFile.h"
 #include "plugin/ModuleStartup.h"
 #include "plugin/ems_win.h"
@@ -213,17 +214,8 @@ int main(int argc, char** argv) {
         saveStart = TClock::now();
         PostMessageW(window, WM_COMMAND, IDM_FILE_SAVEEXIT, 0);
     });
-    char type[] = "text", subtype[] = "plain", version[] = "1.0";
-    vorn::TMimeTypeRec mime{4, version, type, subtype, {}};
-    vorn::TTranslatorRec rec{};
-    rec.Id = 1;
-    vorn::TMessageFileRec in{};
-    in.Request = 4;
-    in.MimeType = &mime;
-    in.FileName = const_cast<char*>(input.c_str());
-    vorn::TMessageFileRec out{};
-    out.FileName = const_cast<char*>(output.c_str());
-    const int result = translate(0, &rec, &in, 0, &out, 0);
+    vorn::test::TTranslateRecords records(1, input, output);
+    const int result = records.Call(translate);
     user.join();
     save = Seconds(saveStart);
 

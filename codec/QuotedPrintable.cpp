@@ -140,75 +140,99 @@ VORN_TARGET_INLINE(VORN_AVX512) std::uint64_t IsAt(std::uint64_t where, __m512i 
     return _mm512_mask_cmpeq_epi8_mask(where, x, _mm512_set1_epi8(c));
 }
 
+// A 64-byte block of a body at in (x, and f from in + 1) that DecodeQPBlocks512 found odd: rest,
+// its "=" that begin neither an escape nor "=" CR LF, may be "=" LF soft breaks; odd says a blank
+// may stand before a line end or at the block's end before another. Returns false where the
+// block is for the byte rules (a blank before a line end, any other "=", blanks only); else sets
+// what the block keeps, carries and steps, with blanks at its end that run on past it left to
+// the next block, which then begins with them (the one step not of 64).
+VORN_TARGET_INLINE(VORN_AVX512)
+bool DecodeQPBodyOdd(__m512i x, __m512i f, const unsigned char* in, std::uint64_t rest,
+                     std::uint64_t odd, std::uint64_t& keep, std::uint64_t& next, std::size_t& step,
+                     std::uint64_t& blankFirst) {
+    const std::uint64_t blanks = Is(x, ' ') | Is(x, '\t');
+    if (odd != 0) {
+        const std::uint64_t lineEndNext = Is(f, '\r') | Is(f, '\n');
+        if ((blanks & lineEndNext) != 0)
+            return false;
+    }
+    const std::uint64_t softLF = IsAt(rest, f, '\n');
+    if ((rest & ~softLF) != 0)
+        return false;
+    // An "=" LF is two bytes, not three (the byte after it may be the "=" of "=" CR, which goes).
+    keep = (keep | (softLF << 2 & ~IsAt(Is(x, '='), f, '\r'))) & ~softLF;
+    next &= ~(softLF >> 62);
+    if (blanks >> 63 != 0 && (in[64] == ' ' || in[64] == '\t')) {
+        if (~blanks == 0)
+            return false;
+        const auto run = static_cast<std::size_t>(__builtin_clzll(~blanks));
+        keep &= ~(~std::uint64_t{0} << (64 - run));
+        step = 64 - run;
+        blankFirst = 1;
+    }
+    return true;
+}
+
 // Blocks of 64 bytes from in[i], a fixed step, while every "=" begins an escape of two hex digits
 // (either case) or the soft break "=" CR LF, or with Body (the mail rules) also "=" LF, and no
 // blank or tab of Body stands before a line end. The bytes of an escape or break that runs past
 // a block are carried to the next as mask bits. Each block reads two bytes past its end. Returns
 // where it stopped (after the bytes carried into the block it could not take); moves out on.
+// What to write is found as if every "=" began an escape or "=" CR LF, as it nearly always does,
+// and whether it does only decides a branch, so that the writing waits for no check.
 template <bool Body>
 VORN_TARGET(VORN_AVX512)
 std::size_t DecodeQPBlocks512(const unsigned char* in, std::size_t n, std::size_t i, char*& out) {
     const __m512i canon = _mm512_load_si512(kHexLanes.Canon);
     const __m512i high = _mm512_load_si512(kHexLanes.High);
     const __m512i low = _mm512_load_si512(kHexLanes.Low);
-    std::uint64_t carry = 0; // bytes 0 and 1 that an escape or break before the block holds
+    std::uint64_t carry = 0;      // bytes 0 and 1 that an escape or break before the block holds
+    std::uint64_t blankFirst = 1; // Body: whether byte 0 may be a blank
     char* o = out;
     std::size_t step = 64;
     for (; i + 66 <= n; i += step) {
         const __m512i x = _mm512_loadu_si512(in + i);
-        const std::uint64_t equals = Is(x, '=');
         const __m512i f = _mm512_loadu_si512(in + i + 1);
-        // Body: blanks at the block's end, which the bytes after them may show to end a line, are
-        // left to the next block, which then begins with them (the one step not of 64).
-        std::uint64_t held = 0;
-        step = 64;
+        const std::uint64_t equals = Is(x, '=');
+        // Body: bytes that may be a blank or tab (no bit outside 0x29: also NUL, 01, 08, "!",
+        // "(", ")"); one before a byte from 00 to CR may be a blank before a line end, and two
+        // at the block's end may be a run of blanks whose end, past the block, tells whether they
+        // end a line. Both are looked at exactly when there.
+        std::uint64_t odd = 0;
         if constexpr (Body) {
-            // A blank before a line end, found among a few more: a byte with no bit outside 0x29
-            // (blank, tab, NUL, 01, 08, "!", "(", ")") before one from 00 to CR; then exactly.
-            const std::uint64_t maybe =
-                _mm512_mask_testn_epi8_mask(_mm512_cmple_epu8_mask(f, _mm512_set1_epi8('\r')), x,
-                                            _mm512_set1_epi8(static_cast<char>(~0x29)));
-            if (maybe != 0) {
-                const std::uint64_t lineEndNext = IsAt(maybe, f, '\r') | IsAt(maybe, f, '\n');
-                if ((IsAt(lineEndNext, x, ' ') | IsAt(lineEndNext, x, '\t')) != 0)
-                    break;
-            }
-            if (in[i + 63] == ' ' || in[i + 63] == '\t') {
-                const std::uint64_t others = ~(Is(x, ' ') | Is(x, '\t'));
-                if (others == 0)
-                    break; // a block of blanks only
-                const auto run = static_cast<std::size_t>(__builtin_clzll(others));
-                held = ~std::uint64_t{0} << (64 - run);
-                step = 64 - run;
-            }
+            const std::uint64_t blankAfter =
+                _mm512_testn_epi8_mask(f, _mm512_set1_epi8(static_cast<char>(~0x29)));
+            const std::uint64_t lineEndAfter = _mm512_cmple_epu8_mask(f, _mm512_set1_epi8('\r'));
+            odd = ((blankAfter << 1 | blankFirst) & lineEndAfter) | (blankAfter >> 62 == 3);
+            blankFirst = blankAfter >> 63;
         }
-        if ((equals | carry | held) == 0) {
+        if (__builtin_expect((equals | carry | odd) == 0, 0)) {
             _mm512_storeu_si512(o, x);
             o += 64;
+            step = 64;
             continue;
         }
         const __m512i g = _mm512_loadu_si512(in + i + 2);
-        const std::uint64_t escapes = _mm512_mask_cmpeq_epi8_mask(equals, Lookup(canon, f), f) &
-                                      _mm512_mask_cmpeq_epi8_mask(equals, Lookup(canon, g), g);
-        const std::uint64_t softCRLF = IsAt(equals, f, '\r') & IsAt(equals, g, '\n');
-        // "=" LF, soft in mail, is seldom there: looked for only when something is left.
-        const std::uint64_t rest = equals & ~(escapes | softCRLF);
-        std::uint64_t softLF = 0;
-        if (rest != 0) {
-            if (Body)
-                softLF = IsAt(rest, f, '\n');
-            if ((rest & ~softLF) != 0)
+        const std::uint64_t hex = _mm512_mask_cmpeq_epi8_mask(equals, Lookup(canon, f), f) &
+                                  _mm512_mask_cmpeq_epi8_mask(equals, Lookup(canon, g), g);
+        const std::uint64_t softCR = IsAt(equals, f, '\r');
+        const std::uint64_t softCRLF = IsAt(softCR, g, '\n');
+        // (the "=" of a soft break gets a byte too, which goes with the "=")
+        const __m512i bytes =
+            _mm512_mask_mov_epi8(x, equals, _mm512_or_si512(Lookup(high, f), Lookup(low, g)));
+        std::uint64_t keep = ~(softCR | equals << 1 | equals << 2 | carry);
+        std::uint64_t next = equals >> 63 | equals >> 62;
+        step = 64;
+        const std::uint64_t rest = equals & ~(hex | softCRLF);
+        if (__builtin_expect((rest | odd) != 0, 0)) {
+            if (Body && !DecodeQPBodyOdd(x, f, in + i, rest, odd, keep, next, step, blankFirst))
+                break;
+            if (!Body && rest != 0)
                 break;
         }
-        const __m512i decoded = _mm512_or_si512(Lookup(high, f), Lookup(low, g));
-        const __m512i bytes = _mm512_mask_mov_epi8(x, escapes, decoded);
-        const std::uint64_t three = escapes | softCRLF;
-        // (an escape or break cannot reach into held blanks: its bytes are no blanks)
-        const std::uint64_t keep =
-            ~(softCRLF | softLF | (three | softLF) << 1 | three << 2 | carry | held);
         _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep, bytes));
         o += __builtin_popcountll(keep);
-        carry = held != 0 ? 0 : (three | softLF) >> 63 | three >> 62;
+        carry = next;
     }
     out = o;
     return i + static_cast<std::size_t>((carry & 1) + (carry >> 1 & 1));

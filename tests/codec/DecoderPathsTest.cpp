@@ -244,19 +244,46 @@ TEST_P(DecoderPaths, QuotedPrintableBodiesMatchTheScalarPath) {
     }
 }
 
+// Bodies with nothing a mail reader would count, so that the vectorised loop takes nearly every
+// block: escapes, soft breaks after CR LF and after a lone LF side by side, line ends of both
+// kinds, blanks inside lines and now and then before a line end.
+TEST_P(DecoderPaths, WellFormedQuotedPrintableBodiesMatchTheScalarPath) {
+    static const char* const kPieces[] = {"=E0", "=d1", "=3D", "=\r\n", "=\n", "=\n=\r\n", "\r\n",
+                                          "\n",  " ",   "\t",  "a",     "(!)", " \r\n",    "\t\n"};
+    std::mt19937 random(82);
+    for (std::size_t size : {200u, 4000u, 65536u}) {
+        std::string text;
+        while (text.size() < size) {
+            const auto r = static_cast<std::size_t>(random());
+            // Mostly escapes and single blanks, as a mailer writes Russian text; blanks before
+            // a line end seldom.
+            const std::size_t piece = r % 4 != 0 ? r / 4 % 5 : r / 4 % std::size(kPieces);
+            text += piece >= 12 && r % 64 != 0 ? "\r\n" : kPieces[piece];
+        }
+        for (std::size_t start = 0; start<70; start += size> 1000 ? 5 : 1)
+            ExpectBodiesMatch<TQuotedPrintableBodyDecoder>(QuotedPrintableBodyOf,
+                                                           text.substr(start), random);
+    }
+}
+
 // Blanks that run past the end of a 64-byte block: whether they end a line (and go) is told by
 // what follows them, in the next block or after the text (a fuzzer found them kept).
 TEST_P(DecoderPaths, BlanksRunningPastABlockAreJudgedByWhatFollows) {
     std::mt19937 random(81);
-    for (const char* after : {"", "\r\n", "\n", "x", "=41", "\t\r\nend"}) {
-        for (std::size_t text = 40; text < 72; ++text) {
-            for (std::size_t blanks = 1; blanks < 80; blanks += 1 + blanks / 8) {
-                std::string body(text, 'a');
-                for (std::size_t k = 0; k < blanks; ++k)
-                    body += k % 3 == 1 ? '\t' : ' ';
-                body += after;
-                body += std::string(70, 'b').substr(0, std::string_view(after).empty() ? 0 : 70);
-                ExpectBodiesMatch<TQuotedPrintableBodyDecoder>(QuotedPrintableBodyOf, body, random);
+    // Blanks alone, and with tabs among them (a tab is also a byte below CR, as line ends are).
+    for (const std::string_view pattern : {" ", " \t "}) {
+        for (const char* after : {"", "\r\n", "\n", "x", "=41", "\t\r\nend"}) {
+            for (std::size_t text = 40; text < 72; ++text) {
+                for (std::size_t blanks = 1; blanks < 80; blanks += 1 + blanks / 8) {
+                    std::string body(text, 'a');
+                    for (std::size_t k = 0; k < blanks; ++k)
+                        body += pattern[k % pattern.size()];
+                    body += after;
+                    body +=
+                        std::string(70, 'b').substr(0, std::string_view(after).empty() ? 0 : 70);
+                    ExpectBodiesMatch<TQuotedPrintableBodyDecoder>(QuotedPrintableBodyOf, body,
+                                                                   random);
+                }
             }
         }
     }

@@ -180,12 +180,24 @@ const std::array<std::array<std::int16_t, kPairCount>, kPairCount>& kGluedPairs 
 
 // The model's score of a text of classes, one class at a time: the letters without case (the
 // pair and triple tables), the case pattern on its own.
+// What the scorer takes of a class, looked up once for each character of an alphabet.
+struct TClassParts {
+    std::uint8_t Pair;
+    std::uint8_t Fold;
+    std::uint8_t Case;
+};
+
+TClassParts PartsOf(std::uint8_t c) {
+    return {kPairClassOf[c], kFoldOfClass[c], kCaseKindOf[c]};
+}
+
 class TScorer {
 public:
-    void Add(std::uint8_t c) {
-        const std::uint8_t p = kPairClassOf[c];
-        const std::uint8_t f = kFoldOfClass[c];
-        const std::uint8_t k = kCaseKindOf[c];
+    void Add(std::uint8_t c) { Add(PartsOf(c)); }
+    void Add(TClassParts parts) {
+        const std::uint8_t p = parts.Pair;
+        const std::uint8_t f = parts.Fold;
+        const std::uint8_t k = parts.Case;
         const std::int16_t caseWeight = kCaseWeights[FCase][k];
         FScore += kGluedPairs[FPrev][p] + kTripleWeights[TripleIndex(FFold2, FFold1, f)] +
                   caseWeight * kCaseStepScale;
@@ -512,6 +524,14 @@ struct TSearchStore {
     std::vector<TText> Texts;
     TSeen Index; // texts by hash
     std::vector<std::vector<TMade>> Expansions;
+    // The reading as another language on the start and on all of the prefix, with the score of
+    // its ASCII, once asked for.
+    struct TForeignPart {
+        bool Done = false;
+        TForeignReading Reading;
+        std::int64_t Ascii = 0;
+    };
+    std::array<TForeignPart, 2> Foreign;
     struct TJudged {
         std::array<std::int64_t, kWriters.size()> Labels;
         std::optional<TDamageChain> Company;
@@ -815,22 +835,22 @@ private:
             return text.Raw[lookAlikes][part] + FEvidence.Bonus(node.Chain);
         }
         const char32_t* chars = FArena.data() + node.CharsAt;
-        FClasses.resize(base.Alphabet.size());
-        for (std::size_t i = 0; i < FClasses.size(); ++i)
-            FClasses[i] = Class(chars[i]);
+        FParts.resize(base.Alphabet.size());
+        for (std::size_t i = 0; i < FParts.size(); ++i)
+            FParts[i] = PartsOf(Class(chars[i]));
         TScorer scorer;
         const std::uint16_t* seq = base.Seq.data();
         for (std::size_t i = 0; i < end; ++i)
-            scorer.Add(FClasses[seq[i]]);
+            scorer.Add(FParts[seq[i]]);
         const bool mixed = scorer.Mixed() > 0;
         node.Mixed = node.Mixed || mixed;
         std::int64_t raw = scorer.Score();
         if (lookAlikes && OtherCyrillicInWords(base, chars)) {
-            for (std::size_t i = 0; i < FClasses.size(); ++i)
-                FClasses[i] = Class(RussianLookAlike(chars[i]));
+            for (std::size_t i = 0; i < FParts.size(); ++i)
+                FParts[i] = PartsOf(Class(RussianLookAlike(chars[i])));
             TScorer lookAlike;
             for (std::size_t i = 0; i < end; ++i)
-                lookAlike.Add(FClasses[seq[i]]);
+                lookAlike.Add(FParts[seq[i]]);
             raw = std::max(raw, lookAlike.Score());
         }
         if (kept) {
@@ -928,7 +948,7 @@ private:
     // On the start of the text (as many bytes as a start has characters) for a verdict on the
     // start, else on all of the prefix; each worked out once, when first asked for.
     std::int64_t ForeignScore(bool start = false) const {
-        TForeignPart& part = start ? FForeignStart : FForeignFull;
+        TSearchStore::TForeignPart& part = FStore.Foreign[start ? 0 : 1];
         if (!part.Done) {
             const std::string_view text = start ? FPrefix.substr(0, kStartLength) : FPrefix;
             part.Reading = ReadForeignOnce(text, FCut || text.size() < FPrefix.size());
@@ -942,7 +962,7 @@ private:
     }
     const TForeignReading& Foreign(bool start = false) const {
         ForeignScore(start);
-        return start ? FForeignStart.Reading : FForeignFull.Reading;
+        return FStore.Foreign[start ? 0 : 1].Reading;
     }
 
     // The Russian model's score of the places where a character and the two before it are
@@ -1279,13 +1299,6 @@ private:
     const TEvidence& FEvidence;
     std::string_view FPrefix;
     const std::array<std::uint8_t, 0x10000>& FBmpClasses = BmpClasses();
-    struct TForeignPart {
-        bool Done = false;
-        TForeignReading Reading;
-        std::int64_t Ascii = 0;
-    };
-    mutable TForeignPart FForeignStart;
-    mutable TForeignPart FForeignFull;
     TSearchStore& FStore;
     std::vector<TBase>& FBases;    // the store's
     std::vector<char32_t>& FArena; // the characters of every text's alphabet (the store's)
@@ -1300,7 +1313,7 @@ private:
     std::vector<char32_t> FChars;
     std::vector<char32_t> FMade;
     std::vector<std::uint8_t> FBytes;
-    std::vector<std::uint8_t> FClasses;
+    std::vector<TClassParts> FParts;
     std::vector<std::size_t> FOrder;
     std::vector<std::size_t> FRest; // ranked and scored on the start, not in full
     std::vector<TMade> FKept;

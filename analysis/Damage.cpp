@@ -1111,12 +1111,57 @@ private:
                 asIs = std::max(asIs, FNodes[i].Score);
         // Readings of one base are distinct texts already; those of different bases may give the
         // same text, which counts once. Only scores near the best weigh in the share.
+        // Readings that give the same letters in another case are one reading of the letters:
+        // case is no evidence (the bytes of small letters read through ISO-8859-5 and back are
+        // those of clean capitals). Their shares join, the chain told is the likeliest one, and
+        // the text as it stands is never turned into its own letters in another case.
+        const auto fold = [](char32_t c) {
+            const std::uint8_t k = ClassOf(c);
+            return k >= kFirstLetterClass && k <= kLastLetterClass ? 0x110000u + kPairClassOf[k]
+                   : c >= U'A' && c <= U'Z'                        ? c + 0x20
+                                                                   : c;
+        };
+        // Readings of one base differ in their alphabets only: compared there, not text by text.
+        const auto sameLetters = [&](const TNode& a, const TNode& b) {
+            const char32_t* ca = FArena.data() + a.CharsAt;
+            const char32_t* cb = FArena.data() + b.CharsAt;
+            if (a.Base == b.Base) {
+                const TBase& base = FBases[a.Base];
+                for (std::size_t k = base.AsciiCount; k < base.Alphabet.size(); ++k)
+                    if (fold(ca[k]) != fold(cb[k]))
+                        return false;
+                return true;
+            }
+            const std::vector<std::uint16_t>& sa = FBases[a.Base].Seq;
+            const std::vector<std::uint16_t>& sb = FBases[b.Base].Seq;
+            if (sa.size() != sb.size())
+                return false;
+            for (std::size_t k = 0; k < sa.size(); ++k)
+                if (fold(ca[sa[k]]) != fold(cb[sb[k]]))
+                    return false;
+            return true;
+        };
+        std::size_t told = best;
+        std::vector<std::size_t>& twins = FTwins;
+        twins.clear();
+        for (std::size_t i : FOrder) {
+            // Two readings as it stands tell different charsets, whose conversions differ.
+            if (i == best || (i < FAsIs && best < FAsIs) ||
+                FNodes[best].Score - FNodes[i].Score > kNegligible ||
+                !sameLetters(FNodes[best], FNodes[i]))
+                continue;
+            twins.push_back(i);
+            if (told >= FAsIs && i < FAsIs && !FEvidence.Company &&
+                FNodes[i].Chain.LastWritten() == FNodes[best].Chain.LastWritten())
+                told = i;
+        }
         std::uint32_t texts[kFullyScored + 2];
         std::size_t textCount = 0;
         double sum = 1;
         for (std::size_t i : FOrder) {
             const TNode& node = FNodes[i];
-            if (i == best || FNodes[best].Score - node.Score > kNegligible)
+            if (i == best || FNodes[best].Score - node.Score > kNegligible ||
+                std::find(twins.begin(), twins.end(), i) != twins.end())
                 continue;
             if (node.Base != FNodes[best].Base) {
                 if (textCount == 0)
@@ -1191,6 +1236,12 @@ private:
         for (std::int64_t v : FEvidence.Labels)
             labels += v;
         judgement.LabelWrong = judgement.Confident && agreeing < labels;
+        judgement.Chain = FNodes[told].Chain;
+        if (told < FAsIs && best >= FAsIs) {
+            // The same letters as the text as it stands: nothing to undo.
+            judgement.Confident = judgement.Confidence >= kConfidentShare;
+            judgement.LabelWrong = false;
+        }
         return judgement;
     }
 
@@ -1315,7 +1366,8 @@ private:
     std::vector<std::uint8_t> FBytes;
     std::vector<TClassParts> FParts;
     std::vector<std::size_t> FOrder;
-    std::vector<std::size_t> FRest; // ranked and scored on the start, not in full
+    std::vector<std::size_t> FRest;  // ranked and scored on the start, not in full
+    std::vector<std::size_t> FTwins; // readings of the best one's letters in another case
     std::vector<TMade> FKept;
     std::string FRaw;
 };

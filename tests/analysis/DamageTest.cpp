@@ -311,6 +311,37 @@ TEST(Damage, TellsTextFromAsciiAndFromControlCharacters) {
     }
 }
 
+// Small letters in ISO-8859-5 read as Windows-1251 are, byte for byte, capitals in Windows-1251
+// read as ISO-8859-5: the two chains give the same letters in another case, which no reading can
+// tell apart, so they are one reading of the letters and the text is repaired surely, in one
+// case or the other. A text that reads as capitals as it stands is left as it is.
+TEST(Damage, ReadingsOfTheSameLettersInAnotherCaseAreOneVerdict) {
+    TDamageChain isoAsWindows;
+    isoAsWindows.Original = TCharsetId::ISO88595;
+    isoAsWindows.Count = 1;
+    isoAsWindows.Readings[0] = {kWin, kUtf8};
+    const struct {
+        std::u32string Small;
+        std::u32string Capitals;
+    } cases[] = {
+        {U"мы долго спорили о погоде", U"МЫ ДОЛГО СПОРИЛИ О ПОГОДЕ"},
+        {U"затем учить следует, что она умна", U"ЗАТЕМ УЧИТЬ СЛЕДУЕТ, ЧТО ОНА УМНА"},
+    };
+    for (const auto& c : cases) {
+        const std::string damaged = *ApplyDamage(isoAsWindows, c.Small);
+        const TJudgement judgement = JudgeDamage(damaged);
+        const auto repaired = UndoDamage(judgement.Chain, kUtf8, damaged);
+        EXPECT_TRUE(judgement.Confident &&
+                    (repaired == Utf8(c.Small) || repaired == Utf8(c.Capitals)))
+            << Utf8(c.Small) << ": judged " << Describe(judgement.Chain) << " at "
+            << judgement.Confidence;
+        const std::string capitals = *EncodeText(kWin, c.Capitals);
+        const TJudgement clean = JudgeDamage(capitals);
+        EXPECT_TRUE(clean.Confident && clean.Chain == TDamageChain{kWin})
+            << Utf8(c.Capitals) << ": judged " << Describe(clean.Chain);
+    }
+}
+
 TEST(Damage, JudgesByTheFirstBytesOnly) {
     TDamageChain chain;
     chain.Original = TCharsetId::UTF8;

@@ -180,43 +180,75 @@ const std::array<std::array<std::int16_t, kPairCount>, kPairCount>& kGluedPairs 
 
 // The model's score of a text of classes, one class at a time: the letters without case (the
 // pair and triple tables), the case pattern on its own.
-// What the scorer takes of a class, looked up once for each character of an alphabet.
+// What the scorer takes of a class, worked out once for each character of an alphabet: its pair
+// class (also as the row of the pair table it starts), its fold (also as the middle and the
+// first of a triple), its case kind.
 struct TClassParts {
+    std::uint16_t PairRow;
+    std::uint16_t FoldMiddle;
+    std::uint16_t FoldFirst;
     std::uint8_t Pair;
     std::uint8_t Fold;
     std::uint8_t Case;
 };
+static_assert(kPairCount * kPairCount <= 0xFFFF && kFoldCount * kFoldCount * kFoldCount <= 0xFFFF);
 
 TClassParts PartsOf(std::uint8_t c) {
-    return {kPairClassOf[c], kFoldOfClass[c], kCaseKindOf[c]};
+    const std::uint8_t p = kPairClassOf[c];
+    const std::uint8_t f = kFoldOfClass[c];
+    return {static_cast<std::uint16_t>(p * kPairCount),
+            static_cast<std::uint16_t>(f * kFoldCount),
+            static_cast<std::uint16_t>(f * kFoldCount * kFoldCount),
+            p,
+            f,
+            kCaseKindOf[c]};
+}
+
+// The weight of a step of the case pattern and the state after it, by the state (times
+// kCaseKinds) and the kind of the character, in one table.
+struct TCaseStep {
+    std::int16_t Weight;
+    std::uint8_t Next; // times kCaseKinds
+};
+const std::array<TCaseStep, kCaseStates * kCaseKinds>& CaseSteps() {
+    static const auto table = [] {
+        std::array<TCaseStep, kCaseStates * kCaseKinds> steps{};
+        for (std::size_t s = 0; s < kCaseStates; ++s)
+            for (std::size_t k = 0; k < kCaseKinds; ++k)
+                steps[s * kCaseKinds + k] = {
+                    kCaseWeights[s][k], static_cast<std::uint8_t>(kCaseNext[s][k] * kCaseKinds)};
+        return steps;
+    }();
+    return table;
 }
 
 class TScorer {
 public:
     void Add(std::uint8_t c) { Add(PartsOf(c)); }
-    void Add(TClassParts parts) {
-        const std::uint8_t p = parts.Pair;
-        const std::uint8_t f = parts.Fold;
-        const std::uint8_t k = parts.Case;
-        const std::int16_t caseWeight = kCaseWeights[FCase][k];
-        FScore += kGluedPairs[FPrev][p] + kTripleWeights[TripleIndex(FFold2, FFold1, f)] +
-                  caseWeight * kCaseStepScale;
-        FMixed += caseWeight < 0;
-        FPrev = p;
-        FFold2 = FFold1;
-        FFold1 = f;
-        FCase = kCaseNext[FCase][k];
+    void Add(const TClassParts& c) {
+        const TCaseStep step = FSteps[FCase + c.Case];
+        FScore += FPairs[FPrevRow + c.Pair] + kTripleWeights[FTriple + c.Fold] +
+                  step.Weight * kCaseStepScale;
+        FMixed += step.Weight < 0;
+        FPrevRow = c.PairRow;
+        // The first two folds of the next triple: this one's middle, and this character.
+        FTriple = FNextFirst + c.FoldMiddle;
+        FNextFirst = c.FoldFirst;
+        FCase = step.Next;
     }
     std::int64_t Score() const { return FScore; }
     // Steps of case inside a word that count against the text.
     std::size_t Mixed() const { return FMixed; }
 
 private:
+    const std::int16_t* FPairs = kGluedPairs[0].data();
+    const TCaseStep* FSteps = CaseSteps().data();
     std::int64_t FScore = 0;
-    std::uint8_t FPrev = kPairClassOf[kSpaceClass];
-    std::uint8_t FFold1 = kFoldOfClass[kSpaceClass];
-    std::uint8_t FFold2 = kFoldOfClass[kSpaceClass];
-    std::uint8_t FCase = 0;
+    std::size_t FPrevRow = kPairClassOf[kSpaceClass] * std::size_t{kPairCount};
+    // The fold before a text is a space's, twice.
+    std::size_t FTriple = TripleIndex(kFoldOfClass[kSpaceClass], kFoldOfClass[kSpaceClass], 0);
+    std::size_t FNextFirst = TripleIndex(kFoldOfClass[kSpaceClass], 0, 0);
+    std::size_t FCase = 0;
     std::size_t FMixed = 0;
 };
 

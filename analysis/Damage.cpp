@@ -111,6 +111,9 @@ constexpr std::size_t kSureLength = 64;
 // A wrong reading undone that reads better than the text as it stands by this much without the
 // prior (nat of evidence) keeps the text from being judged clean outright.
 constexpr double kExplained = 4;
+// Readings of the same letters in another case whose scores without the prior differ by less
+// than this (nat of evidence) are alike: no case pattern tells them apart.
+constexpr double kCaseAlike = 1;
 // A repair is made only when it reads better than the text as it stands by this much (nat of
 // evidence): changing a clean text is worse than leaving a damaged one.
 constexpr double kRepairMargin = 4;
@@ -168,7 +171,9 @@ const std::array<std::array<std::int16_t, kPairCount>, kPairCount>& GluedPairs()
         for (std::size_t a = 0; a < glued.size(); ++a)
             for (std::size_t b = 0; b < glued[a].size(); ++b) {
                 const std::int64_t glue =
-                    (letter(a) ? kGlueAfterLetter[b] : 0) + (letter(b) ? kGlueBeforeLetter[a] : 0);
+                    (letter(a) ? kGlueAfterLetter[b] : 0) + (letter(b) ? kGlueBeforeLetter[a] : 0) +
+                    (a == kPairClassOf[kSpaceClass] ? kGlueAfterSpace[b] : 0) +
+                    (b == kPairClassOf[kSpaceClass] ? kGlueBeforeSpace[a] : 0);
                 glued[a][b] = static_cast<std::int16_t>(
                     std::max<std::int64_t>(INT16_MIN, glued[a][b] + glue * kCaseStepScale));
             }
@@ -1173,6 +1178,11 @@ private:
                     return false;
             return true;
         };
+        // Only a case pattern that counts against neither makes the two alike: case mixed inside
+        // a word ("любЯт") is evidence.
+        const auto byLetters = [&](std::size_t i) {
+            return FNodes[i].Score + ChainCost(FNodes[i].Chain);
+        };
         std::size_t told = best;
         std::vector<std::size_t>& twins = FTwins;
         twins.clear();
@@ -1180,6 +1190,7 @@ private:
             // Two readings as it stands tell different charsets, whose conversions differ.
             if (i == best || (i < FAsIs && best < FAsIs) ||
                 FNodes[best].Score - FNodes[i].Score > kNegligible ||
+                std::abs(byLetters(i) - byLetters(best)) > Evidence(kCaseAlike) ||
                 !sameLetters(FNodes[best], FNodes[i]))
                 continue;
             twins.push_back(i);

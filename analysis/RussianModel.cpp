@@ -131,6 +131,16 @@ const std::array<std::int16_t, kPairCount> kGlueBeforeLetter = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -640, 0, -633, -351, -640, -640, 0,
 };
 
+const std::array<std::int16_t, kPairCount> kGlueAfterSpace = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -594, 0, 0, 0, 0,
+};
+
+const std::array<std::int16_t, kPairCount> kGlueBeforeSpace = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -513, 0, 0, 0, 0,
+};
+
 const std::array<std::array<std::int16_t, kPairCount>, kPairCount> kPairWeights = {{
     {
         // after space

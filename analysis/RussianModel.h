@@ -54,8 +54,11 @@ extern const std::array<std::array<std::uint8_t, kCaseKinds>, kCaseStates> kCase
 extern const std::array<std::array<std::int16_t, kCaseKinds>, kCaseStates> kCaseWeights;
 extern const std::array<std::int16_t, kFoldCount * kFoldCount * kFoldCount> kTripleWeights;
 // The glue: the weight of each class without case right after a Russian letter, and of a
-// Russian letter right after it (0 but for the signs no Russian word has).
+// Russian letter right after it (0 but for the signs no Russian word has); the same
+// beside a space.
 extern const std::array<std::int16_t, kPairCount> kGlueAfterLetter;
 extern const std::array<std::int16_t, kPairCount> kGlueBeforeLetter;
+extern const std::array<std::int16_t, kPairCount> kGlueAfterSpace;
+extern const std::array<std::int16_t, kPairCount> kGlueBeforeSpace;
 
 } // namespace vorn

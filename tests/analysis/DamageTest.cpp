@@ -242,10 +242,10 @@ TEST(Damage, NeverRepairsCleanTextOfEveryDayShapes) {
 }
 
 // Mac Cyrillic and Windows-1251 have the same small letters but "я": a capital "Я" after small
-// letters, a sign inside a word ("заниматьс¤") or at its start ("ђусские", "¬от", "–аботаю") is all
-// that tells them apart in a short text, and it must outweigh the prior of Mac Cyrillic both ways.
-// The clean text is judged Mac Cyrillic outright; the text read with the other table and written
-// in UTF-8 is never judged clean outright, nor wrongly repaired.
+// letters, a sign inside a word ("заниматьс¤"), at its start ("ђусские", "¬от", "–аботаю") or
+// alone ("Ђ" for "А") is all that tells them apart in a short text, and it must outweigh the
+// prior of Mac Cyrillic both ways. The clean text is judged Mac Cyrillic outright; the text read
+// with the other table and written in UTF-8 is never judged clean outright, nor wrongly repaired.
 TEST(Damage, AWrongTableShowsInOneWordBetweenMacCyrillicAndWindows1251) {
     const auto misread = [](TCharsetId original, TCharsetId read) {
         TDamageChain chain;
@@ -264,6 +264,7 @@ TEST(Damage, AWrongTableShowsInOneWordBetweenMacCyrillicAndWindows1251) {
         {macAsWindows, U"они смеялись долго"},
         {macAsWindows, U"Русские программисты"},
         {macAsWindows, U"Редакция убеждает"},
+        {macAsWindows, U"А жену можно подождать"},
         {windowsAsMac, U"по дороге домой мы гуляли в лесу"},
         {windowsAsMac, U"они смеялись долго"},
         {windowsAsMac, U"Вот раньше были деньки"},

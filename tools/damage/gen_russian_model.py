@@ -225,6 +225,7 @@ GLUE_SIGNS = [CYR_OTHER, LATIN_EXT, SYMBOL, CONTROL]
 # A dash weighs only when a letter follows it with no space ("—ильнее" for "Сильнее"): between
 # two words ("Москва—Петербург") it is the typography of some mail.
 GLUE_OPENING = [DASH]
+GLUE_LONE = [CYR_OTHER]
 
 
 def count_case(texts, weight, steps):
@@ -380,23 +381,31 @@ def main():
 
     # The glue: of the steps from a Russian letter, the share that go to each sign; of the steps
     # to a Russian letter, the share that come from each sign.
+    # Other Cyrillic letters weigh beside a space too: a word of one of them ("Ђ" for "А",
+    # "Љ" for "К") is a capital read with the wrong table as surely.
     letters = set(range(1, 34))
-    glue_after, glue_before, glue_log = [0] * PAIR_COUNT, [0] * PAIR_COUNT, []
+    glue = {side: [0] * PAIR_COUNT for side in ("after letter", "before letter", "after space",
+                                                "before space")}
+    glue_log = []
     for sign in GLUE_SIGNS + GLUE_OPENING:
         p = pair_class(sign)
 
-        def after_letter(bi):
-            n = sum(v for (a, _), v in bi.items() if a in letters)
-            return (sum(bi.get((a, p), 0) for a in letters) + 0.5) / (n + 1.0)
+        def after(near):
+            return lambda bi: (sum(bi.get((a, p), 0) for a in near) + 0.5) / (
+                sum(v for (a, _), v in bi.items() if a in near) + 1.0)
 
-        def before_letter(bi):
-            n = sum(v for (_, b), v in bi.items() if b in letters)
-            return (sum(bi.get((p, b), 0) for b in letters) + 0.5) / (n + 1.0)
+        def before(near):
+            return lambda bi: (sum(bi.get((p, b), 0) for b in near) + 0.5) / (
+                sum(v for (_, b), v in bi.items() if b in near) + 1.0)
 
-        steps = [(glue_before, before_letter, "a letter after it")]
+        steps = [("before letter", before(letters), "a letter after it")]
         if sign in GLUE_SIGNS:
-            steps.insert(0, (glue_after, after_letter, "after a letter"))
-        for table, rate, name in steps:
+            steps.insert(0, ("after letter", after(letters), "after a letter"))
+        if sign in GLUE_LONE:
+            steps += [("after space", after({SPACE}), "after a space"),
+                      ("before space", before({SPACE}), "a space after it")]
+        for side, rate, name in steps:
+            table = glue[side]
             table[p] = max(-CASE_LIMIT * SCALE, min(0, clamp16(
                 SCALE * (math.log(rate(ru_bi)) - math.log(rate(moji_bi))))))
             glue_log.append(f"{PAIR_NAMES[p]} {name}: russian {rate(ru_bi):.5f}, "
@@ -432,7 +441,7 @@ def main():
         log("glue " + line)
 
     write_tables()
-    write_model(single, pair, triple, case, glue_after, glue_before)
+    write_model(single, pair, triple, case, glue)
     log("wrote codec/CyrillicTables.h, analysis/RussianModel.h, analysis/RussianModel.cpp")
 
 
@@ -459,7 +468,7 @@ def write_tables():
         f.write("\n".join(lines))
 
 
-def write_model(single, pair, triple, case, glue_after, glue_before):
+def write_model(single, pair, triple, case, glue):
     low = [char_class(cp) for cp in range(LOW_LIMIT)]
     h = [HEADER, "#pragma once", "", "#include <array>", "#include <cstdint>", "",
          "namespace vorn {", "",
@@ -506,9 +515,12 @@ def write_model(single, pair, triple, case, glue_after, glue_before):
          "extern const std::array<std::array<std::int16_t, kCaseKinds>, kCaseStates> kCaseWeights;",
          "extern const std::array<std::int16_t, kFoldCount * kFoldCount * kFoldCount> kTripleWeights;",
          "// The glue: the weight of each class without case right after a Russian letter, and of a",
-         "// Russian letter right after it (0 but for the signs no Russian word has).",
+         "// Russian letter right after it (0 but for the signs no Russian word has); the same",
+         "// beside a space.",
          "extern const std::array<std::int16_t, kPairCount> kGlueAfterLetter;",
          "extern const std::array<std::int16_t, kPairCount> kGlueBeforeLetter;",
+         "extern const std::array<std::int16_t, kPairCount> kGlueAfterSpace;",
+         "extern const std::array<std::int16_t, kPairCount> kGlueBeforeSpace;",
          "", "} // namespace vorn", ""]
     with open(os.path.join(ROOT, "analysis", "RussianModel.h"), "w") as f:
         f.write("\n".join(h))
@@ -536,11 +548,13 @@ def write_model(single, pair, triple, case, glue_after, glue_before):
     c += ["}};", "", "const std::array<std::array<std::int16_t, kCaseKinds>, kCaseStates> "
           "kCaseWeights = {{"]
     c += ["    {" + ", ".join(str(v) for v in case[st]) + "}," for st in range(CASE_STATES)]
-    c += ["}};", "", "const std::array<std::int16_t, kPairCount> kGlueAfterLetter = {"]
-    c += rows(glue_after, 16)
-    c += ["};", "", "const std::array<std::int16_t, kPairCount> kGlueBeforeLetter = {"]
-    c += rows(glue_before, 16)
-    c += ["};", "", "const std::array<std::array<std::int16_t, kPairCount>, kPairCount> "
+    c += ["}};"]
+    for side, name in (("after letter", "kGlueAfterLetter"), ("before letter", "kGlueBeforeLetter"),
+                       ("after space", "kGlueAfterSpace"), ("before space", "kGlueBeforeSpace")):
+        c += ["", f"const std::array<std::int16_t, kPairCount> {name} = {{"]
+        c += rows(glue[side], 16)
+        c += ["};"]
+    c += ["", "const std::array<std::array<std::int16_t, kPairCount>, kPairCount> "
           "kPairWeights = {{"]
     for a in range(PAIR_COUNT):
         c.append(f"    {{ // after {PAIR_NAMES[a]}")

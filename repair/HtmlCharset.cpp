@@ -51,6 +51,20 @@ std::vector<TRange> CharsetValues(std::string_view html) {
     return ranges;
 }
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The lower-case name of the tag that starts at html[at] ('<'), "/name" for an end tag.
+std::string TagName(std::string_view html, std::size_t at) {
+    std::size_t end = at + 1;
+    if (end < html.size() && html[end] == '/')
+        ++end;
+    while (end < html.size() && !IsBlank(html[end]) && html[end] != '>' && html[end] != '/')
+        ++end;
+    return LowerCaseAscii(html.substr(at + 1, end - at - 1));
+}
+
 } // namespace
 
 std::string HtmlCharset(std::string_view html) {
@@ -70,6 +84,41 @@ std::string WithHtmlCharset(std::string_view html, std::string_view name) {
     }
     out.append(html.substr(at));
     return out;
+}
+
+std::string HtmlText(std::string_view html) {
+    std::string text;
+    std::size_t at = 0;
+    bool cut = false; // markup left out since the last character
+    while (at < html.size()) {
+        const std::size_t open = html.find('<', at);
+        const std::size_t stop = open == std::string_view::npos ? html.size() : open;
+        if (stop > at) {
+            if (cut && !text.empty() && !IsBlank(text.back()) && !IsBlank(html[at]))
+                text += ' ';
+            text.append(html.substr(at, stop - at));
+            cut = false;
+        }
+        if (open == std::string_view::npos)
+            break;
+        cut = true;
+        std::size_t end;
+        if (html.substr(open, 4) == "<!--") {
+            end = html.find("-->", open + 4);
+            end = end == std::string_view::npos ? html.size() : end + 3;
+        } else {
+            end = html.find('>', open);
+            end = end == std::string_view::npos ? html.size() : end + 1;
+            const std::string name = TagName(html, open);
+            if (name == "style" || name == "script") {
+                const std::string lower = LowerCaseAscii(html.substr(end));
+                const std::size_t close = lower.find("</" + name);
+                end = close == std::string::npos ? html.size() : end + close;
+            }
+        }
+        at = end;
+    }
+    return text;
 }
 
 } // namespace vorn

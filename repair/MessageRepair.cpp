@@ -147,6 +147,7 @@ struct TPartInfo {
     bool Text = false; // a text leaf to judge
     std::string Why;   // a text leaf left unjudged: why
     std::string Prefix;
+    std::string HtmlText; // of an HTML part: what is judged in place of its Prefix
     std::unique_ptr<TTransferDecoder> Decoder;
     bool EightBit = false;
     std::size_t Line = 0;
@@ -156,6 +157,11 @@ struct TPartInfo {
     bool EndsWithLineEnd = false;
     TLineEnd LineEnd = TLineEnd::LF;
 };
+
+// The text of a part that its charset is judged by.
+const std::string& Judged(const TPartInfo& info) {
+    return info.Part.Type == "text/html" ? info.HtmlText : info.Prefix;
+}
 
 class TMessageJudge::THandler : public TMimeWalkHandler {
 public:
@@ -238,6 +244,8 @@ public:
             info.Decoder.reset();
             if (info.Prefix.find("-----BEGIN PGP ") != std::string::npos)
                 info.Pgp = true;
+            if (part.Type == "text/html")
+                info.HtmlText = vorn::HtmlText(info.Prefix);
         }
         if (info.Pgp && info.Why.empty())
             info.Why = "inline PGP: left as it is";
@@ -445,7 +453,7 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to, bool withHeaders) 
             plan.Notes.push_back(info.Part.Place + " " + info.Part.Type + ": " + info.Why);
             continue;
         }
-        judgements[i] = JudgeDamage(info.Prefix, CharsetByName(info.Part.Charset));
+        judgements[i] = JudgeDamage(Judged(info), CharsetByName(info.Part.Charset));
         judged[i] = true;
     }
     // A part left unsure takes the verdict of its company: a sure alternative of the same text,
@@ -459,7 +467,7 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to, bool withHeaders) 
                 !judgements[k].Confident)
                 continue;
             const bool sibling = parts[k].ParentPlace == parts[i].ParentPlace;
-            const std::size_t length = parts[k].Prefix.size();
+            const std::size_t length = Judged(parts[k]).size();
             if (!best || (sibling && !bestSibling) ||
                 (sibling == bestSibling && length > bestLength)) {
                 best = &judgements[k];
@@ -475,7 +483,7 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to, bool withHeaders) 
             continue;
         if (const TJudgement* company = companyOf(i))
             judgements[i] =
-                JudgeInCompany({parts[i].Prefix, CharsetByName(parts[i].Part.Charset)}, *company);
+                JudgeInCompany({Judged(parts[i]), CharsetByName(parts[i].Part.Charset)}, *company);
     }
     // The company of the headers: the first sure text part.
     TJudgement company;
@@ -504,7 +512,7 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to, bool withHeaders) 
             // told: a single-byte one does not say which charset of its script it is in, and a
             // Cyrillic charset lacks its letters (UTF-8 asked of UTF-8 is no change). A part is
             // right as labelled when it reads as its label's language, even below the margin.
-            if (!judgement.Confident && !ReadsAsLabelled(info.Prefix, info.Part.Charset)) {
+            if (!judgement.Confident && !ReadsAsLabelled(Judged(info), info.Part.Charset)) {
                 const std::string why = "no reading wins clearly (confidence " +
                                         ConfidenceText(judgement.Confidence) + ")";
                 return unsure(plan.Bare ? why : where + ": " + why);
@@ -527,9 +535,9 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to, bool withHeaders) 
             foreignTable = labelled ? nullptr : ForeignByLabel(label);
             const bool asLabelled =
                 (labelled && (CharsetByName(judgement.ForeignCharset) == labelled ||
-                              ReadsAsLabelled(info.Prefix, label))) ||
+                              ReadsAsLabelled(Judged(info), label))) ||
                 (foreignTable && (judgement.ForeignCharset == foreignTable->Name ||
-                                  ReadsAsLabelled(info.Prefix, label)));
+                                  ReadsAsLabelled(Judged(info), label)));
             if (asLabelled && labelled && *labelled == *to)
                 continue;
             if (!asLabelled)

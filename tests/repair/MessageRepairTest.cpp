@@ -7,6 +7,7 @@
 
 #include "codec/Base64.h"
 #include "codec/QuotedPrintable.h"
+#include "repair/HtmlCharset.h"
 #include "repair/MessageRepair.h"
 
 namespace vorn {
@@ -93,6 +94,21 @@ std::string Html(TCharsetId charset, std::u32string_view text, std::string_view 
            In(charset, text) + "</body></html>\n";
 }
 
+const std::u32string kSaying = U"Кто не падал, тот не поднимался.\n        -- Русская пословица\n";
+
+// The text as a mail program writes it into HTML, one paragraph a line, behind a full head.
+std::string LongHeadHtml(const std::string& text) {
+    std::string body;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        body += "<p>" + text.substr(at, end - at) + "</p>\n";
+        at = end + 1;
+    }
+    return "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+           "charset=koi8-r\"></head>\n<body>\n" +
+           body + "</body></html>\n";
+}
+
 TEST(MessageRepair, UndoesEachKindOfBodyDamageAndLabelsWhatTheBytesAre) {
     struct TCase {
         const char* Name;
@@ -148,6 +164,21 @@ TEST(MessageRepair, UndoesEachKindOfBodyDamageAndLabelsWhatTheBytesAre) {
          Alternative(
              "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n" + utf8,
              "Content-Type: text/html; charset=koi8-r\n\n" + Html(kKoi, kText, "koi8-r"))},
+        // A long head of markup beside a few words outweighed their letters: the HTML twin
+        // was taken for clean Windows-1251.
+        {"both alternatives of a short text converted twice, the HTML behind a long head",
+         Alternative("Content-Type: text/plain; charset=koi8-r\nContent-Transfer-Encoding: "
+                     "8bit\n\n" +
+                         Damaged(kKoi, {kWin, kKoi}, kSaying),
+                     "Content-Type: text/html; charset=koi8-r\nContent-Transfer-Encoding: "
+                     "base64\n\n" +
+                         B64(LongHeadHtml(Damaged(kKoi, {kWin, kKoi}, kSaying)))),
+         Alternative("Content-Type: text/plain; charset=koi8-r\nContent-Transfer-Encoding: "
+                     "8bit\n\n" +
+                         In(kKoi, kSaying),
+                     "Content-Type: text/html; charset=koi8-r\nContent-Transfer-Encoding: "
+                     "base64\n\n" +
+                         B64(LongHeadHtml(In(kKoi, kSaying))))},
         {"an HTML part relabelled rewrites its meta tag",
          Alternative("Content-Type: text/plain; charset=windows-1251\nContent-Transfer-Encoding: "
                      "8bit\n\n" +
@@ -187,6 +218,26 @@ TEST(MessageRepair, UndoesEachKindOfBodyDamageAndLabelsWhatTheBytesAre) {
         EXPECT_EQ(result.Answer, TRepairAnswer::Repair) << c.Name << ": " << result.Why;
         EXPECT_EQ(result.Out, c.Expected) << c.Name;
     }
+}
+
+TEST(HtmlText, IsTheTextAReaderSeesWithoutTheMarkup) {
+    struct TCase {
+        const char* Html;
+        const char* Text;
+    };
+    const TCase kCases[] = {
+        {"<html><head><meta charset=\"koi8-r\"><title>T</title></head><body>a b</body></html>",
+         "T a b"},
+        {"one<br>two", "one two"},         // a tag between two words leaves a blank
+        {"one <b>two</b>\n", "one two\n"}, // and adds none beside one
+        {"a<!-- <p>x</p> -->b", "a b"},
+        {"<style>p { color: red }</style><SCRIPT>if (a < b) x();</Script>text", "text"},
+        {"&laquo;x&raquo;", "&laquo;x&raquo;"},
+        {"text <unfinished", "text "},
+        {"text <style>never closed", "text "},
+    };
+    for (const TCase& c : kCases)
+        EXPECT_EQ(HtmlText(c.Html), c.Text) << c.Html;
 }
 
 TEST(MessageRepair, LeavesCleanMailByteForByte) {

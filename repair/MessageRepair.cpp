@@ -492,14 +492,18 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to, bool withHeaders) 
             company = judgements[i];
             break;
         }
+    // Reported whole, also when a part below leaves the message unsure.
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        if (judged[i]) {
+            plan.Parts[report[i]].Judgement = judgements[i];
+            plan.Parts[report[i]].Judged = true;
+        }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (!judged[i])
             continue;
         const TPartInfo& info = parts[i];
         const TJudgement& judgement = judgements[i];
         const std::string where = info.Part.Place + " " + info.Part.Type;
-        plan.Parts[report[i]].Judgement = judgement;
-        plan.Parts[report[i]].Judged = true;
         if (judgement.Kind == TTextKind::Binary) {
             if (plan.Bare)
                 return unsure("control characters, no text to judge");

@@ -141,6 +141,30 @@ TEST(Analyze, AnMboxIsReportedMessageByMessage) {
         << text.Out;
 }
 
+TEST(Analyze, EveryPartIsReportedWhenOneLeavesTheMessageUnsure) {
+    // Three letters with no label read no way clearly; the French part beside them lends them
+    // no Russian company.
+    const std::string unsure = "Content-Type: text/plain\n\n\xC0\xC1\xC2\xC3 \xE0\xE1\n";
+    const std::string french =
+        "Content-Type: text/plain; charset=iso-8859-1\n\nC'est une tr\xE8s belle journ\xE9"
+        "e \xE0 la mer, nous sommes all\xE9s nous promener pr\xE8s du phare.\n";
+    const auto mixed = [](const std::vector<std::string>& parts) {
+        std::string message = "Content-Type: multipart/mixed; boundary=b\n\n";
+        for (const std::string& part : parts)
+            message += "--b\n" + part;
+        return message + "--b--\n";
+    };
+    const auto lineOf = [](const std::string& report, const std::string& start) {
+        const std::size_t at = report.find(start);
+        return at == std::string::npos ? std::string()
+                                       : report.substr(at, report.find('\n', at) - at);
+    };
+    const TVornRun both = RunVorn({"analyze"}, mixed({unsure, french}));
+    ASSERT_NE(lineOf(both.Out, "  1 text/plain").find("not sure"), std::string::npos) << both.Out;
+    const std::string alone = lineOf(RunVorn({"analyze"}, mixed({french})).Out, "  1 text/plain");
+    EXPECT_EQ(lineOf(both.Out, "  2 text/plain"), "  2" + alone.substr(3)) << both.Out;
+}
+
 std::vector<double> JsonShares(const std::string& line) {
     const std::size_t open = line.find("\"shares\":[");
     const std::size_t close = line.find(']', open);

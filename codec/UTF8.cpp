@@ -403,102 +403,200 @@ std::size_t DecodeBlocks512(const unsigned char* in, std::size_t n, std::size_t 
     return i - (end3 == 1 ? 2 : cont != 0 ? 1 : 0);
 }
 
-// For the 16-byte kernel: which of C2 A0 to C2 BF Windows-1251 holds (it keeps their bytes), by
-// the low four bits, for A0 to AF and for B0 to BF.
-constexpr std::array<std::uint8_t, 16> HeldAfterC2(unsigned row) {
-    std::array<std::uint8_t, 16> held{};
-    for (unsigned k = 0; k < 16; ++k)
-        held[k] = ByteOrNone(static_cast<char16_t>(row + k)) == row + k ? 0xFF : 0;
-    return held;
-}
-alignas(16) constexpr std::array<std::uint8_t, 16> kHeldA0 = HeldAfterC2(0xA0);
-alignas(16) constexpr std::array<std::uint8_t, 16> kHeldB0 = HeldAfterC2(0xB0);
+// For the SSSE3 and AVX2 kernels (UTF8Blocks.h): the characters of Windows-1251's upper half
+// other than the letters U+0410 to U+044F (which the kernels compute), found from the last byte of
+// the sequence and the byte p before it (the lead of two bytes, or the middle of three after E2).
+// The last byte plus an offset (one added by p's low four bits, one by its high four) indexes 64
+// slots of bytes and of the p each slot belongs to, which tells a sequence Windows-1251 holds from
+// any other: one set of slots for two-byte sequences, one for three. The offsets are chosen so
+// that no two characters share a slot.
+constexpr std::uint8_t kRareOffsetByLow[16] = {0, 0, 0x10, 0, 1};
+constexpr std::uint8_t kRareOffsetByHigh[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 50, 0};
 
-VORN_TARGET_INLINE("ssse3") __m128i Equal16(__m128i x, unsigned char byte) {
-    return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(byte)));
+constexpr bool IsComputedLetter(char16_t c) {
+    return c >= 0x410 && c <= 0x44F;
 }
 
-// Blocks of 16 bytes from in[i] straight into Windows-1251 bytes at out, for the SSSE3 and AVX2
-// paths, while every sequence is ASCII or one of the two-byte ones of Russian text: the letters
-// U+0410 to U+044F (the second byte plus 30 after D0, plus 70 after D1), Ё and ё, and what
-// Windows-1251 holds of U+00A0 to U+00BF (« », the no-break space, §, ©, °, ...), whose bytes it
-// keeps. The leads are dropped by two 8-lane shuffles; a lead at a block's end is carried to the
-// next. Returns where it stopped (backed up to such a lead); out is moved past what it wrote.
-VORN_TARGET("ssse3")
-std::size_t DecodeBlocks16(const unsigned char* in, std::size_t n, std::size_t i, char*& out) {
-    using vector::InRange;
-    using vector::kCompactBytes;
-    const __m128i heldA0 = _mm_load_si128(reinterpret_cast<const __m128i*>(kHeldA0.data()));
-    const __m128i heldB0 = _mm_load_si128(reinterpret_cast<const __m128i*>(kHeldB0.data()));
-    __m128i last = _mm_setzero_si128();
-    int carry = 0; // lane 0 continues the lead that ended the block before
-    char* o = out;
-    for (; i + 16 <= n; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        const int high = _mm_movemask_epi8(x);
-        if ((high | carry) == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), x);
-            o += 16;
-            last = x;
+// The slots' bytes and owners (0: no character's), and whether every character found a slot of
+// its own.
+struct TRareSlots {
+    std::uint8_t Bytes[2][64]; // two bytes, three bytes
+    std::uint8_t Owners[2][64];
+    bool Distinct;
+};
+
+constexpr TRareSlots MakeRareSlots() {
+    TRareSlots slots{};
+    slots.Distinct = true;
+    for (unsigned byte = 0x80; byte < 0x100; ++byte) {
+        const char16_t c = platform::kWindows1251UpperHalf[byte - 0x80];
+        if (c == platform::kWindows1251Unassigned || IsComputedLetter(c))
+            continue;
+        // A three-byte lead other than E2 has no slot.
+        const bool two = c < 0x800;
+        if (!two && (c >> 12) != 0x2) {
+            slots.Distinct = false;
             continue;
         }
-        const int leads = _mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(Equal16(x, 0xD0), Equal16(x, 0xD1)), Equal16(x, 0xC2)));
-        const int continuations = _mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(static_cast<char>(0xC0))),
-                           _mm_set1_epi8(static_cast<char>(0x80))));
-        if ((high & ~(leads | continuations)) != 0 ||
-            ((leads << 1 | carry) & 0xFFFF) != continuations)
-            break;
-        // The byte before each lane: its lead, where the lane continues one.
-        const __m128i before = _mm_alignr_epi8(x, last, 15);
-        const __m128i afterD0 = Equal16(before, 0xD0);
-        const __m128i afterD1 = Equal16(before, 0xD1);
-        const __m128i letterD0 = _mm_and_si128(afterD0, InRange(x, '\x90', '\xBF'));
-        const __m128i letterD1 = _mm_and_si128(afterD1, InRange(x, '\x80', '\x8F'));
-        const __m128i yo = _mm_and_si128(afterD0, Equal16(x, 0x81));
-        const __m128i smallYo = _mm_and_si128(afterD1, Equal16(x, 0x91));
-        const __m128i low = _mm_and_si128(x, _mm_set1_epi8(0x0F));
-        const __m128i fromB0 =
-            _mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(0x30)), _mm_set1_epi8(0x30));
-        const __m128i held = _mm_or_si128(_mm_andnot_si128(fromB0, _mm_shuffle_epi8(heldA0, low)),
-                                          _mm_and_si128(fromB0, _mm_shuffle_epi8(heldB0, low)));
-        const __m128i kept =
-            _mm_and_si128(_mm_and_si128(Equal16(before, 0xC2), held), InRange(x, '\xA0', '\xBF'));
-        const __m128i taken = _mm_or_si128(_mm_or_si128(letterD0, letterD1),
-                                           _mm_or_si128(_mm_or_si128(yo, smallYo), kept));
-        if (_mm_movemask_epi8(taken) != continuations)
-            break;
-        // What each second byte gains: 30 after D0, 70 after D1, 27 for Ё (81 to A8) and ё (91
-        // to B8), nothing after C2.
-        const __m128i bytes = _mm_add_epi8(
-            x, _mm_or_si128(_mm_or_si128(_mm_and_si128(letterD0, _mm_set1_epi8(0x30)),
-                                         _mm_and_si128(letterD1, _mm_set1_epi8(0x70))),
-                            _mm_and_si128(_mm_or_si128(yo, smallYo), _mm_set1_epi8(0x27))));
-        const int keep = ~leads & 0xFFFF;
-        const __m128i lowControl =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompactBytes.Control[keep & 0xFF]));
-        const __m128i highControl = _mm_add_epi8(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompactBytes.Control[keep >> 8])),
-            _mm_set1_epi8(8));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(bytes, lowControl));
-        o += kCompactBytes.Kept[keep & 0xFF];
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(bytes, highControl));
-        o += kCompactBytes.Kept[keep >> 8];
-        carry = leads >> 15 & 1;
-        last = x;
+        const unsigned p = two ? 0xC0 | c >> 6 : 0x80 | (c >> 6 & 0x3F);
+        const unsigned at =
+            ((c & 0x3F) + kRareOffsetByLow[p & 0xF] + kRareOffsetByHigh[p >> 4]) & 0x3F;
+        const int set = two ? 0 : 1;
+        if (slots.Owners[set][at] != 0)
+            slots.Distinct = false;
+        slots.Bytes[set][at] = static_cast<std::uint8_t>(byte);
+        slots.Owners[set][at] = static_cast<std::uint8_t>(p);
     }
-    out = o;
-    return i - static_cast<std::size_t>(carry);
+    return slots;
 }
+
+// The slots as four rows of 16, each the exclusive or of the row before, for a lookup by four
+// byte shuffles (Lookup64).
+struct TRareSequences {
+    alignas(16) std::uint8_t OffsetByLow[16];
+    alignas(16) std::uint8_t OffsetByHigh[16];
+    alignas(16) std::uint8_t TwoBytes[4][16];
+    alignas(16) std::uint8_t TwoOwners[4][16];
+    alignas(16) std::uint8_t ThreeBytes[4][16];
+    alignas(16) std::uint8_t ThreeOwners[4][16];
+};
+
+constexpr void MakeRows(const std::uint8_t (&slots)[64], std::uint8_t (&rows)[4][16]) {
+    for (unsigned row = 0; row < 4; ++row)
+        for (unsigned k = 0; k < 16; ++k)
+            rows[row][k] = static_cast<std::uint8_t>(slots[16 * row + k] ^
+                                                     (row == 0 ? 0 : slots[16 * (row - 1) + k]));
+}
+
+constexpr TRareSequences MakeRareSequences() {
+    constexpr TRareSlots slots = MakeRareSlots();
+    static_assert(slots.Distinct, "every character of Windows-1251 has a slot of its own");
+    TRareSequences t{};
+    for (unsigned k = 0; k < 16; ++k) {
+        t.OffsetByLow[k] = kRareOffsetByLow[k];
+        t.OffsetByHigh[k] = kRareOffsetByHigh[k];
+    }
+    MakeRows(slots.Bytes[0], t.TwoBytes);
+    MakeRows(slots.Owners[0], t.TwoOwners);
+    MakeRows(slots.Bytes[1], t.ThreeBytes);
+    MakeRows(slots.Owners[1], t.ThreeOwners);
+    return t;
+}
+constexpr TRareSequences kRareSequences = MakeRareSequences();
+
+VORN_BEGIN_TARGETS_SSSE3
+namespace ssse3 {
+
+// The byte shuffles that move the kept lanes of eight to the front.
+using vector::kCompactBytes;
+
+struct TBytes16 {
+    using T = __m128i;
+    static constexpr std::size_t kBytes = 16;
+    static T Load(const unsigned char* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    }
+    static T Table(const std::uint8_t* p) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+    }
+    static void Store(char* o, T x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(o), x); }
+    static T Set1(unsigned char b) { return _mm_set1_epi8(static_cast<char>(b)); }
+    static std::uint32_t Mask(T x) { return static_cast<std::uint32_t>(_mm_movemask_epi8(x)); }
+    static T Eq(T a, T b) { return _mm_cmpeq_epi8(a, b); }
+    static T Greater(T a, T b) { return _mm_cmpgt_epi8(a, b); } // as signed bytes
+    static T And(T a, T b) { return _mm_and_si128(a, b); }
+    static T AndNot(T a, T b) { return _mm_andnot_si128(a, b); } // b without a
+    static T Or(T a, T b) { return _mm_or_si128(a, b); }
+    static T Xor(T a, T b) { return _mm_xor_si128(a, b); }
+    static T Add(T a, T b) { return _mm_add_epi8(a, b); }
+    static T Sub(T a, T b) { return _mm_sub_epi8(a, b); }
+    static T Select(T mask, T yes, T no) { return Or(And(mask, yes), AndNot(mask, no)); }
+    static T Shuffle(T table, T index) { return _mm_shuffle_epi8(table, index); }
+    static T ShiftWordsLeft6(T x) { return _mm_slli_epi16(x, 6); }
+    static T ShiftWordsRight4(T x) { return _mm_srli_epi16(x, 4); }
+    // x's bytes moved up by one lane, lane 0 filled from the end of last.
+    static T Previous(T last, T x) { return _mm_alignr_epi8(x, last, 15); }
+    // The lanes of bytes that keep has, in order at o, by halves of eight; 16 bytes may be
+    // written. Returns the end of what was kept.
+    static char* StoreKept(char* o, T bytes, std::uint32_t keep) {
+        const unsigned low = keep & 0xFF;
+        const unsigned high = keep >> 8 & 0xFF;
+        const T lowControl =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompactBytes.Control[low]));
+        const T highControl = _mm_add_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompactBytes.Control[high])),
+            Set1(8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), Shuffle(bytes, lowControl));
+        o += kCompactBytes.Kept[low];
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), Shuffle(bytes, highControl));
+        return o + kCompactBytes.Kept[high];
+    }
+};
+
+#include "codec/UTF8Blocks.h"
+
+VORN_TARGET("ssse3")
+std::size_t DecodeBlocks16(const unsigned char* in, std::size_t n, std::size_t i, char*& out) {
+    return DecodeBlocks<TBytes16>(in, n, i, out, kRareSequences);
+}
+
+} // namespace ssse3
+VORN_END_TARGETS
+
+VORN_BEGIN_TARGETS_AVX2
+namespace avx2 {
+
+struct TBytes32 {
+    using T = __m256i;
+    static constexpr std::size_t kBytes = 32;
+    static T Load(const unsigned char* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    // A table of 16 in both halves, for the shuffles within each.
+    static T Table(const std::uint8_t* p) {
+        return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    static void Store(char* o, T x) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), x); }
+    static T Set1(unsigned char b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+    static std::uint32_t Mask(T x) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(x)); }
+    static T Eq(T a, T b) { return _mm256_cmpeq_epi8(a, b); }
+    static T Greater(T a, T b) { return _mm256_cmpgt_epi8(a, b); }
+    static T And(T a, T b) { return _mm256_and_si256(a, b); }
+    static T AndNot(T a, T b) { return _mm256_andnot_si256(a, b); }
+    static T Or(T a, T b) { return _mm256_or_si256(a, b); }
+    static T Xor(T a, T b) { return _mm256_xor_si256(a, b); }
+    static T Add(T a, T b) { return _mm256_add_epi8(a, b); }
+    static T Sub(T a, T b) { return _mm256_sub_epi8(a, b); }
+    static T Select(T mask, T yes, T no) { return _mm256_blendv_epi8(no, yes, mask); }
+    static T Shuffle(T table, T index) { return _mm256_shuffle_epi8(table, index); }
+    static T ShiftWordsLeft6(T x) { return _mm256_slli_epi16(x, 6); }
+    static T ShiftWordsRight4(T x) { return _mm256_srli_epi16(x, 4); }
+    static T Previous(T last, T x) {
+        return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(last, x, 0x21), 15);
+    }
+    // By halves of 16, as the SSSE3 kernel stores a block; 32 bytes may be written.
+    static char* StoreKept(char* o, T bytes, std::uint32_t keep) {
+        o = ssse3::TBytes16::StoreKept(o, _mm256_castsi256_si128(bytes), keep & 0xFFFF);
+        return ssse3::TBytes16::StoreKept(o, _mm256_extracti128_si256(bytes, 1), keep >> 16);
+    }
+};
+
+#include "codec/UTF8Blocks.h"
+
+VORN_TARGET("avx2")
+std::size_t DecodeBlocks32(const unsigned char* in, std::size_t n, std::size_t i, char*& out) {
+    return DecodeBlocks<TBytes32>(in, n, i, out, kRareSequences);
+}
+
+} // namespace avx2
+VORN_END_TARGETS
 
 #endif
 
 // Piece by piece into the result, which no text outgrows: Windows-1251 has one byte per
-// character. The blocks the vector kernels take go straight to bytes (with AVX-512 every
-// character Windows-1251 holds, with SSSE3 and AVX2 those of Russian text), and only a block with
-// another character (or a malformed sequence) is decoded through 16-bit characters and the code
-// page.
+// character. The blocks the vector kernels take (those of characters Windows-1251 holds) go
+// straight to bytes, and only a block with another character (or a malformed sequence) is decoded
+// through 16-bit characters and the code page.
 void DecodeInPieces(std::string_view text, std::string& result) {
     FillText(result, text.size(), [&](char* out, std::size_t) {
         char16_t wide[kPieceChars];
@@ -516,11 +614,13 @@ void DecodeInPieces(std::string_view text, std::string& result) {
 #if VORN_HAVE_X86_PATHS
             const std::size_t before = at;
             // (32-bit code has eight vector registers and 64-bit masks in halves: there the
-            // 16-byte kernel is the faster, AVX-512 or not)
+            // 32-byte kernel is the faster, AVX-512 or not)
             if (path == TFastPath::AVX512 && sizeof(void*) == 8)
                 at = DecodeBlocks512(bytes, text.size(), at, o);
+            else if (path == TFastPath::SSSE3)
+                at = ssse3::DecodeBlocks16(bytes, text.size(), at, o);
             else
-                at = DecodeBlocks16(bytes, text.size(), at, o);
+                at = avx2::DecodeBlocks32(bytes, text.size(), at, o);
             if (at >= text.size())
                 break;
             slow = at == before ? std::min<std::size_t>(2 * slow, kPieceChars) : 64;

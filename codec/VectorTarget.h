@@ -15,6 +15,19 @@
 #else
 #define VORN_TARGET(isa) __attribute__((target(isa)))
 #endif
+// Every function from VORN_BEGIN_TARGETS_... to VORN_END_TARGETS is compiled for that instruction
+// set: for a kernel written once and included in one such region per set.
+#if defined(__clang__)
+#define VORN_BEGIN_TARGETS_SSSE3                                                                   \
+    _Pragma("clang attribute push(__attribute__((target(\"ssse3\"))), apply_to = function)")
+#define VORN_BEGIN_TARGETS_AVX2                                                                    \
+    _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
+#define VORN_END_TARGETS _Pragma("clang attribute pop")
+#else
+#define VORN_BEGIN_TARGETS_SSSE3 _Pragma("GCC push_options") _Pragma("GCC target(\"ssse3\")")
+#define VORN_BEGIN_TARGETS_AVX2 _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
+#define VORN_END_TARGETS _Pragma("GCC pop_options")
+#endif
 // Helpers inlined into such a function.
 #define VORN_TARGET_INLINE(isa) __attribute__((target(isa), always_inline)) inline
 

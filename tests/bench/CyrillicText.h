@@ -62,6 +62,27 @@ inline std::string CyrillicText(std::size_t size) {
     return text;
 }
 
+// The same text with, after every ninth word, Ё, ё, « or » (all two bytes in UTF-8) and, with
+// dashes, every second time one of the three-byte punctuation marks Windows-1251 has (— – № …)
+// in their place.
+inline std::string PunctuatedText(std::size_t size, bool dashes) {
+    const std::string words = CyrillicText(size);
+    std::string text;
+    text.reserve(size + 8);
+    std::size_t k = 0;
+    for (const char c : words) {
+        if (c == ' ' && ++k % 9 == 0) {
+            static const char kTwo[] = {'\xA8', '\xB8', '\xAB', '\xBB'};
+            static const char kThree[] = {'\x97', '\x96', '\xB9', '\x85'};
+            text += ' ';
+            text += (dashes && k % 2 == 0) ? kThree[k / 9 % 4] : kTwo[k / 9 % 4];
+        }
+        text += c;
+    }
+    text.resize(size);
+    return text;
+}
+
 // The text as a mailer writes Russian text in quoted-printable: every byte above 7F (and "=") as
 // =XX, lines of at most 76 characters with soft breaks; at most size bytes of it.
 inline std::string QuotedPrintable(const std::string& text, std::size_t size) {

@@ -122,24 +122,9 @@ void Measure(const TRow& row, int rounds) {
 
 // ---- inputs, all from the same Russian running text ----
 
-// Windows-1251 text with Ё, ё and « » (all two bytes in UTF-8) and, with dashes, the three-byte
-// punctuation Windows-1251 has beside them (— – № …).
+// Windows-1251 text with Ё, ё and « » and, with dashes, — – № … beside them.
 std::string RussianText(std::size_t size, bool dashes) {
-    const std::string words = bench::CyrillicText(size);
-    std::string text;
-    text.reserve(size + 8);
-    std::size_t k = 0;
-    for (const char c : words) {
-        if (c == ' ' && ++k % 9 == 0) {
-            static const char kTwo[] = {'\xA8', '\xB8', '\xAB', '\xBB'};
-            static const char kThree[] = {'\x97', '\x96', '\xB9', '\x85'};
-            text += ' ';
-            text += (dashes && k % 2 == 0) ? kThree[k / 9 % 4] : kTwo[k / 9 % 4];
-        }
-        text += c;
-    }
-    text.resize(size);
-    return text;
+    return bench::PunctuatedText(size, dashes);
 }
 
 #if defined(VORN_HAVE_SIMDUTF)

@@ -75,6 +75,10 @@ int Main() {
     const std::string win = bench::CyrillicText(kSize);
     const std::string koi = Win2KOI(win);
     const std::string utf8 = Utf8Of(win).substr(0, kSize);
+    // With Ё, ё, « » and with — – № … beside them (the cut may leave a piece of a sequence at the
+    // end, which the decoders take as any other).
+    const std::string utf8Yo = Utf8Of(bench::PunctuatedText(kSize, false)).substr(0, kSize);
+    const std::string utf8Dashes = Utf8Of(bench::PunctuatedText(kSize, true)).substr(0, kSize);
     const std::string base64 = Base64Of(bench::CyrillicText(kSize / 4 * 3));
     const std::string qp = bench::QuotedPrintable(bench::CyrillicText(kSize / 2), kSize);
     // Mail bodies: Base64 in 76-column CR LF lines, and the bytes a body encoder is given.
@@ -109,6 +113,12 @@ int Main() {
         {"DecodeUTF8 into", utf8.size(),
          [](const std::string& in, std::vector<char>&, std::string& o) { DecodeUTF8(in, o); },
          &utf8},
+        {"DecodeUTF8, yo and quotes", utf8Yo.size(),
+         [](const std::string& in, std::vector<char>&, std::string& o) { DecodeUTF8(in, o); },
+         &utf8Yo},
+        {"DecodeUTF8, dashes too", utf8Dashes.size(),
+         [](const std::string& in, std::vector<char>&, std::string& o) { DecodeUTF8(in, o); },
+         &utf8Dashes},
         {"DecodeBase64 into", base64.size(),
          [](const std::string& in, std::vector<char>&, std::string& o) { DecodeBase64(in, o); },
          &base64},

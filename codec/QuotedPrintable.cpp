@@ -140,6 +140,17 @@ VORN_TARGET_INLINE(VORN_AVX512) std::uint64_t IsAt(std::uint64_t where, __m512i 
     return _mm512_mask_cmpeq_epi8_mask(where, x, _mm512_set1_epi8(c));
 }
 
+// A mask's bits in a general register, moved there once: the compiler would otherwise move
+// them again for each use, and those moves are what the loops below wait for. (In 32-bit code
+// the 64 bits take two registers, and the compiler is left to it.)
+VORN_TARGET_INLINE(VORN_AVX512) std::uint64_t Bits(__mmask64 mask) {
+    std::uint64_t bits = _cvtmask64_u64(mask);
+#if defined(__x86_64__)
+    asm("" : "+r"(bits));
+#endif
+    return bits;
+}
+
 // A 64-byte block of a body at in (x, and f from in + 1) that DecodeQPBlocks512 found odd: rest,
 // its "=" that begin neither an escape nor "=" CR LF, may be "=" LF soft breaks; odd says a blank
 // may stand before a line end or at the block's end before another. Returns false where the
@@ -193,7 +204,8 @@ std::size_t DecodeQPBlocks512(const unsigned char* in, std::size_t n, std::size_
     for (; i + 66 <= n; i += step) {
         const __m512i x = _mm512_loadu_si512(in + i);
         const __m512i f = _mm512_loadu_si512(in + i + 1);
-        const std::uint64_t equals = Is(x, '=');
+        const __mmask64 equalsMask = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('='));
+        const std::uint64_t equals = Bits(equalsMask);
         // Body: bytes that may be a blank or tab (no bit outside 0x29: also NUL, 01, 08, "!",
         // "(", ")"); one before a byte from 00 to CR may be a blank before a line end, and two
         // at the block's end may be a run of blanks whose end, past the block, tells whether they
@@ -201,8 +213,9 @@ std::size_t DecodeQPBlocks512(const unsigned char* in, std::size_t n, std::size_
         std::uint64_t odd = 0;
         if constexpr (Body) {
             const std::uint64_t blankAfter =
-                _mm512_testn_epi8_mask(f, _mm512_set1_epi8(static_cast<char>(~0x29)));
-            const std::uint64_t lineEndAfter = _mm512_cmple_epu8_mask(f, _mm512_set1_epi8('\r'));
+                Bits(_mm512_testn_epi8_mask(f, _mm512_set1_epi8(static_cast<char>(~0x29))));
+            const std::uint64_t lineEndAfter =
+                Bits(_mm512_cmple_epu8_mask(f, _mm512_set1_epi8('\r')));
             odd = ((blankAfter << 1 | blankFirst) & lineEndAfter) | (blankAfter >> 62 == 3);
             blankFirst = blankAfter >> 63;
         }
@@ -213,24 +226,30 @@ std::size_t DecodeQPBlocks512(const unsigned char* in, std::size_t n, std::size_
             continue;
         }
         const __m512i g = _mm512_loadu_si512(in + i + 2);
-        const std::uint64_t hex = _mm512_mask_cmpeq_epi8_mask(equals, Lookup(canon, f), f) &
-                                  _mm512_mask_cmpeq_epi8_mask(equals, Lookup(canon, g), g);
-        const std::uint64_t softCR = IsAt(equals, f, '\r');
-        const std::uint64_t softCRLF = IsAt(softCR, g, '\n');
+        // (each compare masked by the one before, so that the masks meet without a move)
+        const __mmask64 hex = _mm512_mask_cmpeq_epi8_mask(
+            _mm512_mask_cmpeq_epi8_mask(equalsMask, Lookup(canon, f), f), Lookup(canon, g), g);
+        const __mmask64 softCRMask =
+            _mm512_mask_cmpeq_epi8_mask(equalsMask, f, _mm512_set1_epi8('\r'));
+        const __mmask64 softCRLF =
+            _mm512_mask_cmpeq_epi8_mask(softCRMask, g, _mm512_set1_epi8('\n'));
+        const std::uint64_t softCR = Bits(softCRMask);
         // (the "=" of a soft break gets a byte too, which goes with the "=")
         const __m512i bytes =
-            _mm512_mask_mov_epi8(x, equals, _mm512_or_si512(Lookup(high, f), Lookup(low, g)));
+            _mm512_mask_mov_epi8(x, equalsMask, _mm512_or_si512(Lookup(high, f), Lookup(low, g)));
         std::uint64_t keep = ~(softCR | equals << 1 | equals << 2 | carry);
         std::uint64_t next = equals >> 63 | equals >> 62;
         step = 64;
-        const std::uint64_t rest = equals & ~(hex | softCRLF);
-        if (__builtin_expect((rest | odd) != 0, 0)) {
+        const __mmask64 restMask = _kandn_mask64(_kor_mask64(hex, softCRLF), equalsMask);
+        const bool restAny = !_kortestz_mask64_u8(restMask, restMask);
+        if (__builtin_expect(restAny || odd != 0, 0)) {
+            const std::uint64_t rest = _cvtmask64_u64(restMask);
             if (Body && !DecodeQPBodyOdd(x, f, in + i, rest, odd, keep, next, step, blankFirst))
                 break;
             if (!Body && rest != 0)
                 break;
         }
-        _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep, bytes));
+        _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(_cvtu64_mask64(keep), bytes));
         o += __builtin_popcountll(keep);
         carry = next;
     }

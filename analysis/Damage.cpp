@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -661,6 +662,21 @@ const std::array<char16_t, 256>& Decoding(TCharsetId charset) {
         return all;
     }();
     return tables[static_cast<std::size_t>(charset)];
+}
+
+// The byte of each character below U+0500 (Latin-1 and Cyrillic, where almost every character a
+// reading makes lies) in each charset, -1 where it has none; EncodeChar for the rest.
+constexpr char32_t kEncodedBelow = 0x500;
+int Encoding(TCharsetId charset, char32_t c) {
+    static const auto tables = [] {
+        std::array<std::array<std::int16_t, kEncodedBelow>, kCharsetCount> all{};
+        for (std::size_t s = 1; s < all.size(); ++s) // 0 is UTF-8
+            for (char32_t ch = 0; ch < kEncodedBelow; ++ch)
+                all[s][ch] = static_cast<std::int16_t>(EncodeChar(static_cast<TCharsetId>(s), ch));
+        return all;
+    }();
+    return c < kEncodedBelow && IsSingleByte(charset) ? tables[static_cast<std::size_t>(charset)][c]
+                                                      : EncodeChar(charset, c);
 }
 
 // What a judgement knows of a text besides its bytes, as a bonus on each chain's score.
@@ -1333,7 +1349,7 @@ private:
                 continue;
             bool encodable = true;
             for (std::size_t i = ascii; i < size && encodable; ++i) {
-                const int b = EncodeChar(read, FChars[i]);
+                const int b = Encoding(read, FChars[i]);
                 encodable = b >= 0;
                 FBytes[i] = static_cast<std::uint8_t>(b);
             }
@@ -1441,6 +1457,36 @@ constexpr std::array<std::uint8_t, 256> kControls = [] {
     return controls;
 }();
 
+// Whether a byte is above 0x7F, and how many are control characters (kControls). Eight bytes a
+// step: only a word with a byte below a blank or a DEL is looked at byte by byte.
+std::pair<bool, std::size_t> HighAndControls(std::string_view bytes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = kOnes * 0x80;
+    std::uint64_t high = 0;
+    std::size_t controls = 0;
+    std::size_t at = 0;
+    const auto count = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            controls += kControls[static_cast<unsigned char>(bytes[i])];
+    };
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        high |= word;
+        // The high bit of each byte below 0x20, and of each byte that is 0x7F; neither sum
+        // carries into the next byte.
+        const std::uint64_t below = ~(((word & ~kHigh) + kOnes * (0x80 - 0x20)) | word) & kHigh;
+        const std::uint64_t del = word ^ (kOnes * 0x7F);
+        const std::uint64_t dels = ~(((del & ~kHigh) + ~kHigh) | del) & kHigh;
+        if (below | dels)
+            count(at, at + 8);
+    }
+    for (std::size_t i = at; i < bytes.size(); ++i)
+        high |= static_cast<unsigned char>(bytes[i]);
+    count(at, bytes.size());
+    return {(high & kHigh) != 0, controls};
+}
+
 TJudgement Judge(std::string_view prefix, bool cut, const TEvidence& evidence) {
     // The same prefix judged before while the memo lives: its store, and its judgement when the
     // evidence is the same too.
@@ -1465,15 +1511,9 @@ TJudgement Judge(std::string_view prefix, bool cut, const TEvidence& evidence) {
         if (judged.Labels == evidence.Labels && judged.Company == evidence.Company)
             return judged.Judgement;
     if (!store->Kind) {
-        std::uint8_t high = 0;
-        std::uint32_t controls = 0;
-        for (const char ch : prefix) {
-            const auto b = static_cast<unsigned char>(ch);
-            high |= b;
-            controls += kControls[b];
-        }
+        const auto [high, controls] = HighAndControls(prefix);
         store->Kind = controls * 10 > prefix.size() ? TTextKind::Binary
-                      : high < 0x80                 ? TTextKind::Ascii
+                      : !high                       ? TTextKind::Ascii
                                                     : TTextKind::Text;
     }
     TJudgement judgement;

@@ -288,6 +288,14 @@ TEST(Damage, AWrongTableShowsInOneWordBetweenMacCyrillicAndWindows1251) {
 // characters other than tab, line feed, form feed, carriage return and escape are no text.
 TEST(Damage, TellsTextFromAsciiAndFromControlCharacters) {
     const std::string word = *EncodeText(kKoi, U"Приветмир"); // nine bytes
+    // A hundred bytes: ten words, each after a control character (a NUL or a DEL) for the first
+    // n, after a line feed for the rest.
+    const auto spread = [&](std::size_t n) {
+        std::string bytes;
+        for (std::size_t k = 0; k < 10; ++k)
+            bytes += (k < n ? std::string(1, k % 2 ? '\x7F' : '\0') : std::string("\n")) + word;
+        return bytes;
+    };
     struct TCase {
         const char* Name;
         std::string Bytes;
@@ -301,10 +309,18 @@ TEST(Damage, TellsTextFromAsciiAndFromControlCharacters) {
         {"two controls in ten", "\x01\x02" + word.substr(1), TTextKind::Binary},
         {"DEL twice in ten", "\x7F\x7F" + word.substr(1), TTextKind::Binary},
         {"tabs, line ends, form feeds and escapes", "\t\n\r\f\x1B\t\n\r\f" + word, TTextKind::Text},
+        {"ten controls in a hundred bytes", spread(10), TTextKind::Text},
+        {"eleven controls in a hundred and one", spread(10) + "\x01", TTextKind::Binary},
+        {"eleven controls in a hundred", spread(10).replace(1, 1, "\x01"), TTextKind::Binary},
     };
     for (const TCase& c : cases) {
         const TJudgement judgement = JudgeDamage(c.Bytes);
-        EXPECT_EQ(judgement.Kind, c.Kind) << c.Name;
+        if (c.Kind == TTextKind::Text) { // judged: as Russian or as another language
+            EXPECT_NE(judgement.Kind, TTextKind::Binary) << c.Name;
+            EXPECT_NE(judgement.Kind, TTextKind::Ascii) << c.Name;
+        } else {
+            EXPECT_EQ(judgement.Kind, c.Kind) << c.Name;
+        }
         if (c.Kind != TTextKind::Text) {
             EXPECT_EQ(judgement.Confident, c.Kind == TTextKind::Ascii) << c.Name;
             EXPECT_EQ(judgement.Confidence, c.Kind == TTextKind::Ascii ? 1.0 : 0.0) << c.Name;

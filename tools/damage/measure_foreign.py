@@ -9,11 +9,18 @@ Rows of another language: clean % (exit 0, the file given back byte for byte) / 
 Rows of Russian: right % (exit 0 and the text as it was written, in the charset it was last
 written in) / wrong % (anything else with exit 0 or 1); the rest unsure.
 
-fortunes-it is written in ASCII (accents as apostrophes), so Italian has no row: every charset
-reads it alike. Han and Hangul rows are characters of Python's gb2312 and euc_kr codecs drawn at random in
+fortunes-it writes its accents as apostrophes; the generator puts them back, and so does this
+table. Han and Hangul rows are characters of Python's gb2312 and euc_kr codecs drawn at random in
 words of 1 to 4, no language text: they show the rule for scripts no wrong reading can show.
 
+The second table is of mail as people write it (tools/damage/mail_lines.py, lines written for
+it): each line alone, mails of 3 to 6 lines (about 200 characters) and of 12 to 20 lines (about
+900), each ending in a line end, in every charset the language is written in; and the Russian
+lines of the same kinds as controls, clean and through the common chains. A sign the charset
+lacks is written as mail writers do (EUR for the euro sign, N for the numero sign).
+
 Run: python3 tools/damage/measure_foreign.py build/native/vorn [SAMPLES] > tools/damage/foreign.txt
+     (--mail [SAMPLES]: the second table alone, SAMPLES mails per cell, 100 unless given)
 """
 
 import concurrent.futures
@@ -26,6 +33,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_foreign_model as foreign  # noqa: E402
 import gen_russian_model as russian  # noqa: E402
+import mail_lines  # noqa: E402
 
 LENGTHS = [16, 64, 256, 1024]
 
@@ -34,6 +42,7 @@ FOREIGN_ROWS = [
     ("German", "German", ["cp1252", "utf-8"]),
     ("Spanish", "Spanish", ["iso8859_1", "utf-8"]),
     ("French", "French", ["iso8859_15", "cp1252", "utf-8"]),
+    ("Italian", "Italian", ["iso8859_1", "utf-8"]),
     ("Polish", "Polish", ["iso8859_2", "cp1250", "utf-8"]),
     ("Czech", "Czech", ["iso8859_2", "cp1250", "utf-8"]),
     ("Hungarian", "Hungarian", ["iso8859_2", "utf-8"]),
@@ -126,8 +135,101 @@ def run(vorn, path):
     return proc.returncode, proc.stdout
 
 
+def run_all(vorn, cases):
+    """[(exit status, output)] of `vorn repair` on each case's bytes."""
+    with tempfile.TemporaryDirectory() as tmp:
+        paths = []
+        for i, case in enumerate(cases):
+            path = os.path.join(tmp, f"{i}.txt")
+            with open(path, "wb") as f:
+                f.write(case[3])
+            paths.append(path)
+        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+            return list(pool.map(lambda p: run(vorn, p), paths))
+
+
+MAIL_SIGNS = str.maketrans({"\u20ac": "EUR", "\u2116": "N"})
+MAIL_KINDS = [("line", 1, 1), ("mail", 3, 6), ("long mail", 12, 20)]
+RUSSIAN_MAIL_ROWS = [
+    ("utf-8", ["utf-8"]),
+    ("windows-1251", ["windows-1251"]),
+    ("koi8-r", ["koi8-r"]),
+    ("utf-8 > windows-1252 > utf-8", ["utf-8", "windows-1252", "utf-8"]),
+    ("windows-1251 > windows-1252 > utf-8", ["windows-1251", "windows-1252", "utf-8"]),
+    ("koi8-r > windows-1251 > koi8-r", ["koi8-r", "windows-1251", "koi8-r"]),
+    ("utf-8 > windows-1251 > utf-8", ["utf-8", "windows-1251", "utf-8"]),
+]
+
+
+def mail_texts(lines, kind, samples, rng):
+    """Each line alone, or samples mails of lines drawn in a random order."""
+    _, least, most = kind
+    if most == 1:
+        return [line + "\n" for line in lines]
+    out = []
+    for _ in range(samples):
+        n = min(len(lines), rng.randint(least, most))
+        out.append("\n".join(rng.sample(lines, n)) + "\n")
+    return out
+
+
+def mail_table(vorn, samples):
+    rng = random.Random(2027)
+    cases = []  # (row, kind, kind name, bytes, expected)
+    for language, codecs, lines in mail_lines.LANGUAGES:
+        for codec in codecs:
+            for kind in MAIL_KINDS:
+                for text in mail_texts(lines, kind, samples, rng):
+                    if not encodable(text, codec):
+                        text = text.translate(MAIL_SIGNS).translate(PLAIN_MARKS)
+                    data = text.encode(codec)
+                    cases.append((f"{language}, {codec.replace('_', '-')}", kind[0], "foreign",
+                                  data, data))
+    for name, chain in RUSSIAN_MAIL_ROWS:
+        for kind in MAIL_KINDS:
+            for text in mail_texts(mail_lines.RUSSIAN, kind, samples, rng):
+                if not all(encodable(text, CODEC[c]) for c in chain[::2]):
+                    text = text.translate(MAIL_SIGNS)
+                data = apply_chain(chain, text)
+                if data is None:
+                    continue
+                cases.append((f"Russian, {name}", kind[0], "russian", data,
+                              text.encode(CODEC[chain[-1]])))
+    results = run_all(vorn, cases)
+    table = {}
+    for case, (code, out) in zip(cases, results):
+        row, kind, _, data, expected = case
+        cell = table.setdefault((row, kind), [0, 0, 0])
+        if code == 0 and out == expected:
+            cell[0] += 1
+        elif code == 3 and out == data:
+            cell[2] += 1
+        else:
+            cell[1] += 1
+    kinds = [k[0] for k in MAIL_KINDS]
+    print(f"Mail as people write it: every line alone, {samples} mails per cell; another "
+          "language: clean % / harmed % (changed or refused), Russian: right % / wrong %; the "
+          "rest left unchanged as unsure")
+    print("| language, charset | " + " | ".join(kinds) + " |")
+    print("|---|" + "---:|" * len(kinds))
+    rows = []
+    for row, *_ in cases:
+        if row not in rows:
+            rows.append(row)
+    for row in rows:
+        cells = []
+        for k in kinds:
+            right, wrong, unsure = table.get((row, k), [0, 0, 0])
+            total = right + wrong + unsure
+            cells.append(f"{100 * right / total:.1f}/{100 * wrong / total:.1f}" if total else "-")
+        print(f"| {row} | " + " | ".join(cells) + " |")
+
+
 def main():
     vorn = sys.argv[1]
+    if len(sys.argv) > 2 and sys.argv[2] == "--mail":
+        mail_table(vorn, int(sys.argv[3]) if len(sys.argv) > 3 else 100)
+        return
     samples = int(sys.argv[2]) if len(sys.argv) > 2 else 300
     rng = random.Random(27)
     held = foreign.load_language_texts(held_out=True)
@@ -173,15 +275,7 @@ def main():
                 cases.append((f"Russian with a few foreign words, {name}", length, "russian",
                               data, text.encode(CODEC[chain[-1]])))
                 made += 1
-    with tempfile.TemporaryDirectory() as tmp:
-        paths = []
-        for i, case in enumerate(cases):
-            path = os.path.join(tmp, f"{i}.txt")
-            with open(path, "wb") as f:
-                f.write(case[3])
-            paths.append(path)
-        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
-            results = list(pool.map(lambda p: run(vorn, p), paths))
+    results = run_all(vorn, cases)
     table = {}
     for case, (code, out) in zip(cases, results):
         row, length, kind, data, expected = case
@@ -207,6 +301,8 @@ def main():
             total = right + wrong + unsure
             cells.append(f"{100 * right / total:.1f}/{100 * wrong / total:.1f}" if total else "-")
         print(f"| {row} | " + " | ".join(cells) + " |")
+    print()
+    mail_table(vorn, 100)
 
 
 if __name__ == "__main__":

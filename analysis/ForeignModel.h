@@ -8,10 +8,10 @@
 
 namespace vorn {
 
-// Classes of the model of other languages: 170, space first, then digits, ASCII punctuation,
+// Classes of the model of other languages: 171, space first, then digits, ASCII punctuation,
 // a-z and the other letters of the readings below without case, then Hebrew points, any
-// Cyrillic letter, any other letter, other punctuation, symbols and controls.
-inline constexpr int kForeignClassCount = 170;
+// Cyrillic letter, any other letter, other punctuation, symbols, controls and the euro sign.
+inline constexpr int kForeignClassCount = 171;
 inline constexpr std::uint8_t kForeignSpace = 0;
 inline constexpr std::uint8_t kForeignCyrillic = 165;
 inline constexpr std::uint8_t kForeignOtherLetter = 166;
@@ -35,7 +35,7 @@ struct TForeignListedClass {
     char32_t Char;
     std::uint8_t Class;
 };
-extern const std::array<TForeignListedClass, 23> kForeignListedClasses;
+extern const std::array<TForeignListedClass, 24> kForeignListedClasses;
 
 // ln P(b | a) in other languages minus the same in Russian and its wrong readings.
 extern const std::array<std::int16_t, kForeignClassCount * kForeignClassCount> kForeignPairWeights;

@@ -107,6 +107,12 @@ TEST(Damage, UndoesEveryChainOfUpToTwoReadings) {
                 continue;
             ++made;
             const TJudgement judgement = JudgeDamage(*damaged);
+            // A rare damage on a short text may read as another language, unsure: it is left
+            // as it stands, as when it is taken for a clean text.
+            if (text == &kShort && !Usual(chain) && judgement.Kind == TTextKind::Foreign) {
+                EXPECT_FALSE(judgement.Confident) << Describe(chain);
+                continue;
+            }
             ASSERT_EQ(judgement.Kind, TTextKind::Text) << Describe(chain);
             const auto repaired = UndoDamage(judgement.Chain, TCharsetId::UTF8, *damaged);
             const bool right = repaired && *repaired == Utf8(*text);

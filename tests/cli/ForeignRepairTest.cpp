@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "VornRun.h"
+#include "analysis/Damage.h"
 #include "codec/Base64.h"
 #include "codec/Charsets.h"
+#include "tests/support/DamageChains.h"
 #include "tests/support/ForeignTexts.h"
 
 namespace vorn::test {
@@ -47,6 +50,102 @@ TEST(ForeignRepair, TextsInOtherLanguagesAreGivenBackAsClean) {
             std::string::npos)
             << t.Name << ": " << analyze.Out;
     }
+}
+
+// Lines of mail as people write them (greetings, subjects, replies, prices, signatures), each in
+// every charset its language is mailed in: repair gives each back byte for byte, exit 0.
+struct TMailLine {
+    const char* Script;
+    std::vector<const char*> Charsets;
+    std::u32string Text;
+};
+
+const std::vector<TMailLine>& MailLines() {
+    static const std::vector<const char*> latin1 = {"windows-1252", "iso-8859-15", "utf-8"};
+    static const std::vector<const char*> latin2 = {"iso-8859-2", "windows-1250", "utf-8"};
+    static const std::vector<TMailLine> lines = {
+        {"Latin", latin1, U"Le café était très agréable, merci beaucoup à vous."},
+        {"Latin", latin1, U"Objet : Réunion de jeudi prochain"},
+        {"Latin", latin1, U"Le prix total s'élève à 1 250 € hors taxes, frais de port compris."},
+        {"Latin", latin1,
+         U"Sehr geehrte Damen und Herren, wir möchten Ihnen mitteilen, dass die Prüfung "
+         U"erfolgreich war."},
+        {"Latin", latin1, U"Grüße aus München, schöne Tage!"},
+        {"Latin", latin1, U"Die Rechnung über 1.249,00 € liegt als PDF im Anhang."},
+        {"Latin", latin1, U"¿Podría confirmarme la fecha de entrega, por favor?"},
+        {"Latin", latin1, U"La riunione è rinviata a venerdì prossimo alle 10."},
+        {"Latin", latin1, U"Purtroppo non potrò partecipare, sarò già in viaggio."},
+        {"Latin", latin1, U"Perché non mi hai chiamato ieri sera?"},
+        {"Latin", latin1, U"Sì, va benissimo così. A presto!"},
+        {"Latin", latin1, U"La città è bellissima e si mangia benissimo."},
+        {"Latin", latin1, U"Il treno per Firenze partirà con un ritardo di venti minuti."},
+        {"Latin", latin1, U"Não vou poder ir amanhã, estou com gripe."},
+        {"Latin", latin1, U"Assunto: Orçamento para a obra da cozinha"},
+        {"Latin", latin1, U"Wij zijn een coöperatie van zelfstandige ondernemers."},
+        {"Latin", latin1, U"Gefeliciteerd met je verjaardag, Geneviève!"},
+        {"Latin", latin1, U"Vi ses på söndag vid järnvägsstationen klockan tre."},
+        {"Latin", latin1, U"Ämne: Möte på fredag"},
+        {"Latin", latin1,
+         U"Ciao Lucia,\nLa riunione è rinviata a venerdì prossimo alle 10.\nPurtroppo non potrò "
+         U"partecipare, sarò già in viaggio.\nCordiali saluti,\nNiccolò"},
+        {"Latin", latin2, U"W załączniku przesyłam fakturę na kwotę 1 250,00 zł."},
+        {"Latin", latin2, U"Temat: Spotkanie w przyszły czwartek"},
+        {"Latin", latin2, U"Předmět: Schůzka příští týden"},
+        {"Latin", latin2, U"Bohužel zítra nemohu přijít, jsem nemocný."},
+        {"Latin", latin2, U"Köszönöm a gyors válaszát."},
+        {"Latin", latin2, U"Tárgy: Jövő heti értekezlet"},
+        {"Latin", {"windows-1254", "utf-8"}, U"Hızlı cevabınız için çok teşekkür ederim."},
+        {"Latin", {"windows-1254", "utf-8"}, U"Doğum günün kutlu olsun, canım kardeşim!"},
+        {"Greek",
+         {"iso-8859-7", "windows-1253", "utf-8"},
+         U"Σας ευχαριστώ για τη γρήγορη απάντηση."},
+        {"Greek", {"iso-8859-7", "windows-1253", "utf-8"}, U"Με εκτίμηση,"},
+        {"Hebrew", {"iso-8859-8", "windows-1255", "utf-8"}, U"תודה רבה על התשובה המהירה."},
+        {"Hebrew", {"iso-8859-8", "windows-1255", "utf-8"}, U"בברכה,"},
+    };
+    return lines;
+}
+
+TEST(ForeignRepair, LinesOfMailInOtherLanguagesAreClean) {
+    for (const TMailLine& line : MailLines())
+        for (const char* charset : line.Charsets) {
+            const auto bytes = EncodeIn(charset, line.Text);
+            ASSERT_TRUE(bytes) << charset;
+            const std::string in = *bytes + "\n";
+            const TVornRun run = RunVorn({"repair"}, in);
+            EXPECT_EQ(run.Status, 0) << charset << ": " << in << run.Err;
+            EXPECT_EQ(run.Out, in) << charset;
+            EXPECT_NE(run.Err.find("not Cyrillic: " + std::string(line.Script) + " letters"),
+                      std::string::npos)
+                << charset << ": " << in << run.Err;
+        }
+}
+
+// The same kinds of lines in Russian, clean and through the common wrong readings, are still
+// given back as they were written.
+TEST(ForeignRepair, LinesOfRussianMailAreStillRepaired) {
+    const std::u32string lines[] = {
+        U"Спасибо за быстрый ответ, завтра позвоню.",
+        U"Совещание перенесли на среду, 15 мая, в десять утра.",
+        U"Во вложении счет на сумму 12 500 руб., оплатите до пятницы.",
+    };
+    const TDamageChain chains[] = {
+        Chain(TCharsetId::UTF8),
+        Chain(TCharsetId::Windows1251),
+        Chain(TCharsetId::KOI8R),
+        Chain(TCharsetId::UTF8, {{TCharsetId::Windows1252, TCharsetId::UTF8}}),
+        Chain(TCharsetId::Windows1251, {{TCharsetId::Windows1252, TCharsetId::UTF8}}),
+        Chain(TCharsetId::KOI8R, {{TCharsetId::Windows1251, TCharsetId::KOI8R}}),
+        Chain(TCharsetId::UTF8, {{TCharsetId::Windows1251, TCharsetId::UTF8}}),
+    };
+    for (const std::u32string& line : lines)
+        for (const TDamageChain& chain : chains) {
+            const std::u32string text = line + U"\n";
+            const std::string damaged = ApplyDamage(chain, text).value();
+            const TVornRun run = RunVorn({"repair"}, damaged);
+            EXPECT_EQ(run.Status, 0) << damaged << run.Err;
+            EXPECT_EQ(run.Out, EncodeText(chain.LastWritten(), text).value()) << damaged;
+        }
 }
 
 TEST(ForeignRepair, CyrillicOfOtherLanguagesIsNeverChanged) {

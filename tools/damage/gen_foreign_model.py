@@ -8,16 +8,20 @@ Inputs (Debian packages; install them with
       wpolish hunspell-el hunspell-he hunspell-hu hunspell-tr fortunes-ru):
   - running text: the fortunes of fortunes-de, -it, -es, -pl and -cs (/usr/share/games/fortunes/
     de, it, es, pl, cs; every text file, not the .dat indexes or .u8 links). "%" separators and
-    "-- author" lines are dropped. Every tenth fortune (counting from the first file in sorted
+    "-- author" lines are dropped. fortunes-it writes its accents as an apostrophe after the
+    vowel, as typewriters did ("e'", "perche'", "citta'"); they are put back (italian_accents)
+    so that Italian's final accented vowels, the commonest in mail, count. Every tenth fortune (counting from the first file in sorted
     order, the first is number 0) is held out for tools/damage/measure_foreign.py.
   - words: /usr/share/dict/french, ngerman and polish, and the hunspell dictionaries el_GR,
     he_IL, hu_HU and tr_TR (each word without its affix flags). Every tenth word is held out.
     Words are put into sentences of our own: 3 to 12 words drawn at random (seeded), the first
-    capitalised, commas now and then, a full stop at the end.
+    capitalised, commas now and then, a full stop at the end, and now and then a figure in
+    place of a word (a price in euros, a share, a date, "n\u00b0 12"), which the fortunes,
+    older than the euro, lack.
   - the other hypothesis: the training fortunes of fortunes-ru (the ones
     tools/damage/gen_russian_model.py counts) as they are, and written in each Cyrillic charset
-    and read with each charset below: what Russian text and its mojibake look like in a reading
-    of another language.
+    and read with each charset below, some of them in capitals: what Russian text and its
+    mojibake look like in a reading of another language.
 Nothing else: no gettext catalogue, manual page or documentation.
 
 Charsets of the readings: Python's codecs cp1252, iso8859_15, cp1250, iso8859_2, cp1254,
@@ -28,7 +32,9 @@ Model: every character falls into a class (space and line ends, digits, ASCII pu
 letters a-z, each other Latin, Greek and Hebrew letter of those charsets, Hebrew points, any
 Cyrillic letter, any other letter, other punctuation, symbols, controls); letters without case.
   - pair table: ln P_lang(b | a) - ln P_ru(b | a) over classes, in 1/64 nat; P_lang counts every
-    language alike (the same number of characters of each), P_ru the other hypothesis.
+    language alike (the same number of characters of each), P_ru the other hypothesis. Each is
+    mixed with a little of P(kind of b | kind of a) P(b | its kind) (conditional), and a pair of
+    a letter of a-z and an accented Latin letter gains MIXED_WORD (mixed_word).
   - case table: the same ratio for the case of a letter given the case of the letter before it
     (lower, upper, no letter), which mojibake mixes inside words.
 The generated files are committed; the build never needs the corpora.
@@ -55,6 +61,9 @@ from model_sources import byte_table, log, package_version, upper_half  # noqa: 
 SCALE = 64
 CHARS_PER_LANGUAGE = 1_500_000
 SMOOTHING = 2.0
+MIXTURE = 0.02
+CAPS_SHARE = 24  # of the background in each reading, 1/24 of its characters in capitals
+MIXED_WORD = 4.0  # nat, in the damage model's units of a score
 LIMIT = 10 * SCALE  # no pair weighs more than 10 nat either way
 SEED = 1251
 
@@ -136,7 +145,8 @@ def build_classes():
     rest = [c for c in letters if c not in latin + greek + hebrew]
     names = ["space", "digit", "punctuation"] + [chr(c) for c in range(ord("a"), ord("z") + 1)]
     names += latin + greek + hebrew + rest
-    special = ["hebrew-point", "cyrillic", "other-letter", "other-punctuation", "symbol", "control"]
+    special = ["hebrew-point", "cyrillic", "other-letter", "other-punctuation", "symbol", "control",
+               "euro"]
     return names + special
 
 
@@ -148,6 +158,7 @@ OTHER_LETTER = CLASS_NAMES.index("other-letter")
 OTHER_PUNCT = CLASS_NAMES.index("other-punctuation")
 SYMBOL = CLASS_NAMES.index("symbol")
 CONTROL = CLASS_NAMES.index("control")
+EURO = CLASS_NAMES.index("euro")  # prices stand beside figures, the other signs seldom do
 N = len(CLASS_NAMES)
 
 
@@ -155,6 +166,8 @@ N = len(CLASS_NAMES)
 def char_class(ch):
     if ch in " \t\r\n\f":
         return SPACE
+    if ch == "\u20ac":
+        return EURO
     cp = ord(ch)
     if cp < 0x80:
         if "0" <= ch <= "9":
@@ -204,13 +217,22 @@ def read_words(path, encoding):
     return words
 
 
-def make_sentences(words, rng, chars):
-    """Sentences of our own from the words: 3 to 12 of them, until chars characters."""
+def figure(rng):
+    """A price, a share, a date or a number as mail writes them beside words."""
+    n = rng.randint(1, 2000)
+    return rng.choice([f"{n},{rng.randint(0, 99):02d} \u20ac", f"{n} \u20ac", f"\u20ac {n}",
+                       f"\u20ac{n},-", f"{n} %", f"{rng.randint(1, 28)}.{rng.randint(1, 12):02d}."
+                       f"{rng.randint(1990, 2030)}", f"n\u00b0 {n}", f"{n}\u00b0"])
+
+
+def make_sentences(words, rng, chars, figures=True):
+    """Sentences of our own from the words: 3 to 12 of them (now and then a figure among them,
+    unless figures is false), until chars characters."""
     out = []
     total = 0
     while total < chars:
         n = rng.randint(3, 12)
-        picked = [rng.choice(words) for _ in range(n)]
+        picked = [rng.choice(words) if not figures or rng.random() >= 0.03 else figure(rng) for _ in range(n)]
         picked[0] = picked[0][:1].upper() + picked[0][1:]
         text = ""
         for i, w in enumerate(picked):
@@ -221,6 +243,40 @@ def make_sentences(words, rng, chars):
         out.append(text)
         total += len(text)
     return out
+
+
+# Words whose final vowel and apostrophe are an elision or an imperative, not an accent.
+ELIDED = {"po", "mo", "be", "to", "va", "fa", "sta", "di", "ca", "pro", "zuse"}
+
+
+def italian_accents(text):
+    """The accents of an Italian text typed with apostrophes: a vowel and an apostrophe at the end
+    of a word become the accented vowel (grave, but acute for -che and the words ne, se, -tre)."""
+    out = []
+    i = 0
+    n = len(text)
+    while i < n:
+        ch = text[i]
+        if (ch == "'" and i > 0 and text[i - 1] in "aeiouAEIOU"
+                and (i + 1 == n or not text[i + 1].isalpha())):
+            start = i
+            while start > 0 and text[start - 1].isalpha():
+                start -= 1
+            word = text[start:i].lower()
+            # 'parola' in single quotes keeps its closing quote.
+            if word not in ELIDED and (start == 0 or text[start - 1] != "'"):
+                vowel = out.pop()
+                acute = vowel in "eE" and (word.endswith("che") or word in ("ne", "se")
+                                           or word.endswith("tre"))
+                grave = {"a": "\u00e0", "e": "\u00e8", "i": "\u00ec", "o": "\u00f2",
+                         "u": "\u00f9"}[vowel.lower()]
+                accented = "\u00e9" if acute else grave
+                out.append(accented.upper() if vowel.isupper() else accented)
+                i += 1
+                continue
+        out.append(ch)
+        i += 1
+    return "".join(out)
 
 
 def load_language_texts(held_out=False):
@@ -234,13 +290,16 @@ def load_language_texts(held_out=False):
                 sys.exit(f"no fortunes in {model_sources.FORTUNES}/{path}; "
                          f"install the fortunes-{path} package")
             part = [t for i, t in enumerate(items) if model_sources.held_out(i) == held_out]
+            if language == "Italian":
+                part = [italian_accents(t) for t in part]
             texts.setdefault(language, []).extend(part)
         else:
             if not os.path.exists(path):
                 sys.exit(f"no word list {path}; install the package that holds it")
             words = read_words(path, encoding)
             part = [w for i, w in enumerate(words) if model_sources.held_out(i) == held_out]
-            texts.setdefault(language, []).extend(make_sentences(part, rng, CHARS_PER_LANGUAGE))
+            texts.setdefault(language, []).extend(make_sentences(part, rng, CHARS_PER_LANGUAGE,
+                                                                 figures=not held_out))
     return texts
 
 
@@ -264,7 +323,10 @@ def russian_background(rng):
     for writer in CYRILLIC_WRITERS:
         for _, codec, _ in READINGS:
             sample = capped(texts, CHARS_PER_LANGUAGE // 6, rng)
-            for t in sample:
+            # A part in capitals, as subjects and headlines are written: their bytes are
+            # others than those of small letters in every Cyrillic charset.
+            caps = capped(texts, CHARS_PER_LANGUAGE // CAPS_SHARE, rng)
+            for t in sample + [t.upper() for t in caps]:
                 data = t.encode(writer, errors="replace")
                 out.append(decode(codec, data))
     return out
@@ -284,7 +346,31 @@ def count(texts, weight, pairs, cases):
             prev_case = k
 
 
-def conditional(pairs, n):
+def group_of(c):
+    """The kind of a class, for the back-off of pairs seldom seen: space, digit, ASCII
+    punctuation, a-z, the other letters by script, Hebrew points, Cyrillic, other letters, other
+    punctuation, symbols, controls."""
+    if c < FIRST_ASCII_LETTER:
+        return c
+    if c < FIRST_ASCII_LETTER + 26:
+        return 3
+    if c >= HEBREW_POINT:
+        return 7 + c - HEBREW_POINT
+    cp = ord(CLASS_NAMES[c])
+    return 4 if cp < 0x370 else 5 if cp < 0x590 else 6
+
+
+GROUPS = [group_of(c) for c in range(N)]
+G = max(GROUPS) + 1
+
+
+def conditional(pairs, n, groups=None):
+    """P(b | a). Without groups (the case table), smoothed towards P(b) by SMOOTHING counts. With
+    groups, a mixture: (1 - MIXTURE) of the counts' own P(b | a), and MIXTURE of
+    P(kind of b | kind of a) P(b | its kind), so that a pair neither side has seen (an accented
+    letter no language of the sources puts after an "i") weighs by what follows a letter of
+    a-z, an accented letter or a space on each side, which is where another language and the
+    wrong readings of Russian differ most, and not by how many letters each side counted."""
     uni = Counter()
     for key, v in pairs.items():
         uni[key % n] += v
@@ -293,11 +379,42 @@ def conditional(pairs, n):
     rows = [0.0] * n
     for key, v in pairs.items():
         rows[key // n] += v
+    if groups is None:
+        return [[(pairs[a * n + b] + SMOOTHING * p_uni[b]) / (rows[a] + SMOOTHING)
+                 for b in range(n)] for a in range(n)]
+    g = max(groups) + 1
+    in_group = [0.0] * g
+    for b in range(n):
+        in_group[groups[b]] += p_uni[b]
+    coarse = Counter()
+    for key, v in pairs.items():
+        coarse[groups[key // n] * g + groups[key % n]] += v
+    coarse_rows = Counter()
+    for key, v in coarse.items():
+        coarse_rows[key // g] += v
+    p_group = [[(1 - MIXTURE) * coarse[x * g + y] / coarse_rows[x] + MIXTURE * in_group[y]
+                if coarse_rows[x] else in_group[y] for y in range(g)] for x in range(g)]
     table = []
     for a in range(n):
-        table.append([(pairs[a * n + b] + SMOOTHING * p_uni[b]) / (rows[a] + SMOOTHING)
+        backoff = [p_group[groups[a]][groups[b]] * p_uni[b] / in_group[groups[b]]
+                   for b in range(n)]
+        if not rows[a]:
+            table.append(backoff)
+            continue
+        table.append([(1 - MIXTURE) * pairs[a * n + b] / rows[a] + MIXTURE * backoff[b]
                       for b in range(n)])
     return table
+
+
+def mixed_word(a, b):
+    """What a letter of a-z beside an accented Latin letter adds: the damage model reads every
+    byte above ASCII as a Cyrillic letter in its readings of Russian, so there the same bytes
+    make a word half in Latin, half in Cyrillic, which Russian mail does not write (the other
+    side of these tables, Russian in Latin readings, never shows it either, so they cannot tell
+    how rare it is)."""
+    if {GROUPS[a], GROUPS[b]} == {3, 4}:
+        return MIXED_WORD
+    return 0.0
 
 
 def clamp(x):
@@ -332,9 +449,9 @@ def main():
     ru_pairs, ru_cases = Counter(), Counter()
     count(background, 1.0, ru_pairs, ru_cases)
 
-    p_lang = conditional(lang_pairs, N)
-    p_ru = conditional(ru_pairs, N)
-    pair = [clamp(SCALE * (math.log(p_lang[a][b]) - math.log(p_ru[a][b])))
+    p_lang = conditional(lang_pairs, N, GROUPS)
+    p_ru = conditional(ru_pairs, N, GROUPS)
+    pair = [clamp(SCALE * (math.log(p_lang[a][b]) - math.log(p_ru[a][b]) + mixed_word(a, b)))
             for a in range(N) for b in range(N)]
     case_lang = conditional(lang_cases, 3)
     case_ru = conditional(ru_cases, 3)
@@ -378,7 +495,7 @@ namespace vorn {{
 
 // Classes of the model of other languages: {N}, space first, then digits, ASCII punctuation,
 // a-z and the other letters of the readings below without case, then Hebrew points, any
-// Cyrillic letter, any other letter, other punctuation, symbols and controls.
+// Cyrillic letter, any other letter, other punctuation, symbols, controls and the euro sign.
 inline constexpr int kForeignClassCount = {N};
 inline constexpr std::uint8_t kForeignSpace = {SPACE};
 inline constexpr std::uint8_t kForeignCyrillic = {CYRILLIC};

@@ -361,7 +361,7 @@ private:
         TFromQuotingSink quoted(result);
         const TInput one{
             FInput.Name, message, true, FInput.InPlace, FInput.Notes ? &notes : nullptr, FNumber};
-        const TOutcome outcome = FOperation(one, quoted);
+        const TOutcome outcome = Operate(one, quoted);
         quoted.Commit();
         if (FInput.Notes)
             for (const std::string& note : notes)
@@ -376,6 +376,17 @@ private:
         WriteResult(message, result);
     }
 
+    // The operation on one message; what stops it is told of that message.
+    TOutcome Operate(const TInput& one, platform::TByteSink& sink) {
+        try {
+            return FOperation(one, sink);
+        } catch (const std::exception& e) {
+            if (one.Message == 0)
+                throw;
+            throw std::runtime_error("message " + std::to_string(one.Message) + ": " + e.what());
+        }
+    }
+
     // What the operation tells of the message goes to the sink as it comes.
     void RunReport(TMessageSpool& message, bool alone) {
         ++FNumber;
@@ -383,7 +394,7 @@ private:
         std::vector<std::string> notes;
         const TInput one{FInput.Name,        message, true, false, FInput.Notes ? &notes : nullptr,
                          alone ? 0 : FNumber};
-        const TOutcome outcome = FOperation(one, FSink);
+        const TOutcome outcome = Operate(one, FSink);
         if (FInput.Notes)
             for (const std::string& note : notes)
                 FInput.Notes->push_back(alone ? note

@@ -133,5 +133,25 @@ TEST(InPlaceMboxMessages, RepairJudgesEveryMessageOnItsOwn) {
         << ReadFile(again);
 }
 
+TEST(InPlaceMboxMessages, AMessageThatCannotBeWrittenIsNamedAndNothingIsWritten) {
+    // The second message holds a letter koi8-r lacks.
+    const std::string mbox = kFromA + "Subject: one\nContent-Type: text/plain; charset=utf-8\n\n" +
+                             kPrivetUtf8 + "\n\n" + kFromB +
+                             "Subject: two\nContent-Type: text/plain; charset=utf-8\n\n" +
+                             kPrivetUtf8 + " \xF0\x9F\x98\x80\n";
+    TScratchDir dir;
+    const std::string path = dir.Write("mbox", mbox);
+    const std::vector<std::vector<std::string>> kRuns = {{"repair", "--to", "koi8-r"},
+                                                         {"repair", "--to", "koi8-r", path},
+                                                         {"repair", "--to", "koi8-r", "-i", path}};
+    for (const std::vector<std::string>& args : kRuns) {
+        const TVornRun run = RunVorn(args, mbox);
+        EXPECT_EQ(run.Status, 1) << args.size();
+        EXPECT_EQ(run.Out, "") << args.size();
+        EXPECT_NE(run.Err.find(": message 2: 1 text/plain, line 1"), std::string::npos) << run.Err;
+        EXPECT_EQ(ReadFile(path), mbox);
+    }
+}
+
 } // namespace
 } // namespace vorn::test

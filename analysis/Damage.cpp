@@ -109,6 +109,8 @@ constexpr double kSettleMargin = 10;
 // about 1.5 a character, what a wrong reading leaves below 0.
 constexpr double kSureScore = 1.0;
 constexpr std::size_t kSureLength = 64;
+// The least score a character (nat) of a reading settled before the readings of two.
+constexpr double kSettleScore = 0.5;
 // A wrong reading undone that reads better than the text as it stands by this much without the
 // prior (nat of evidence) keeps the text from being judged clean outright.
 constexpr double kExplained = 4;
@@ -1061,10 +1063,15 @@ private:
     }
 
     // A reading with case mixed inside a word is never settled before the readings of two: it
-    // is what one wrong step undone leaves of a text damaged twice ("ёы" for "Мы").
+    // is what one wrong step undone leaves of a text damaged twice ("ёы" for "Мы"); nor is one
+    // that reads as Russian only barely, as a short text damaged twice may ("ОЩАЙ, РТ А СЧНОВ").
     bool Settled(std::size_t best) const {
+        const std::size_t size = FBases[FNodes[best].Base].Seq.size();
+        const std::size_t scored = FNodes[best].Scored < 2 ? std::min(size, kStartLength) : size;
         return !FEvidence.Company && best < FAsIs && FNodes[best].Score > 0 &&
                !FNodes[best].Mixed &&
+               LettersOnly(best) >= static_cast<std::int64_t>(kSettleScore * kModelScale *
+                                                              static_cast<double>(scored)) &&
                (FRunnerUp == INT64_MIN ||
                 LettersOnly(best) - FRunnerUp >= Evidence(kSettleMargin)) &&
                ReadsAsProse(best) &&

@@ -365,6 +365,25 @@ TEST(Damage, ReadingsOfTheSameLettersInAnotherCaseAreOneVerdict) {
     }
 }
 
+// Sixteen characters of koi8-r read as Windows-1251 and written back twice may read, as they
+// stand, as something barely like Russian ("ТЮШЕЕ ДЕМИЦАЛЕ," for "общее действие,"): such a
+// reading is no ground to judge the text clean outright.
+TEST(Damage, AShortTextDamagedTwiceIsNotSettledOnABareReading) {
+    TDamageChain twice;
+    twice.Original = kKoi;
+    twice.Count = 2;
+    twice.Readings[0] = {kWin, kKoi};
+    twice.Readings[1] = {kWin, kKoi};
+    for (const std::u32string text : {U"общее действие, ", U"А жену можно под"}) {
+        const std::string damaged = *ApplyDamage(twice, text);
+        const TJudgement judgement = JudgeDamage(damaged);
+        EXPECT_TRUE(!judgement.Confident ||
+                    UndoDamage(judgement.Chain, kUtf8, damaged) == Utf8(text))
+            << Utf8(text) << ": judged " << Describe(judgement.Chain) << " at "
+            << judgement.Confidence;
+    }
+}
+
 TEST(Damage, JudgesByTheFirstBytesOnly) {
     TDamageChain chain;
     chain.Original = TCharsetId::UTF8;

@@ -739,17 +739,18 @@ public:
                 for (const TCharsetId writer : kWriters) {
                     if (!IsSingleByte(writer))
                         continue;
+                    const std::array<char16_t, 256>& decode = Decoding(writer);
                     for (std::size_t i = 0; i < FChars.size(); ++i)
-                        FChars[i] = DecodeByte(writer, static_cast<std::uint8_t>(base.Alphabet[i]));
+                        FChars[i] = decode[base.Alphabet[i]];
                     TDamageChain chain;
                     chain.Original = writer;
                     FStore.Bytes.push_back(
                         {FStore.TextOf(FBases.size() - 1, FChars.data()), chain});
                 }
                 // IBM855 only as a text's own charset, never in a chain.
+                const std::array<char16_t, 256>& ibm855Bytes = Decoding(TCharsetId::IBM855);
                 for (std::size_t i = 0; i < FChars.size(); ++i)
-                    FChars[i] =
-                        DecodeByte(TCharsetId::IBM855, static_cast<std::uint8_t>(base.Alphabet[i]));
+                    FChars[i] = ibm855Bytes[base.Alphabet[i]];
                 TDamageChain ibm855;
                 ibm855.Original = TCharsetId::IBM855;
                 FStore.Bytes.push_back({FStore.TextOf(FBases.size() - 1, FChars.data()), ibm855});
@@ -917,18 +918,24 @@ private:
 
     // Whether a small letter of another Cyrillic alphabet follows a Cyrillic letter somewhere:
     // wrong readings of Russian show such letters for capitals, at the starts of words.
-    static bool OtherCyrillicInWords(const TBase& base, const char32_t* chars) {
+    bool OtherCyrillicInWords(const TBase& base, const char32_t* chars) {
         const auto other = [](char32_t c) {
             return (c >= 0x452 && c <= 0x45F && c != 0x45D) || c == 0x491 || c == 0x2553 ||
                    c == 0x2555 || c == 0x2556 || c == 0x255C;
         };
         if (std::none_of(chars + base.AsciiCount, chars + base.Alphabet.size(), other))
             return false;
-        for (std::size_t i = 1; i < base.Seq.size(); ++i) {
-            const char32_t before = chars[base.Seq[i - 1]];
-            if (other(chars[base.Seq[i]]) && before >= 0x400 && before <= 0x4FF)
+        // What each character of the alphabet is, looked up for each character of the text.
+        constexpr std::uint8_t kOther = 1;
+        constexpr std::uint8_t kCyrillic = 2;
+        FKinds.resize(base.Alphabet.size());
+        for (std::size_t i = 0; i < FKinds.size(); ++i)
+            FKinds[i] =
+                static_cast<std::uint8_t>((other(chars[i]) ? kOther : 0) |
+                                          (chars[i] >= 0x400 && chars[i] <= 0x4FF ? kCyrillic : 0));
+        for (std::size_t i = 1; i < base.Seq.size(); ++i)
+            if ((FKinds[base.Seq[i]] & kOther) && (FKinds[base.Seq[i - 1]] & kCyrillic))
                 return true;
-        }
         return false;
     }
 
@@ -1431,6 +1438,7 @@ private:
     std::vector<char32_t> FMade;
     std::vector<std::uint8_t> FBytes;
     std::vector<TClassParts> FParts;
+    std::vector<std::uint8_t> FKinds;
     std::vector<std::size_t> FOrder;
     std::vector<std::size_t> FRest;  // ranked and scored on the start, not in full
     std::vector<std::size_t> FTwins; // readings of the best one's letters in another case

@@ -39,7 +39,8 @@ constexpr std::array<TCharsetId, 6> kReaders = {TCharsetId::Windows1251, TCharse
 // among wrong readings, koi8-r and Windows-1251 mistaken for each other, UTF-8 read by programs
 // that assume Windows-1251, Windows-1252 or koi8-r, and DOS text (CP866) read as Windows-1251 are
 // the usual ones; the misread text is mostly written out again in UTF-8 or the reader's own
-// charset; ISO-8859-5 and Mac Cyrillic are seldom written or read at all. The steps between the
+// charset; ISO-8859-5 and Mac Cyrillic are seldom written or read at all, but what little is
+// written in them is read as Windows-1251 by the many who read with that. The steps between the
 // classes were then set on the development split of the held-out fortunes
 // (tools/damage/measure_accuracy.py --dev), so that neither clean text is repaired nor the common
 // chains are left unsure; the accuracy table comes from the other split.
@@ -64,8 +65,8 @@ constexpr TPrior kPrior = {
         {kNever,   kCommon,  kUnusual, kRare,   kRare,   kLikely }, // windows-1251
         {kCommon,  kNever,   kUnusual, kRare,   kRare,   kLikely }, // koi8-r
         {kCommon,  kLikely,  kNever,   kRare,   kRare,   kUnusual}, // cp866
-        {kUnusual, kUnusual, kRare,    kNever,  kRare,   kRare   }, // iso-8859-5
-        {kUnusual, kUnusual, kRare,    kRare,   kNever,  kRare   }, // x-mac-cyrillic
+        {kLikely,  kUnusual, kRare,    kNever,  kRare,   kRare   }, // iso-8859-5
+        {kLikely,  kUnusual, kRare,    kRare,   kNever,  kRare   }, // x-mac-cyrillic
     }},
     // utf-8 1251  koi8-r cp866 8859-5 mac
     {  0,    1,    1,     2,    3,     3 },

@@ -336,8 +336,10 @@ TEST(Damage, TellsTextFromAsciiAndFromControlCharacters) {
 
 // Small letters in ISO-8859-5 read as Windows-1251 are, byte for byte, capitals in Windows-1251
 // read as ISO-8859-5: the two chains give the same letters in another case, which no reading can
-// tell apart, so they are one reading of the letters and the text is repaired surely, in one
-// case or the other. A text that reads as capitals as it stands is left as it is.
+// tell apart, so they are one reading of the letters and the text is repaired surely, in the
+// case of the likelier chain: what little is written in ISO-8859-5 is read as Windows-1251 far
+// more often than Windows-1251 is read as ISO-8859-5. A text that reads as capitals as it stands
+// is left as it is.
 TEST(Damage, ReadingsOfTheSameLettersInAnotherCaseAreOneVerdict) {
     TDamageChain isoAsWindows;
     isoAsWindows.Original = TCharsetId::ISO88595;
@@ -354,8 +356,7 @@ TEST(Damage, ReadingsOfTheSameLettersInAnotherCaseAreOneVerdict) {
         const std::string damaged = *ApplyDamage(isoAsWindows, c.Small);
         const TJudgement judgement = JudgeDamage(damaged);
         const auto repaired = UndoDamage(judgement.Chain, kUtf8, damaged);
-        EXPECT_TRUE(judgement.Confident &&
-                    (repaired == Utf8(c.Small) || repaired == Utf8(c.Capitals)))
+        EXPECT_TRUE(judgement.Confident && repaired == Utf8(c.Small))
             << Utf8(c.Small) << ": judged " << Describe(judgement.Chain) << " at "
             << judgement.Confidence;
         const std::string capitals = *EncodeText(kWin, c.Capitals);

@@ -1386,7 +1386,7 @@ private:
                     for (std::size_t i = ascii; i < size; ++i)
                         FMade[i] = decode[FBytes[i]];
                     made(baseAt, longer, FMade.data());
-                } else if (MayBeUtf8(ascii, size)) {
+                } else if (MayBeUtf8(ascii, size) && StartsAsUtf8(FBases[baseAt])) {
                     const TBase& base = FBases[baseAt];
                     FRaw.resize(base.Seq.size());
                     for (std::size_t i = 0; i < FRaw.size(); ++i)
@@ -1404,6 +1404,25 @@ private:
             FStore.Texts[textAt].MadeFrom = chain;
             FStore.Expansions.push_back(FKept);
         }
+    }
+
+    // Whether the first bytes of the base written through FBytes read as UTF-8 as far as they
+    // go: a sequence wrong there is as wrong in the whole text, and most readings fail this early,
+    // before the whole text is written out.
+    bool StartsAsUtf8(const TBase& base) const {
+        constexpr std::size_t kProbe = 256;
+        unsigned char window[kProbe];
+        const std::size_t n = std::min(kProbe, base.Seq.size());
+        for (std::size_t i = 0; i < n; ++i)
+            window[i] = FBytes[base.Seq[i]];
+        for (std::size_t i = 0; i < n;) {
+            TDecodedChar c;
+            const TUtf8Status status = DecodeUtf8Char(window + i, n - i, c);
+            if (status != TUtf8Status::Ok)
+                return status == TUtf8Status::CutOff; // cut off by the window: told by the rest
+            i += c.Length;
+        }
+        return true;
     }
 
     // Whether the bytes of the alphabet (FBytes) can make UTF-8 at all: lead and continuation

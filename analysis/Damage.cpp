@@ -452,6 +452,8 @@ TBase MakeByteBase(std::string_view bytes) {
         if (counts[b])
             order[n++] = static_cast<std::uint8_t>(b);
     TBase base;
+    base.Alphabet.reserve(n);
+    base.Counts.reserve(n);
     std::array<std::uint16_t, 256> index{};
     for (std::size_t i = 0; i < n; ++i) {
         index[order[i]] = static_cast<std::uint16_t>(i);
@@ -1536,6 +1538,9 @@ TJudgement Judge(std::string_view prefix, bool cut, const TEvidence& evidence) {
     if (!store) {
         own = std::make_unique<TSearchStore>();
         own->Cut = cut;
+        // Room for the readings of a search that settles early, and for most that do not.
+        own->Texts.reserve(128);
+        own->Arena.reserve(128 * 64);
         store = own.get();
         if (gMemo) {
             own->Prefix = std::string(prefix);

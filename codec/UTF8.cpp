@@ -493,6 +493,9 @@ using vector::kCompactBytes;
 struct TBytes16 {
     using T = __m128i;
     static constexpr std::size_t kBytes = 16;
+    // Ё, ё, « and » are left to the lookups: a 16-byte block has them half as often as a 32-byte
+    // one, and pays less for the branch to the lookups than for computing them in every block.
+    static constexpr bool kComputesYoAndQuotes = false;
     static T Load(const unsigned char* p) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     }
@@ -501,6 +504,12 @@ struct TBytes16 {
     }
     static void Store(char* o, T x) { _mm_storeu_si128(reinterpret_cast<__m128i*>(o), x); }
     static T Set1(unsigned char b) { return _mm_set1_epi8(static_cast<char>(b)); }
+    // v, which the compiler is not to build again inside a loop (it would rather broadcast a
+    // constant byte anew each time than keep it in a register).
+    static T Kept(T v) {
+        asm("" : "+x"(v));
+        return v;
+    }
     static std::uint32_t Mask(T x) { return static_cast<std::uint32_t>(_mm_movemask_epi8(x)); }
     static T Eq(T a, T b) { return _mm_cmpeq_epi8(a, b); }
     static T Greater(T a, T b) { return _mm_cmpgt_epi8(a, b); } // as signed bytes
@@ -523,12 +532,12 @@ struct TBytes16 {
         const unsigned high = keep >> 8 & 0xFF;
         const T lowControl =
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompactBytes.Control[low]));
-        const T highControl = _mm_add_epi8(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompactBytes.Control[high])),
-            Set1(8));
+        const T highControl =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompactBytes.Control[high]));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(o), Shuffle(bytes, lowControl));
         o += kCompactBytes.Kept[low];
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), Shuffle(bytes, highControl));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
+                         Shuffle(_mm_unpackhi_epi64(bytes, bytes), highControl));
         return o + kCompactBytes.Kept[high];
     }
 };
@@ -549,6 +558,7 @@ namespace avx2 {
 struct TBytes32 {
     using T = __m256i;
     static constexpr std::size_t kBytes = 32;
+    static constexpr bool kComputesYoAndQuotes = true;
     static T Load(const unsigned char* p) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
@@ -558,6 +568,10 @@ struct TBytes32 {
     }
     static void Store(char* o, T x) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), x); }
     static T Set1(unsigned char b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+    static T Kept(T v) {
+        asm("" : "+x"(v));
+        return v;
+    }
     static std::uint32_t Mask(T x) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(x)); }
     static T Eq(T a, T b) { return _mm256_cmpeq_epi8(a, b); }
     static T Greater(T a, T b) { return _mm256_cmpgt_epi8(a, b); }

@@ -29,14 +29,20 @@ std::size_t DecodeBlocks(const unsigned char* in, std::size_t n, std::size_t i, 
     constexpr std::size_t kWidth = V::kBytes;
     // Masks of a block's lanes, bit k for lane k (as wide as the widest block, 32).
     constexpr std::uint32_t kAll = static_cast<std::uint32_t>((std::uint64_t{1} << kWidth) - 1);
-    const T kC0 = V::Set1(0xC0);
-    const T kE2 = V::Set1(0xE2);
-    const T kFE = V::Set1(0xFE);
-    const T kD0 = V::Set1(0xD0);
-    const T k3F = V::Set1(0x3F);
-    const T k40 = V::Set1(0x40);
-    const T k30 = V::Set1(0x30);
-    const T k80 = V::Set1(0x80);
+    const T kC0 = V::Kept(V::Set1(0xC0));
+    const T kE2 = V::Kept(V::Set1(0xE2));
+    const T kFE = V::Kept(V::Set1(0xFE));
+    const T kD0 = V::Kept(V::Set1(0xD0));
+    const T k3F = V::Kept(V::Set1(0x3F));
+    const T k40 = V::Kept(V::Set1(0x40));
+    const T k30 = V::Kept(V::Set1(0x30));
+    const T k80 = V::Kept(V::Set1(0x80));
+    const T k31 = V::Kept(V::Set1(0x31));
+    const T k81 = V::Kept(V::Set1(0x81));
+    const T k27 = V::Kept(V::Set1(0x27));
+    const T kC2 = V::Kept(V::Set1(0xC2));
+    const T k10 = V::Kept(V::Set1(0x10));
+    const T kBB = V::Kept(V::Set1(0xBB));
     T last = V::Set1(0);
     // Bits of this block that continue (cont), are the middle of (mid) or end three bytes (end3)
     // of a sequence begun before it.
@@ -68,9 +74,20 @@ std::size_t DecodeBlocks(const unsigned char* in, std::size_t n, std::size_t i, 
         // U+044F as 10 to 4F; plus 30 that is 40 to 7F, and from 80 up (signed, below 40) for
         // anything else; their bytes are C0 to FF.
         const T low = V::Add(V::Or(V::And(x, k3F), V::And(V::ShiftWordsLeft6(p1), k40)), k30);
-        const T letter = V::And(V::Eq(V::And(p1, kFE), kD0), V::Greater(low, k3F));
+        const T afterD = V::Eq(V::And(p1, kFE), kD0);
+        const T letter = V::And(afterD, V::Greater(low, k3F));
         T bytes = V::Select(letter, V::Xor(low, k80), x);
-        if (const std::uint32_t others = continuation & ~middles & ~V::Mask(letter)) {
+        T computed = letter;
+        if constexpr (V::kComputesYoAndQuotes) {
+            // Ё (D0 81) and ё (D1 91), 31 and 81 in low, whose bytes are the last byte plus 27;
+            // « and » (C2 AB, C2 BB), whose bytes are the last byte: with them computed too, a
+            // block of Russian text seldom takes the branch to the lookups.
+            const T yo = V::And(afterD, V::Or(V::Eq(low, k31), V::Eq(low, k81)));
+            const T quote = V::And(V::Eq(p1, kC2), V::Eq(V::Or(x, k10), kBB));
+            bytes = V::Select(yo, V::Add(x, k27), bytes);
+            computed = V::Or(V::Or(computed, yo), quote);
+        }
+        if (const std::uint32_t others = continuation & ~middles & ~V::Mask(computed)) {
             const T k0F = V::Set1(0x0F);
             const T offset = V::Add(
                 V::Shuffle(V::Table(rare.OffsetByLow), V::And(p1, k0F)),

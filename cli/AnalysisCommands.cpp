@@ -179,13 +179,15 @@ std::string PartsJson(const TRepairPlan& plan) {
 
 std::string PartsText(const TRepairPlan& plan) {
     std::string text;
+    // What the message names (a type, a charset, a transfer encoding) reaches a terminal only
+    // with its control characters as escapes: mail can hold any byte there.
     for (const TPartReport& part : plan.Parts) {
-        text +=
-            "  " + part.Place + " " + part.Type +
-            (part.Label.empty() ? std::string(" (no charset)") : " (charset " + part.Label + ")") +
-            ": ";
+        text += "  " + part.Place + " " + Printable(part.Type) +
+                (part.Label.empty() ? std::string(" (no charset)")
+                                    : " (charset " + Printable(part.Label) + ")") +
+                ": ";
         if (!part.Judged)
-            text += part.Why + "\n";
+            text += Printable(part.Why) + "\n";
         else
             text += ChainText(part.Judgement) + " (confidence " +
                     ConfidenceText(part.Judgement.Confidence) +

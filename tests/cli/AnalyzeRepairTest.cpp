@@ -45,6 +45,10 @@ TEST(Analyze, ShowsTheFourSharesAndTheVerdictWithTheDialogsLabels) {
     const TVornRun none = RunVorn({"analyze"}, "no Cyrillic here");
     EXPECT_EQ(none.Status, 0);
     EXPECT_EQ(none.Out.substr(0, none.Out.find('\n')), "-: no clear verdict");
+    // Nor can a message's own words reach the terminal as control characters.
+    const TVornRun label =
+        RunVorn({"analyze"}, "Content-Type: text/plain; charset=\"koi8\x1B]0;x\x07-r\"\n\nhi\n");
+    EXPECT_NE(label.Out.find("(charset koi8\\x1B]0;x\\x07-r)"), std::string::npos) << label.Out;
     // A file name cannot begin a line of a report of its own.
     TScratchDir dir;
     const TVornRun odd = RunVorn({"analyze", dir.Write("a\nb: Vorn-R\t", "no Cyrillic")});

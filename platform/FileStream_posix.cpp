@@ -555,7 +555,8 @@ struct TInPlaceFile::TImpl {
         TempFolder = Mailbox ? Backups.Fd : Folder;
         TempFd = CreateTemporary(TempFolder, TempName, TempSlot);
         if (TempFd < 0)
-            RaiseFileError("Cannot create file", Path, errno);
+            RaiseFileError(Mailbox ? "Cannot create file" : "Cannot create the new file beside",
+                           Path, errno);
         Begun = true;
         if (Mailbox) {
             // Only read back from its descriptor: without a name it cannot be left behind.

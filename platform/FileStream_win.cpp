@@ -186,9 +186,9 @@ HANDLE CreateFileBeside(const std::wstring& target, const std::string& pathForMe
             return file;
         const DWORD err = GetLastError();
         if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS)
-            RaiseFileError("Cannot create file", pathForMessages, err);
+            RaiseFileError("Cannot create the new file beside", pathForMessages, err);
     }
-    RaiseFileError("Cannot create file", pathForMessages, ERROR_FILE_EXISTS);
+    RaiseFileError("Cannot create the new file beside", pathForMessages, ERROR_FILE_EXISTS);
 }
 
 // Flushes and closes file, raising on either failure; file is closed in every case.

@@ -121,6 +121,28 @@ TEST(InPlaceGuards, AnotherOwnersFileLosesItsSetIdBits) {
     }
 }
 
+TEST(InPlaceGuards, AFolderTheUserCannotWriteIsNamedAsWhatStopsTheRewrite) {
+    if (!IsRoot())
+        GTEST_SKIP() << "a folder root cannot write needs another user";
+    TScratchDir dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    TVornSetup setup;
+    setup.User = kOtherUser;
+    setup.Group = kOtherUser;
+    const TVornRun probe = RunVornWith({"analyze", dir.Write("probe", kMessage)}, setup);
+    if (probe.Status != 0)
+        GTEST_SKIP() << "another user cannot run the built command on the test's folder: "
+                     << probe.Err;
+    // The user's own file, writable, in a folder only root may write.
+    const std::string path = dir.Write("letter", kMessage);
+    ASSERT_EQ(chown(path.c_str(), kOtherUser, kOtherUser), 0);
+    const TVornRun run = RunVornWith({"convert", "--to", "windows-1251", "-i", path}, setup);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "vorn: " + path + ": Cannot create the new file beside \"" + path +
+                           "\": Permission denied\n");
+    EXPECT_EQ(ReadFile(path), kMessage);
+}
+
 TEST(InPlaceGuards, RefusesWhatIsNoRegularFileAndLeavesIt) {
     TScratchDir dir;
     struct TCase {

@@ -462,8 +462,9 @@ TBase MakeByteBase(std::string_view bytes) {
         base.AsciiCount += order[i] < 0x80;
     }
     base.Seq.resize(bytes.size());
+    std::uint16_t* seq = base.Seq.data();
     for (std::size_t i = 0; i < bytes.size(); ++i)
-        base.Seq[i] = index[static_cast<unsigned char>(bytes[i])];
+        seq[i] = index[p[i]];
     return base;
 }
 

@@ -51,41 +51,58 @@ VORN_TARGET_INLINE("ssse3") __m128i HexValues(__m128i x, __m128i& isHex) {
 }
 
 // Sixteen bytes of quoted-printable text whose every "=" begins an escape of two hex digits or a
-// soft break "=" CR LF (either may reach two bytes past the sixteen), decoded at out. in has 18
-// bytes readable, out room for
-// 16. Returns the bytes used (16 to 18) and sets written, or returns 0 when an "=" begins
-// anything else, which the state machine must then take.
+// soft break "=" CR LF, or with Body (the mail rules) also "=" LF (any may reach two bytes past the
+// sixteen), decoded at out. in has 18 bytes readable, out room for 16. Returns the bytes used (16
+// to 18) and sets written, or returns 0 when an "=" begins anything else, or with Body a blank
+// stands before a CR or LF or at the end before another blank (whose run only the bytes after it
+// tell to end a line or not), which the byte rules must then take.
+template <bool Body>
 VORN_TARGET("ssse3")
 std::size_t DecodeQPBlock(const unsigned char* in, char* out, std::size_t& written) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     const __m128i equals = _mm_cmpeq_epi8(x, _mm_set1_epi8('='));
     const int escapes = _mm_movemask_epi8(equals);
+    const __m128i firstBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 1));
+    if constexpr (Body) {
+        const __m128i blanks = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')),
+                                            _mm_cmpeq_epi8(x, _mm_set1_epi8('\t')));
+        const __m128i lineEndNext = _mm_or_si128(_mm_cmpeq_epi8(firstBytes, _mm_set1_epi8('\r')),
+                                                 _mm_cmpeq_epi8(firstBytes, _mm_set1_epi8('\n')));
+        if (_mm_movemask_epi8(_mm_and_si128(blanks, lineEndNext)) != 0 ||
+            ((in[15] == ' ' || in[15] == '\t') && (in[16] == ' ' || in[16] == '\t')))
+            return 0;
+    }
     if (escapes == 0) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
         written = 16;
         return 16;
     }
-    const __m128i firstBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 1));
     const __m128i secondBytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2));
     __m128i firstIsHex;
     __m128i secondIsHex;
     const __m128i first = HexValues(firstBytes, firstIsHex);
     const __m128i second = HexValues(secondBytes, secondIsHex);
-    // "=" CR LF, a soft line break that vanishes whole.
+    // "=" CR LF, a soft line break that vanishes whole, and with Body "=" LF.
     const __m128i softBreak =
         _mm_and_si128(equals, _mm_and_si128(_mm_cmpeq_epi8(firstBytes, _mm_set1_epi8('\r')),
                                             _mm_cmpeq_epi8(secondBytes, _mm_set1_epi8('\n'))));
+    const __m128i softLF =
+        Body ? _mm_and_si128(equals, _mm_cmpeq_epi8(firstBytes, _mm_set1_epi8('\n')))
+             : _mm_setzero_si128();
     // An "=" among the digits of another is no hex digit, so overlapping escapes fail here too.
-    const __m128i understood = _mm_or_si128(_mm_and_si128(firstIsHex, secondIsHex), softBreak);
+    const __m128i understood =
+        _mm_or_si128(_mm_or_si128(_mm_and_si128(firstIsHex, secondIsHex), softBreak), softLF);
     if (_mm_movemask_epi8(_mm_andnot_si128(understood, equals)) != 0)
         return 0;
     // The high digit shifted within each byte: masked first, so that no lane spills into the next.
     const __m128i high = _mm_slli_epi16(_mm_and_si128(first, _mm_set1_epi8(0x0F)), 4);
     const __m128i decoded = _mm_or_si128(high, _mm_and_si128(second, _mm_set1_epi8(0x0F)));
     const __m128i bytes = _mm_or_si128(_mm_and_si128(equals, decoded), _mm_andnot_si128(equals, x));
-    // The two bytes after every "=" go, and so does the "=" of a soft break.
-    const int digits = escapes << 1 | escapes << 2;
-    const int keep = ~digits & ~_mm_movemask_epi8(softBreak) & 0xFFFF;
+    // The two bytes after every "=" go (the one after "=" LF), and so does the "=" of a soft break.
+    const int twos = _mm_movemask_epi8(softLF);
+    const int threes = escapes & ~twos;
+    const int digits = escapes << 1 | threes << 2;
+    const int keep = ~digits & ~_mm_movemask_epi8(softBreak) & ~twos & 0xFFFF;
     const __m128i lowControl =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompactBytes.Control[keep & 0xFF]));
     const __m128i highControl = _mm_add_epi8(
@@ -393,7 +410,7 @@ std::size_t DecodeQuotedPrintableInto(std::string_view text, char* out, bool who
                 step();
         }
     }
-    blocks(16, DecodeQPBlock);
+    blocks(16, DecodeQPBlock<false>);
 #endif
     while (i < n && !unfinished)
         step();
@@ -564,7 +581,8 @@ std::size_t DecodeQPBodyScalar(std::string_view t, std::size_t at, std::size_t s
 }
 
 // The whole of t from its start, or up to what the bytes after it decide (final false): 64-byte
-// blocks where the processor has them, a block they leave through the rules byte by byte.
+// blocks where the processor has them, else 16-byte ones, a block they leave through the rules
+// byte by byte.
 std::size_t DecodeQPBody(std::string_view t, char*& out, bool final, std::size_t& malformed) {
     const std::size_t n = t.size();
     std::size_t i = 0;
@@ -579,6 +597,20 @@ std::size_t DecodeQPBody(std::string_view t, char*& out, bool final, std::size_t
             i = DecodeQPBodyScalar(t, i, end, out, final, malformed);
             if (i < end)
                 return i; // what follows t decides
+        }
+    } else if (ActiveFastPath() != TFastPath::Scalar) {
+        const auto* in = reinterpret_cast<const unsigned char*>(t.data());
+        while (i + 18 <= n) {
+            std::size_t written = 0;
+            if (const std::size_t used = DecodeQPBlock<true>(in + i, out, written)) {
+                i += used;
+                out += written;
+                continue;
+            }
+            const std::size_t end = i + 16;
+            i = DecodeQPBodyScalar(t, i, end, out, final, malformed);
+            if (i < end)
+                return i;
         }
     }
 #endif

@@ -176,8 +176,8 @@ VORN_TARGET_INLINE(VORN_AVX512) std::uint64_t Bits(__mmask64 mask) {
 // the next block, which then begins with them (the one step not of 64).
 VORN_TARGET_INLINE(VORN_AVX512)
 bool DecodeQPBodyOdd(__m512i x, __m512i f, const unsigned char* in, std::uint64_t rest,
-                     std::uint64_t odd, std::uint64_t& keep, std::uint64_t& next, std::size_t& step,
-                     std::uint64_t& blankFirst) {
+                     std::uint64_t odd, std::uint64_t& keep, std::uint64_t& next,
+                     std::size_t& step) {
     const std::uint64_t blanks = Is(x, ' ') | Is(x, '\t');
     if (odd != 0) {
         const std::uint64_t lineEndNext = Is(f, '\r') | Is(f, '\n');
@@ -196,7 +196,6 @@ bool DecodeQPBodyOdd(__m512i x, __m512i f, const unsigned char* in, std::uint64_
         const auto run = static_cast<std::size_t>(__builtin_clzll(~blanks));
         keep &= ~(~std::uint64_t{0} << (64 - run));
         step = 64 - run;
-        blankFirst = 1;
     }
     return true;
 }
@@ -214,8 +213,7 @@ std::size_t DecodeQPBlocks512(const unsigned char* in, std::size_t n, std::size_
     const __m512i canon = _mm512_load_si512(kHexLanes.Canon);
     const __m512i high = _mm512_load_si512(kHexLanes.High);
     const __m512i low = _mm512_load_si512(kHexLanes.Low);
-    std::uint64_t carry = 0;      // bytes 0 and 1 that an escape or break before the block holds
-    std::uint64_t blankFirst = 1; // Body: whether byte 0 may be a blank
+    std::uint64_t carry = 0; // bytes 0 and 1 that an escape or break before the block holds
     char* o = out;
     std::size_t step = 64;
     for (; i + 66 <= n; i += step) {
@@ -223,18 +221,18 @@ std::size_t DecodeQPBlocks512(const unsigned char* in, std::size_t n, std::size_
         const __m512i f = _mm512_loadu_si512(in + i + 1);
         const __mmask64 equalsMask = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('='));
         const std::uint64_t equals = Bits(equalsMask);
-        // Body: bytes that may be a blank or tab (no bit outside 0x29: also NUL, 01, 08, "!",
-        // "(", ")"); one before a byte from 00 to CR may be a blank before a line end, and two
-        // at the block's end may be a run of blanks whose end, past the block, tells whether they
-        // end a line. Both are looked at exactly when there.
+        // Body: a byte that may be a blank or tab (no bit outside 0x29: also NUL, 01, 08, "!",
+        // "(", ")") before one from 00 to CR may be a blank before a line end, and blanks as the
+        // last two bytes may be a run whose end, past the block, tells whether they end a line.
+        // Both are looked at exactly when there.
         std::uint64_t odd = 0;
         if constexpr (Body) {
-            const std::uint64_t blankAfter =
-                Bits(_mm512_testn_epi8_mask(f, _mm512_set1_epi8(static_cast<char>(~0x29))));
-            const std::uint64_t lineEndAfter =
-                Bits(_mm512_cmple_epu8_mask(f, _mm512_set1_epi8('\r')));
-            odd = ((blankAfter << 1 | blankFirst) & lineEndAfter) | (blankAfter >> 62 == 3);
-            blankFirst = blankAfter >> 63;
+            const unsigned last = in[i + 63];
+            const unsigned after = in[i + 64];
+            odd =
+                Bits(_mm512_mask_testn_epi8_mask(_mm512_cmple_epu8_mask(f, _mm512_set1_epi8('\r')),
+                                                 x, _mm512_set1_epi8(static_cast<char>(~0x29)))) |
+                (((last == ' ') | (last == '\t')) & ((after == ' ') | (after == '\t')));
         }
         if (__builtin_expect((equals | carry | odd) == 0, 0)) {
             _mm512_storeu_si512(o, x);
@@ -261,7 +259,7 @@ std::size_t DecodeQPBlocks512(const unsigned char* in, std::size_t n, std::size_
         const bool restAny = !_kortestz_mask64_u8(restMask, restMask);
         if (__builtin_expect(restAny || odd != 0, 0)) {
             const std::uint64_t rest = _cvtmask64_u64(restMask);
-            if (Body && !DecodeQPBodyOdd(x, f, in + i, rest, odd, keep, next, step, blankFirst))
+            if (Body && !DecodeQPBodyOdd(x, f, in + i, rest, odd, keep, next, step))
                 break;
             if (!Body && rest != 0)
                 break;

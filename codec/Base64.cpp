@@ -441,13 +441,39 @@ void TBase64BodyDecoder::Feed(std::string_view piece, std::string& out) {
     // Each output byte takes at least one digit of the piece or of the group begun.
     AppendText(out, (n + 4) / 4 * 3 + 3, [&](char* o) {
 #if VORN_HAVE_X86_PATHS
-        const bool blocks = ActiveFastPath() == TFastPath::AVX512;
+        const TFastPath path = ActiveFastPath();
 #endif
         std::size_t i = 0;
         while (i < n) {
 #if VORN_HAVE_X86_PATHS
-            if (blocks && s.Padding == 0 && n - i >= 64)
-                i = DecodeBodyBlocks512(in, n, i, o, s);
+            if (path == TFastPath::AVX512) {
+                if (s.Padding == 0 && n - i >= 64)
+                    i = DecodeBodyBlocks512(in, n, i, o, s);
+            } else if (path != TFastPath::Scalar && s.Digits == 0) {
+                // Runs of plain digits from a group's start, sixteen at a time, as the strict
+                // decoder takes them; the kernel writes four bytes past its twelve, which lie
+                // ahead in the result while eight more bytes of the piece follow.
+                const std::size_t before = i;
+                while (i + 24 <= n && DecodeBase64Block(in + i, o)) {
+                    o += 12;
+                    i += 16;
+                }
+                if (i != before)
+                    s.Padding = 0;
+                // What stopped them byte by byte: the digits before a line's end and the line
+                // end (or one other byte), and then up to the next group's start, where they may
+                // go on (a line of a multiple of four digits begins one).
+                std::size_t end = i;
+                while (end < n && kBodyValues[in[end]] < 64)
+                    ++end;
+                while (end < n && kBodyValues[in[end]] == kLayout)
+                    ++end;
+                end = std::max(end, i + 1);
+                o = DecodeBodyScalar(in + i, end - i, o, s);
+                for (i = end; i < n && s.Digits != 0; ++i)
+                    o = DecodeBodyScalar(in + i, 1, o, s);
+                continue;
+            }
 #endif
             // The block the vectors left (or the piece's last bytes) byte by byte.
             const std::size_t end = std::min(n, i + 64);

@@ -222,6 +222,10 @@ TEST_P(DecoderPaths, Base64BodiesMatchTheScalarPath) {
         text[static_cast<std::size_t>(b) % 150] = static_cast<char>(b);
         ExpectBodiesMatch<TBase64BodyDecoder>(Base64BodyOf, text, random);
     }
+    // Padding that allows one more "=", digits that end what it allows, then an "=" that is no
+    // padding: counted, also where the digits were taken sixteen at a time.
+    ExpectBodiesMatch<TBase64BodyDecoder>(
+        Base64BodyOf, "QQ=" + std::string(32, 'A') + "=" + std::string(8, 'B'), random);
 }
 
 // A body as mailers write quoted-printable, with blanks that end lines and soft breaks after LF.

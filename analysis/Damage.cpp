@@ -1539,9 +1539,10 @@ TJudgement Judge(std::string_view prefix, bool cut, const TEvidence& evidence) {
     if (!store) {
         own = std::make_unique<TSearchStore>();
         own->Cut = cut;
-        // Room for the readings of a search that settles early, and for most that do not.
-        own->Texts.reserve(128);
-        own->Arena.reserve(128 * 64);
+        // Room for the readings of most searches, their alphabets no longer than the prefix (a
+        // word of a header makes few).
+        own->Texts.reserve(std::min<std::size_t>(128, 16 + prefix.size()));
+        own->Arena.reserve(128 * std::min<std::size_t>(64, prefix.size()));
         store = own.get();
         if (gMemo) {
             own->Prefix = std::string(prefix);

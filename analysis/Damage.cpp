@@ -216,8 +216,9 @@ TClassParts PartsOf(std::uint8_t c) {
 // The weight of a step of the case pattern and the state after it, by the state (times
 // kCaseKinds) and the kind of the character, in one table.
 struct TCaseStep {
-    std::int16_t Weight;
-    std::uint8_t Next; // times kCaseKinds
+    std::int32_t Weight; // times kCaseStepScale
+    std::uint8_t Mixed;  // 1 for a step that counts against the text
+    std::uint8_t Next;   // times kCaseKinds
 };
 const std::array<TCaseStep, kCaseStates * kCaseKinds>& CaseSteps() {
     static const auto table = [] {
@@ -225,7 +226,9 @@ const std::array<TCaseStep, kCaseStates * kCaseKinds>& CaseSteps() {
         for (std::size_t s = 0; s < kCaseStates; ++s)
             for (std::size_t k = 0; k < kCaseKinds; ++k)
                 steps[s * kCaseKinds + k] = {
-                    kCaseWeights[s][k], static_cast<std::uint8_t>(kCaseNext[s][k] * kCaseKinds)};
+                    static_cast<std::int32_t>(kCaseWeights[s][k] * kCaseStepScale),
+                    static_cast<std::uint8_t>(kCaseWeights[s][k] < 0),
+                    static_cast<std::uint8_t>(kCaseNext[s][k] * kCaseKinds)};
         return steps;
     }();
     return table;
@@ -236,9 +239,8 @@ public:
     void Add(std::uint8_t c) { Add(PartsOf(c)); }
     void Add(const TClassParts& c) {
         const TCaseStep step = FSteps[FCase + c.Case];
-        FScore += FPairs[FPrevRow + c.Pair] + kTripleWeights[FTriple + c.Fold] +
-                  step.Weight * kCaseStepScale;
-        FMixed += step.Weight < 0;
+        FScore += FPairs[FPrevRow + c.Pair] + kTripleWeights[FTriple + c.Fold] + step.Weight;
+        FMixed += step.Mixed;
         FPrevRow = c.PairRow;
         // The first two folds of the next triple: this one's middle, and this character.
         FTriple = FNextFirst + c.FoldMiddle;

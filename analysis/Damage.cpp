@@ -39,11 +39,12 @@ constexpr std::array<TCharsetId, 6> kReaders = {TCharsetId::Windows1251, TCharse
 // among wrong readings, koi8-r and Windows-1251 mistaken for each other, UTF-8 read by programs
 // that assume Windows-1251, Windows-1252 or koi8-r, and DOS text (CP866) read as Windows-1251 are
 // the usual ones; the misread text is mostly written out again in UTF-8 or the reader's own
-// charset; ISO-8859-5 and Mac Cyrillic are seldom written or read at all, but what little is
-// written in them is read as Windows-1251 by the many who read with that. The steps between the
-// classes were then set on the development split of the held-out fortunes
-// (tools/damage/measure_accuracy.py --dev), so that neither clean text is repaired nor the common
-// chains are left unsure; the accuracy table comes from the other split.
+// charset, or by a converter that took it for the other one in koi8-r or Windows-1251 (mail
+// converted once too often, what this plug-in exists for); ISO-8859-5 and Mac Cyrillic are seldom
+// written or read at all, but what little is written in them is read as Windows-1251 by the many
+// who read with that. The steps between the classes were then set on the development split of the
+// held-out fortunes (tools/damage/measure_accuracy.py --dev), so that neither clean text is
+// repaired nor the common chains are left unsure; the accuracy table comes from the other split.
 struct TPrior {
     std::array<double, kWriters.size()> Original; // a text written in each writer
     // The bytes in writer [w] read with reader [r].
@@ -69,7 +70,7 @@ constexpr TPrior kPrior = {
         {kLikely,  kUnusual, kRare,    kRare,   kNever,  kRare   }, // x-mac-cyrillic
     }},
     // utf-8 1251  koi8-r cp866 8859-5 mac
-    {  0,    1,    1,     2,    3,     3 },
+    {  0,    0.5,  0.5,   2,    3,     3 },
 };
 // clang-format on
 

@@ -368,19 +368,29 @@ TEST(Damage, ReadingsOfTheSameLettersInAnotherCaseAreOneVerdict) {
 
 // Sixteen characters of koi8-r read as Windows-1251 and written back twice may read, as they
 // stand, as something barely like Russian ("ТЮШЕЕ ДЕМИЦАЛЕ," for "общее действие,"): such a
-// reading is no ground to judge the text clean outright.
+// reading is no ground to judge the text clean outright. Most are repaired surely: mail
+// converted once too often is what the two steps are.
 TEST(Damage, AShortTextDamagedTwiceIsNotSettledOnABareReading) {
     TDamageChain twice;
     twice.Original = kKoi;
     twice.Count = 2;
     twice.Readings[0] = {kWin, kKoi};
     twice.Readings[1] = {kWin, kKoi};
-    for (const std::u32string text : {U"общее действие, ", U"А жену можно под"}) {
-        const std::string damaged = *ApplyDamage(twice, text);
+    const struct {
+        std::u32string Text;
+        bool Sure;
+    } cases[] = {
+        {U"общее действие, ", false},
+        {U"А жену можно под", false},
+        {U" истину, но заст", true},
+        {U"предложение жени", true},
+    };
+    for (const auto& c : cases) {
+        const std::string damaged = *ApplyDamage(twice, c.Text);
         const TJudgement judgement = JudgeDamage(damaged);
-        EXPECT_TRUE(!judgement.Confident ||
-                    UndoDamage(judgement.Chain, kUtf8, damaged) == Utf8(text))
-            << Utf8(text) << ": judged " << Describe(judgement.Chain) << " at "
+        const bool right = UndoDamage(judgement.Chain, kUtf8, damaged) == Utf8(c.Text);
+        EXPECT_TRUE(c.Sure ? judgement.Confident && right : !judgement.Confident || right)
+            << Utf8(c.Text) << ": judged " << Describe(judgement.Chain) << " at "
             << judgement.Confidence;
     }
 }

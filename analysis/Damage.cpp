@@ -569,7 +569,8 @@ struct TSearchStore {
         std::uint32_t Node = 0;
     };
     std::vector<TText> Texts;
-    TSeen Index; // texts by hash
+    TSeen Index;                // texts by hash
+    std::uint32_t Searches = 0; // made of this store so far (TText::Search)
     std::vector<std::vector<TMade>> Expansions;
     // The reading as another language on the start and on all of the prefix, with the score of
     // its ASCII, once asked for.
@@ -717,8 +718,7 @@ public:
     // The store holds what an earlier search of the same prefix made (or nothing yet).
     TSearch(std::string_view prefix, bool cut, const TEvidence& evidence, TSearchStore& store)
         : FEvidence(evidence), FStore(store), FBases(store.Bases), FArena(store.Arena), FCut(cut) {
-        static std::uint32_t searches = 0;
-        FSerial = ++searches;
+        FSerial = ++store.Searches;
         FNodes.reserve(64);
         // 8-bit text of a single-byte charset is almost never well-formed UTF-8 as well: a text
         // that is was last written in UTF-8, unless a label or the company says otherwise.

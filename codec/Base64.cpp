@@ -89,6 +89,56 @@ VORN_TARGET("ssse3") bool DecodeBase64Block(const unsigned char* in, char* out) 
     return true;
 }
 
+// Where each byte of x lies in first..last (as unsigned bytes).
+VORN_TARGET_INLINE("avx2") __m256i InRange256(__m256i x, char first, char last) {
+    const __m256i offset = _mm256_sub_epi8(x, _mm256_set1_epi8(first));
+    return _mm256_cmpeq_epi8(
+        _mm256_min_epu8(offset, _mm256_set1_epi8(static_cast<char>(last - first))), offset);
+}
+
+// Thirty-two bytes at a time from in[i], as DecodeBase64Block takes sixteen, while every byte is
+// a plain digit and twelve more bytes follow: a block writes 32 bytes for its 24, and the eight
+// past them lie ahead in the result. The loop stays in registers and leaves only at a block it
+// cannot take whole; returns where it stopped.
+VORN_TARGET("avx2")
+std::size_t DecodeBase64Blocks32(const unsigned char* in, std::size_t n, std::size_t i,
+                                 char*& out) {
+    // Each group's three bytes, most significant first, at the start of its 16-byte lane; then
+    // the two lanes' twelve bytes side by side.
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
+                                           2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    char* o = out;
+    for (; i + 44 <= n; i += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i upper = InRange256(x, 'A', 'Z');
+        const __m256i lower = InRange256(x, 'a', 'z');
+        const __m256i digit = InRange256(x, '0', '9');
+        const __m256i plus = _mm256_cmpeq_epi8(x, _mm256_set1_epi8('+'));
+        const __m256i slash = _mm256_cmpeq_epi8(x, _mm256_set1_epi8('/'));
+        const __m256i valid = _mm256_or_si256(_mm256_or_si256(upper, lower),
+                                              _mm256_or_si256(digit, _mm256_or_si256(plus, slash)));
+        if (_mm256_movemask_epi8(valid) != -1)
+            break;
+        // What each kind of byte adds to become its value, as in DecodeBase64Block.
+        const __m256i shift = _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(upper, _mm256_set1_epi8(-'A')),
+                            _mm256_and_si256(lower, _mm256_set1_epi8(26 - 'a'))),
+            _mm256_or_si256(_mm256_and_si256(digit, _mm256_set1_epi8(52 - '0')),
+                            _mm256_or_si256(_mm256_and_si256(plus, _mm256_set1_epi8(62 - '+')),
+                                            _mm256_and_si256(slash, _mm256_set1_epi8(63 - '/')))));
+        const __m256i values = _mm256_add_epi8(x, shift);
+        const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
+        const __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+        const __m256i bytes =
+            _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(groups, order), lanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), bytes);
+        o += 24;
+    }
+    out = o;
+    return i;
+}
+
 // For the 64-byte blocks: where each of the 48 output bytes comes from in the 16 groups' 32-bit
 // values (three bytes each, most significant first).
 constexpr std::array<std::uint8_t, 64> MakeGroupOrder() {
@@ -202,6 +252,16 @@ std::size_t DecodeBase64Into(std::string_view text, char* out) {
                 break;
             // A block with padding or a stray byte: its sixteen groups one by one.
             for (const std::size_t end = i + 64; i < end; i += 4)
+                out = DecodeGroupAt(text, i, out);
+        }
+    }
+    if (ActiveFastPath() == TFastPath::AVX2) {
+        while (true) {
+            i = DecodeBase64Blocks32(in, text.size(), i, out);
+            if (i + 44 > text.size())
+                break;
+            // A block with padding or a stray byte: its eight groups one by one.
+            for (const std::size_t end = i + 32; i < end; i += 4)
                 out = DecodeGroupAt(text, i, out);
         }
     }
@@ -450,10 +510,12 @@ void TBase64BodyDecoder::Feed(std::string_view piece, std::string& out) {
                 if (s.Padding == 0 && n - i >= 64)
                     i = DecodeBodyBlocks512(in, n, i, o, s);
             } else if (path != TFastPath::Scalar && s.Digits == 0) {
-                // Runs of plain digits from a group's start, sixteen at a time, as the strict
-                // decoder takes them; the kernel writes four bytes past its twelve, which lie
-                // ahead in the result while eight more bytes of the piece follow.
+                // Runs of plain digits from a group's start, 32 or 16 at a time, as the strict
+                // decoder takes them; the 16-byte kernel writes four bytes past its twelve, which
+                // lie ahead in the result while eight more bytes of the piece follow.
                 const std::size_t before = i;
+                if (path == TFastPath::AVX2)
+                    i = DecodeBase64Blocks32(in, n, i, o);
                 while (i + 24 <= n && DecodeBase64Block(in + i, o)) {
                     o += 12;
                     i += 16;

@@ -155,7 +155,24 @@ std::optional<TCharsetId> CharsetByName(std::string_view name) {
     for (const TAlias& alias : kAliases)
         if (lower == alias.Name)
             return alias.Charset;
-    return std::nullopt;
+    // Every other name mail uses for a Cyrillic charset ("x-cp1251", "cskoi8r", "iso-ir-144"):
+    // a label the repair did not know was taken for none, and clean mail was relabelled.
+    switch (TextCharsetOf(name).value_or(TTextCharset::UsAscii)) {
+    case TTextCharset::Koi8R:
+        return TCharsetId::KOI8R;
+    case TTextCharset::Windows1251:
+        return TCharsetId::Windows1251;
+    case TTextCharset::Utf8:
+        return TCharsetId::UTF8;
+    case TTextCharset::Iso8859_5:
+        return TCharsetId::ISO88595;
+    case TTextCharset::Cp866:
+        return TCharsetId::CP866;
+    case TTextCharset::MacCyrillic:
+        return TCharsetId::MacCyrillic;
+    default:
+        return std::nullopt;
+    }
 }
 
 char16_t DecodeByte(TCharsetId charset, std::uint8_t b) {

@@ -279,6 +279,33 @@ TEST(MessageRepair, LeavesCleanMailByteForByte) {
     }
 }
 
+TEST(MessageRepair, TakesEveryNameMailGivesTheCharsetAsItsLabel) {
+    struct TCase {
+        const char* Label;
+        TCharsetId Charset;
+    };
+    const TCase cases[] = {
+        {"x-cp1251", kWin},
+        {"CP1251", kWin},
+        {"csKOI8R", kKoi},
+        {"iso-ir-144", TCharsetId::ISO88595},
+        {"cyrillic", TCharsetId::ISO88595},
+        {"csIBM866", TCharsetId::CP866},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        const std::string label(c.Label);
+        const std::string message =
+            "From: a@example.org\nSubject: =?" + label + "?B?" +
+            B64(In(c.Charset, U"Дача в субботу")).substr(0, 20) +
+            "?=\nMIME-Version: 1.0\nContent-Type: text/plain; charset=" + label + "\n\n" +
+            In(c.Charset, kText);
+        const TResult result = Repair(message);
+        EXPECT_EQ(result.Answer, TRepairAnswer::Nothing) << result.Why;
+        EXPECT_EQ(result.Out, message);
+    }
+}
+
 TEST(MessageRepair, HeadersBecomeEncodedWordsOnlyWhereTheyMayStand) {
     struct TCase {
         const char* Name;

@@ -245,11 +245,10 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// The encoded word that begins at text[at] ("=?" is there), decoded into out (whose bytes are
-// not to be used when it fails); end is where it ends. Each part stops at the first byte that
-// cannot be in it, so that the attempts from every "=?" of a text read each byte a bounded
-// number of times.
-bool DecodeWordAt(std::string_view text, std::size_t at, TTextCharset to, std::string& out,
+// The encoded word that begins at text[at] ("=?" is there): its bytes and their charset (not to
+// be used when it fails); end is where it ends. Each part stops at the first byte that cannot be
+// in it, so that the attempts from every "=?" of a text read each byte a bounded number of times.
+bool DecodeWordAt(std::string_view text, std::size_t at, std::string& bytes, TTextCharset& charset,
                   std::size_t& end) {
     std::size_t i = at + 2;
     const std::size_t charsetStart = i;
@@ -266,7 +265,6 @@ bool DecodeWordAt(std::string_view text, std::size_t at, TTextCharset to, std::s
     if (i + 1 >= text.size() || text[i] != '?' || text[i + 1] != '=')
         return false;
     const std::string_view encoded = text.substr(textStart, i - textStart);
-    std::string bytes;
     if (encoding == 'q' || encoding == 'Q') {
         bytes = DecodeLenientQ(encoded);
     } else if (encoding == 'b' || encoding == 'B') {
@@ -286,10 +284,10 @@ bool DecodeWordAt(std::string_view text, std::size_t at, TTextCharset to, std::s
     // A line break in a decoded word would end the field and begin another.
     if (bytes.find_first_of("\r\n") != std::string::npos)
         return false;
-    const std::optional<TTextCharset> charset = WordCharset(charsetName, bytes);
-    if (!charset)
+    const std::optional<TTextCharset> known = WordCharset(charsetName, bytes);
+    if (!known)
         return false;
-    out += RecodeCharset(bytes, *charset, to);
+    charset = *known;
     end = i + 2;
     return true;
 }
@@ -325,27 +323,45 @@ bool DecodeHeaderField(std::string_view field, TTextCharset to, std::string& res
     std::string decoded;
     decoded.reserve(value.size());
     std::string word;
+    // The bytes of adjacent words in one charset, recoded together: a writer that cut a
+    // character of UTF-8 between two words is read as mail readers read it.
+    std::string run;
+    std::optional<TTextCharset> runCharset;
+    const auto flush = [&] {
+        if (runCharset)
+            decoded += RecodeCharset(run, *runCharset, to);
+        run.clear();
+        runCharset.reset();
+    };
     bool any = false;
     std::size_t pos = 0;
     std::size_t lastWordEnd = std::string::npos;
     for (;;) {
         const std::size_t at = value.find("=?", pos);
         if (at == std::string::npos) {
+            flush();
             decoded.append(value, pos);
             break;
         }
         const std::string_view between = std::string_view(value).substr(pos, at - pos);
         std::size_t end = 0;
         word.clear();
-        if (DecodeWordAt(value, at, to, word, end)) {
+        TTextCharset charset = TTextCharset::UsAscii;
+        if (DecodeWordAt(value, at, word, charset, end)) {
             // Only blanks between two decoded words: they go.
-            if (lastWordEnd != pos || !std::all_of(between.begin(), between.end(), IsBlank))
+            const bool adjacent =
+                lastWordEnd == pos && std::all_of(between.begin(), between.end(), IsBlank);
+            if (!adjacent || runCharset != charset)
+                flush();
+            if (!adjacent)
                 decoded += between;
-            decoded += word;
+            run += word;
+            runCharset = charset;
             any = true;
             pos = lastWordEnd = end;
             continue;
         }
+        flush();
         decoded += between;
         decoded += "=?";
         pos = at + 2;

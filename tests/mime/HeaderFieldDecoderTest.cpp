@@ -38,6 +38,8 @@ const TFieldCase kPythonTable[] = {
      "Re: \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80 !"},
     {"=?utf-8?q?caf=C3=A9?= =?iso-8859-1?q?caf=E9?=", "caf\xC3\xA9"
                                                       "caf\xC3\xA9"},
+    {"=?utf-8?B?0J/R?= =?utf-8?B?gNC4?=", "\xD0\x9F\xD1\x80\xD0\xB8"},
+    {"=?utf-8?q?=D0?=\r\n =?UTF-8?q?=9F?=", "\xD0\x9F"},
     {"foo =?bar =?utf-8?q?x?=", "foo =?bar x"},
     {"a=?utf-8?q?b?=c", "abc"},
     {"=?utf-8?q?a?==?utf-8?q?b?=", "ab"},

@@ -211,18 +211,38 @@ std::array<std::int64_t, kForeignReadingCount> ScoreSingleByte(std::string_view 
 constexpr std::array<int, kForeignReadingCount> kSiblingOf = {1, -1, -1, -1, -1, 6, -1, 8, -1};
 constexpr std::uint16_t kFamilies = 1u << 0 | 1u << 2 | 1u << 3 | 1u << 4 | 1u << 5 | 1u << 7;
 
+// A letter of a-z inside a word of them, in a text that reads as Latin letters: Russian mail,
+// clean or misread, is written in letters above ASCII and holds few such words, the other
+// languages of Latin letters mostly such words. Every reading of the text counts these alike,
+// so that the damage model's own scores cannot tell it.
+constexpr std::int64_t kLatinWordLetter = kForeignScale / 2;
+
+std::int64_t LatinWords(std::string_view text) {
+    const auto letter = [](unsigned char c) { return (c | 0x20u) >= 'a' && (c | 0x20u) <= 'z'; };
+    std::int64_t count = 0;
+    for (std::size_t i = 1; i < text.size(); ++i)
+        count += letter(static_cast<unsigned char>(text[i])) &&
+                 letter(static_cast<unsigned char>(text[i - 1]));
+    return count * kLatinWordLetter;
+}
+
 } // namespace
 
 TForeignReading ReadForeign(std::string_view text, bool cut) {
     TForeignReading best;
     if (!HasEightBit(text))
         return best;
+    const auto latin = [&](TForeignReading& reading) {
+        if (reading.Script == "Latin")
+            reading.Score += LatinWords(text);
+        return reading;
+    };
     if (const auto decoded = DecodeText(TCharsetId::UTF8, text, cut)) {
         best.Found = true;
         best.Charset = "utf-8";
         best.Script = ScriptOfText(*decoded);
         best.Score = ScorePairs(*decoded, true);
-        return best;
+        return latin(best);
     }
     std::size_t family = 0;
     const auto scores = ScoreSingleByte(text, kFamilies);
@@ -244,7 +264,7 @@ TForeignReading ReadForeign(std::string_view text, bool cut) {
             best.Score = score;
         }
     }
-    return best;
+    return latin(best);
 }
 
 TLabelReading ReadingOfLabel(std::string_view label) {

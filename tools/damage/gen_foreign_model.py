@@ -10,8 +10,9 @@ Inputs (Debian packages; install them with
     de, it, es, pl, cs; every text file, not the .dat indexes or .u8 links). "%" separators and
     "-- author" lines are dropped. fortunes-it writes its accents as an apostrophe after the
     vowel, as typewriters did ("e'", "perche'", "citta'"); they are put back (italian_accents)
-    so that Italian's final accented vowels, the commonest in mail, count. Every tenth fortune (counting from the first file in sorted
-    order, the first is number 0) is held out for tools/damage/measure_foreign.py.
+    so that Italian's final accented vowels, the commonest in mail, count. Every tenth fortune
+    (counting from the first file in sorted order, the first is number 0) is held out for
+    tools/damage/measure_foreign.py.
   - words: /usr/share/dict/french, ngerman and polish, and the hunspell dictionaries el_GR,
     he_IL, hu_HU and tr_TR (each word without its affix flags). Every tenth word is held out.
     Words are put into sentences of our own: 3 to 12 words drawn at random (seeded), the first
@@ -232,7 +233,8 @@ def make_sentences(words, rng, chars, figures=True):
     total = 0
     while total < chars:
         n = rng.randint(3, 12)
-        picked = [rng.choice(words) if not figures or rng.random() >= 0.03 else figure(rng) for _ in range(n)]
+        picked = [rng.choice(words) if not figures or rng.random() >= 0.03 else figure(rng)
+                  for _ in range(n)]
         picked[0] = picked[0][:1].upper() + picked[0][1:]
         text = ""
         for i, w in enumerate(picked):
@@ -263,8 +265,10 @@ def italian_accents(text):
             while start > 0 and text[start - 1].isalpha():
                 start -= 1
             word = text[start:i].lower()
-            # 'parola' in single quotes keeps its closing quote.
-            if word not in ELIDED and (start == 0 or text[start - 1] != "'"):
+            # 'parola' in single quotes keeps its closing quote; c'e' is c'è.
+            quoted = start > 0 and text[start - 1] == "'" and not (
+                start > 1 and text[start - 2].isalpha())
+            if word not in ELIDED and not quoted:
                 vowel = out.pop()
                 acute = vowel in "eE" and (word.endswith("che") or word in ("ne", "se")
                                            or word.endswith("tre"))

@@ -4,8 +4,9 @@ holds a few words of other languages: pieces of 16 to 1024 characters of the tex
 tools/damage/gen_foreign_model.py holds out (and of fortunes-ru's held-out fortunes), each in
 the charsets its language is written in, each piece one file given to `vorn repair`.
 
-Rows of another language: clean % (exit 0, the file given back byte for byte) / harmed %
-(changed with exit 0, or refused with exit 1); the rest is left unchanged with exit 3 (unsure).
+Rows of another language: clean % (exit 0, the file given back byte for byte, "not Cyrillic" in
+the report) / harmed % (changed, or refused with exit 1); the rest is left unchanged (exit 3,
+unsure, or exit 0 taken for clean Russian).
 Rows of Russian: right % (exit 0 and the text as it was written, in the charset it was last
 written in) / wrong % (anything else with exit 0 or 1); the rest unsure.
 
@@ -132,7 +133,19 @@ def apply_chain(chain, text):
 
 def run(vorn, path):
     proc = subprocess.run([vorn, "repair", path], capture_output=True)
-    return proc.returncode, proc.stdout
+    return proc.returncode, proc.stdout, b"not Cyrillic" in proc.stderr
+
+
+def outcome(kind, result, data, expected):
+    """0 right, 1 wrong (harmed), 2 left unchanged. Text of another language is right only when
+    repair says it is not Cyrillic (or it is ASCII): one taken for clean Russian, given back as it
+    came, would be relabelled by the header corrector."""
+    code, out, foreign = result
+    if code == 0 and out == expected and (kind != "foreign" or foreign or max(data) < 0x80):
+        return 0
+    if out == data and (code == 3 or (code == 0 and kind == "foreign")):
+        return 2
+    return 1
 
 
 def run_all(vorn, cases):
@@ -197,19 +210,13 @@ def mail_table(vorn, samples):
                               text.encode(CODEC[chain[-1]])))
     results = run_all(vorn, cases)
     table = {}
-    for case, (code, out) in zip(cases, results):
-        row, kind, _, data, expected = case
-        cell = table.setdefault((row, kind), [0, 0, 0])
-        if code == 0 and out == expected:
-            cell[0] += 1
-        elif code == 3 and out == data:
-            cell[2] += 1
-        else:
-            cell[1] += 1
+    for case, result in zip(cases, results):
+        row, kind, what, data, expected = case
+        table.setdefault((row, kind), [0, 0, 0])[outcome(what, result, data, expected)] += 1
     kinds = [k[0] for k in MAIL_KINDS]
     print(f"Mail as people write it: every line alone, {samples} mails per cell; another "
           "language: clean % / harmed % (changed or refused), Russian: right % / wrong %; the "
-          "rest left unchanged as unsure")
+          "rest left unchanged (unsure, or taken for clean Russian)")
     print("| language, charset | " + " | ".join(kinds) + " |")
     print("|---|" + "---:|" * len(kinds))
     rows = []
@@ -277,17 +284,12 @@ def main():
                 made += 1
     results = run_all(vorn, cases)
     table = {}
-    for case, (code, out) in zip(cases, results):
+    for case, result in zip(cases, results):
         row, length, kind, data, expected = case
-        cell = table.setdefault((row, length), [0, 0, 0])
-        if code == 0 and out == expected:
-            cell[0] += 1
-        elif code == 3 and out == data:
-            cell[2] += 1
-        else:
-            cell[1] += 1
+        table.setdefault((row, length), [0, 0, 0])[outcome(kind, result, data, expected)] += 1
     print(f"{samples} pieces per cell; another language: clean % / harmed % (changed or refused), "
-          "Russian: right % / wrong %; the rest left unchanged as unsure")
+          "Russian: right % / wrong %; the rest left unchanged (unsure, or taken for clean "
+          "Russian)")
     print("| text, charset | " + " | ".join(str(n) for n in LENGTHS) + " |")
     print("|---|" + "---:|" * len(LENGTHS))
     rows = []

@@ -7,6 +7,7 @@
 #include "analysis/ForeignModel.h"
 #include "analysis/ForeignText.h"
 #include "analysis/RussianModel.h"
+#include "codec/UTF8.h"
 #include "mime/ContentType.h"
 #include "mime/ParseUtils.h"
 #include "repair/FieldText.h"
@@ -51,6 +52,13 @@ bool HasEightBit(std::string_view text) {
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
+}
+
+// Whether every 8-bit byte of the text lies in a UTF-8 sequence of a Russian letter, and there
+// are two such letters at least.
+bool RussianUtf8Throughout(std::string_view text) {
+    const TUTF8Count count = CountUTF8(text);
+    return count.Stray == 0 && count.Russian >= 2 && count.Russian == count.Sequences;
 }
 
 // Fewer letters beyond ASCII than this read as a short word of Russian about as often as not.
@@ -334,6 +342,14 @@ TFieldVerdict JudgeField(std::string_view field, const TJudgement& company,
             if (unlabelled.Kind == TTextKind::Text && unlabelled.Confidence >= kSureWithoutLabel &&
                 unlabelled.Chain.LastWritten() != *declared)
                 judgement = unlabelled;
+            else if (IsSingleByte(*declared) && RussianUtf8Throughout(joined) &&
+                     unlabelled.Kind == TTextKind::Text && unlabelled.Chain.Count == 0 &&
+                     unlabelled.Chain.Original == TCharsetId::UTF8) {
+                // Two Russian letters or more in UTF-8 and no other 8-bit byte are no Russian of a
+                // single-byte charset ("Р–РљРҐ" for "ЖКХ"), however few they are.
+                judgement = unlabelled;
+                judgement.Confident = true;
+            }
         }
         if (!pieces[members.front()].Raw && ReadingOfLabel(key).OtherScript &&
             judgement.Kind == TTextKind::Text &&

@@ -323,6 +323,16 @@ TEST(MessageRepair, HeadersBecomeEncodedWordsOnlyWhereTheyMayStand) {
         {"a word's wrong label",
          "Subject: =?koi8-r?B?" + B64(In(kWin, U"Поездка на дачу")).substr(0, 20) + "?=\n",
          "Subject: =?windows-1251?B?" + B64(In(kWin, U"Поездка на дачу")).substr(0, 20) + "?=\n"},
+        // Russian letters in UTF-8 and no other 8-bit byte are UTF-8 however short; "ЕЁ" in
+        // windows-1251 is well-formed UTF-8 too, but of a Latin letter.
+        {"a short word in UTF-8 under windows-1251",
+         "Subject: =?windows-1251?B?" + B64(In(kUtf8, U"ЖКХ")).substr(0, 8) + "?=\n",
+         "Subject: =?utf-8?B?" + B64(In(kUtf8, U"ЖКХ")).substr(0, 8) + "?=\n"},
+        {"two letters in UTF-8 under koi8-r",
+         "Subject: =?koi8-r?B?" + B64(In(kUtf8, U"Да")).substr(0, 8) + "?=\n",
+         "Subject: =?utf-8?B?" + B64(In(kUtf8, U"Да")).substr(0, 8) + "?=\n"},
+        {"a word of windows-1251 that is UTF-8 by chance",
+         "Subject: =?windows-1251?B?" + B64(In(kWin, U"ЕЁ")).substr(0, 4) + "?=\n", ""},
         {"a raw display name; the address stays",
          "From: " + In(kKoi, U"Иван Петров") + " <ivan@example.org>\n",
          "From: =?koi8-r?B?" + B64(In(kKoi, U"Иван Петров")).substr(0, 16) +

@@ -429,17 +429,20 @@ std::size_t DecodeBodyBlocks512(const unsigned char* in, std::size_t n, std::siz
     const __m512i high = _mm512_load_si512(kBodyValues.data() + 64);
     const __m512i order = _mm512_loadu_si512(kGroupOrder.data());
     const __m512i layoutBit = _mm512_set1_epi8(static_cast<char>(kLayout));
-    alignas(64) static constexpr auto kLanes = [] {
-        std::array<std::uint8_t, 64> index{};
-        for (std::size_t k = 0; k < 64; ++k)
+    alignas(64) static constexpr auto kSlide = [] {
+        std::array<std::uint8_t, 128> index{};
+        for (std::size_t k = 0; k < index.size(); ++k)
             index[k] = static_cast<std::uint8_t>(k);
         return index;
     }();
-    const __m512i iota = _mm512_load_si512(kLanes.data());
+    // The values gathered and not yet decoded, fill of them, lie in the top lanes, so that one
+    // two-source permute puts them before a block's packed values: lane k takes the gathered
+    // lane 64 - fill + k below fill and the packed lane k - fill from there, the index 64 - fill
+    // + k for both.
     alignas(64) std::uint8_t pending[64] = {};
     std::size_t fill = s.Digits;
     for (std::size_t k = 0; k < fill; ++k)
-        pending[k] = static_cast<std::uint8_t>(s.Bits >> (6 * (fill - 1 - k)) & 63);
+        pending[64 - fill + k] = static_cast<std::uint8_t>(s.Bits >> (6 * (fill - 1 - k)) & 63);
     __m512i gathered = _mm512_load_si512(pending);
     char* o = out;
     for (; i + 64 <= n; i += 64) {
@@ -456,25 +459,27 @@ std::size_t DecodeBodyBlocks512(const unsigned char* in, std::size_t n, std::siz
         const std::uint64_t keep = ~layout;
         const std::size_t kept = static_cast<std::size_t>(__builtin_popcountll(keep));
         const __m512i packed = _mm512_maskz_compress_epi8(keep, values);
-        // Lanes fill to 63 take the first of the packed values.
-        const std::uint64_t free = ~std::uint64_t{0} << fill;
-        gathered = _mm512_mask_expand_epi8(gathered, free, packed);
+        const __m512i merged = _mm512_permutex2var_epi8(
+            gathered, _mm512_loadu_si512(kSlide.data() + 64 - fill), packed);
         if (fill + kept < 64) {
+            // Fewer than 64: they go to the top lanes (lane k takes merged lane k + fill - 64).
             fill += kept;
+            gathered = _mm512_maskz_permutexvar_epi8(
+                ~std::uint64_t{0}, _mm512_loadu_si512(kSlide.data() + fill), merged);
             continue;
         }
-        PutValues512(gathered, order, o);
+        PutValues512(merged, order, o);
         o += 48;
-        // The packed values that did not fit, from lane 64 - fill on.
-        gathered = _mm512_maskz_permutexvar_epi8(
-            ~std::uint64_t{0},
-            _mm512_add_epi8(iota, _mm512_set1_epi8(static_cast<char>(64 - fill))), packed);
+        // The packed values that did not fit, its last ones, stay in the top lanes (lane k takes
+        // packed lane k + kept - 64).
+        gathered = _mm512_maskz_permutexvar_epi8(~std::uint64_t{0},
+                                                 _mm512_loadu_si512(kSlide.data() + kept), packed);
         fill = fill + kept - 64;
     }
     _mm512_store_si512(pending, gathered);
     s.Bits = 0;
     s.Digits = 0;
-    for (std::size_t k = 0; k < fill; ++k) {
+    for (std::size_t k = 64 - fill; k < 64; ++k) {
         s.Bits = s.Bits << 6 | pending[k];
         if (++s.Digits == 4) {
             PutThree(o, s.Bits);

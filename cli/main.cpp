@@ -70,6 +70,15 @@ int Run(int argc, char** argv) {
             throw TUsageError("a COMMAND is required; 'vorn --help' lists them");
         CheckInputs(line.Run);
         BuildTables(line.Tables);
+    } catch (const CLI::ExtrasError& e) {
+        // A word where the command belongs is a command mistyped, not a stray argument.
+        if (app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-') {
+            std::fprintf(stderr, "vorn: unknown command \"%s\"; 'vorn --help' lists them\n",
+                         Printable(argv[1]).c_str());
+            return kExitUsage;
+        }
+        app.exit(e);
+        return kExitUsage;
     } catch (const CLI::ParseError& e) {
         if (app.exit(e) != 0)
             return kExitUsage;

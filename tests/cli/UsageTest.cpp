@@ -64,6 +64,15 @@ TEST(Usage, EveryCommandPrintsTheVersion) {
     }
 }
 
+TEST(Usage, AMistypedCommandIsNamedAsOne) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"repiar", "letter.eml"}, {"frobnicate"}}) {
+        const TVornRun run = RunVorn(args);
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_EQ(run.Err, "vorn: unknown command \"" + args[0] + "\"; 'vorn --help' lists them\n");
+    }
+}
+
 TEST(Usage, AnUnknownOptionIsNamed) {
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"--bogus"}, {"decode-qp", "--bogus"}}) {

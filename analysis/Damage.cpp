@@ -90,14 +90,27 @@ constexpr double kForeignPrior = 3;
 // IBM855 is only ever a text's own charset, and an unusual one.
 constexpr double kIbm855Prior = 7;
 
+// IndexIn for every charset, looked up.
+template <std::size_t N>
+constexpr std::array<std::uint8_t, kCharsetCount>
+IndexTable(const std::array<TCharsetId, N>& list) {
+    std::array<std::uint8_t, kCharsetCount> at{};
+    for (std::size_t c = 0; c < at.size(); ++c)
+        at[c] = static_cast<std::uint8_t>(IndexIn(list, static_cast<TCharsetId>(c)));
+    return at;
+}
+constexpr auto kWriterAt = IndexTable(kWriters);
+constexpr auto kReaderAt = IndexTable(kReaders);
+
 std::int64_t ChainCost(const TDamageChain& chain) {
-    const std::size_t original = IndexIn(kWriters, chain.Original);
+    const std::size_t original = kWriterAt[static_cast<std::size_t>(chain.Original)];
     double cost = original < kWriters.size() ? kPrior.Original[original] : kIbm855Prior;
     TCharsetId from = chain.Original;
     for (std::uint8_t r = 0; r < chain.Count; ++r) {
         const TReading& reading = chain.Readings[r];
-        cost += kPrior.Read[IndexIn(kWriters, from)][IndexIn(kReaders, reading.Read)] +
-                kPrior.Written[IndexIn(kWriters, reading.Written)];
+        cost += kPrior.Read[kWriterAt[static_cast<std::size_t>(from)]]
+                           [kReaderAt[static_cast<std::size_t>(reading.Read)]] +
+                kPrior.Written[kWriterAt[static_cast<std::size_t>(reading.Written)]];
         from = reading.Written;
     }
     return Evidence(cost);
@@ -484,12 +497,19 @@ struct TNode {
     std::uint32_t Text = 0;  // in the search's store
 };
 
+// Two characters a step, in two lanes, so that the multiplications do not wait on each other.
 std::uint64_t HashChars(const char32_t* chars, std::size_t size, std::size_t base,
                         std::size_t from) {
-    std::uint64_t h = 1469598103934665603ull ^ base;
-    for (std::size_t i = from; i < size; ++i)
-        h = (h ^ chars[i]) * 1099511628211ull;
-    return h;
+    std::uint64_t a = 1469598103934665603ull ^ base;
+    std::uint64_t b = 0x9E3779B97F4A7C15ull ^ size;
+    std::size_t i = from;
+    for (; i + 4 <= size; i += 4) {
+        a = (a ^ (chars[i] | std::uint64_t{chars[i + 1]} << 32)) * 1099511628211ull;
+        b = (b ^ (chars[i + 2] | std::uint64_t{chars[i + 3]} << 32)) * 0xFF51AFD7ED558CCDull;
+    }
+    for (; i < size; ++i)
+        a = (a ^ chars[i]) * 1099511628211ull;
+    return a ^ (b * 0xC4CEB9FE1A85EC53ull) ^ (b >> 29);
 }
 
 // The index of each hash: open addressing, kept at most half full.
@@ -629,8 +649,7 @@ struct TSearchStore {
 struct TJudgementMemoData {
     std::vector<std::unique_ptr<TSearchStore>> Stores;
     struct TForeign {
-        std::uint64_t Text;
-        std::size_t Size;
+        std::string Text;
         bool Cut;
         TForeignReading Reading;
     };
@@ -642,22 +661,14 @@ namespace {
 // Set while a TJudgementMemo lives (never in the plug-in, which makes none).
 TJudgementMemoData* gMemo = nullptr;
 
-std::uint64_t HashBytes(std::string_view bytes) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (const char c : bytes)
-        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return h;
-}
-
 // The reading as another language, once for each text while a memo lives.
 TForeignReading ReadForeignOnce(std::string_view prefix, bool cut) {
     if (!gMemo)
         return ReadForeign(prefix, cut);
-    const std::uint64_t hash = HashBytes(prefix);
     for (const TJudgementMemoData::TForeign& f : gMemo->Foreign)
-        if (f.Text == hash && f.Size == prefix.size() && f.Cut == cut)
+        if (f.Cut == cut && f.Text == prefix)
             return f.Reading;
-    gMemo->Foreign.push_back({hash, prefix.size(), cut, ReadForeign(prefix, cut)});
+    gMemo->Foreign.push_back({std::string(prefix), cut, ReadForeign(prefix, cut)});
     return gMemo->Foreign.back().Reading;
 }
 

@@ -155,7 +155,8 @@ struct TPartInfo {
     bool Text = false; // a text leaf to judge
     std::string Why;   // a text leaf left unjudged: why
     std::string Prefix;
-    std::string HtmlText; // of an HTML part: what is judged in place of its Prefix
+    bool PrefixEightBit = false; // Prefix has reached the text's first 8-bit byte
+    std::string HtmlText;        // of an HTML part: what is judged in place of its Prefix
     std::unique_ptr<TTransferDecoder> Decoder;
     bool EightBit = false;
     std::size_t Line = 0;
@@ -169,6 +170,33 @@ struct TPartInfo {
 // The text of a part that its charset is judged by.
 const std::string& Judged(const TPartInfo& info) {
     return info.Part.Type == "text/html" ? info.HtmlText : info.Prefix;
+}
+
+// ASCII before a plain text's first 8-bit byte kept for its judgement: a log or an English
+// thread quoted above a reply filled the judged prefix, and the Russian after it was never read.
+constexpr std::size_t kAsciiLead = 256;
+
+// Decoded bytes of a part kept for its judgement, its meta tags and its armour lines.
+void KeepForJudgement(TPartInfo& info, std::string_view decoded) {
+    info.Prefix.append(decoded.substr(
+        0, std::min(decoded.size(), kJudgedPrefix + kHtmlHead - info.Prefix.size())));
+    if (info.PrefixEightBit || info.Part.Type == "text/html")
+        return;
+    const auto first = std::find_if(info.Prefix.begin(), info.Prefix.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    info.PrefixEightBit = first != info.Prefix.end();
+    const std::size_t end = static_cast<std::size_t>(first - info.Prefix.begin());
+    if (end <= kAsciiLead)
+        return;
+    // From a line's start where one begins near the lead's start.
+    std::size_t from = end - kAsciiLead;
+    const std::size_t line = info.Prefix.find('\n', from);
+    if (line != std::string::npos && line < from + kAsciiLead / 4)
+        from = line + 1;
+    // An armour line among what goes still tells of inline PGP.
+    if (info.Prefix.find("-----BEGIN PGP ") < from)
+        info.Pgp = true;
+    info.Prefix.erase(0, from);
 }
 
 class TMessageJudge::THandler : public TMimeWalkHandler {
@@ -208,9 +236,7 @@ public:
             if (info.Prefix.size() < kJudgedPrefix + kHtmlHead) {
                 FDecoded.clear();
                 info.Decoder->Feed(bytes, FDecoded);
-                info.Prefix.append(
-                    FDecoded, 0,
-                    std::min(FDecoded.size(), kJudgedPrefix + kHtmlHead - info.Prefix.size()));
+                KeepForJudgement(info, FDecoded);
             }
         }
         info.EndsWithLineEnd = bytes.back() == '\n';
@@ -246,9 +272,7 @@ public:
             FDecoded.clear();
             info.Decoder->Finish(FDecoded);
             if (info.Prefix.size() < kJudgedPrefix + kHtmlHead)
-                info.Prefix.append(
-                    FDecoded, 0,
-                    std::min(FDecoded.size(), kJudgedPrefix + kHtmlHead - info.Prefix.size()));
+                KeepForJudgement(info, FDecoded);
             info.Decoder.reset();
             if (info.Prefix.find("-----BEGIN PGP ") != std::string::npos)
                 info.Pgp = true;

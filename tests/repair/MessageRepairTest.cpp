@@ -279,6 +279,38 @@ TEST(MessageRepair, LeavesCleanMailByteForByte) {
     }
 }
 
+// A log or an English thread above the letters is longer than what is judged of a text.
+TEST(MessageRepair, JudgesATextByTheLettersAfterALongAsciiStart) {
+    std::string log;
+    for (int i = 0; i < 90; ++i)
+        log += "2026-12-01 10:00:" + std::to_string(10 + i % 50) + " INFO worker-" +
+               std::to_string(i % 4) + " processed batch " + std::to_string(i) + " in 12 ms\n";
+    std::string english;
+    for (int i = 0; i < 40; ++i)
+        english += "The quarterly report is attached. Please review the figures before the "
+                   "meeting on Monday and send your comments to the whole team. ";
+    english += "\nRegards,\nJohn\n\xA9 2026 ACME Corp.\n";
+    const std::string head = kHead + "Content-Type: text/plain; charset=";
+    // koi8-r under windows-1251 behind the log: relabelled, in each transfer encoding
+    const std::string koi = log + "\n" + In(kKoi, kText);
+    const std::string kDamaged[] = {
+        head + "windows-1251\n\n" + koi,
+        head + "windows-1251\nContent-Transfer-Encoding: quoted-printable\n\n" + QP(koi),
+        head + "windows-1251\nContent-Transfer-Encoding: base64\n\n" + B64(koi),
+    };
+    for (const std::string& message : kDamaged) {
+        const TResult result = Repair(message);
+        EXPECT_EQ(result.Answer, TRepairAnswer::Repair) << result.Why;
+        EXPECT_NE(result.Out.find("charset=koi8-r\n"), std::string::npos)
+            << result.Out.substr(0, 200);
+    }
+    // English with one sign of its charset at the end stays as it came
+    const std::string latin = head + "iso-8859-1\n\n" + english;
+    const TResult result = Repair(latin);
+    EXPECT_EQ(result.Answer, TRepairAnswer::Nothing) << result.Why;
+    EXPECT_EQ(result.Out, latin);
+}
+
 TEST(MessageRepair, TakesEveryNameMailGivesTheCharsetAsItsLabel) {
     struct TCase {
         const char* Label;

@@ -934,6 +934,40 @@ private:
         return raw + FEvidence.Bonus(node.Chain);
     }
 
+    // The node's score with its letters as a reader takes them, for whether a repair reads as
+    // Russian at all: "ё" as "е", which the corpus writes for most of them (a text that starts
+    // with "Ёжик" or "ёлки" scored as one with a wrong letter), and a sign that stands apart from
+    // letters ("100 €", "© 2026", "20±2 °C") as a space, as the mail of prices and dates has many
+    // and the corpus few. The ranking of the readings keeps the model's own score.
+    std::int64_t AsReaderTakesIt(const TNode& node) {
+        const TBase& base = FBases[node.Base];
+        const char32_t* chars = FArena.data() + node.CharsAt;
+        const std::size_t end =
+            std::min(node.Scored < 2 ? kStartLength : SIZE_MAX, base.Seq.size());
+        constexpr std::uint8_t kSmallYo = kFirstLetterClass + 32;
+        constexpr std::uint8_t kCapitalYo = kSmallYo + 33;
+        constexpr std::uint8_t kSmallYe = kFirstLetterClass + 5;
+        FKinds.resize(base.Alphabet.size());
+        for (std::size_t i = 0; i < FKinds.size(); ++i) {
+            const std::uint8_t c = Class(chars[i]);
+            FKinds[i] = c == kSmallYo     ? kSmallYe
+                        : c == kCapitalYo ? static_cast<std::uint8_t>(kSmallYe + 33)
+                                          : c;
+        }
+        const auto letter = [&](std::size_t at) {
+            const std::uint8_t c = FKinds[base.Seq[at]];
+            return c >= kFirstLetterClass && c <= kLastLetterClass;
+        };
+        TScorer scorer;
+        for (std::size_t i = 0; i < end; ++i) {
+            const std::uint8_t c = FKinds[base.Seq[i]];
+            const bool apart = c == kSymbolClass && (i == 0 || !letter(i - 1)) &&
+                               (i + 1 >= base.Seq.size() || !letter(i + 1));
+            scorer.Add(apart ? kSpaceClass : c);
+        }
+        return scorer.Score();
+    }
+
     // Whether a small letter of another Cyrillic alphabet follows a Cyrillic letter somewhere:
     // wrong readings of Russian show such letters for capitals, at the starts of words.
     bool OtherCyrillicInWords(const TBase& base, const char32_t* chars) {
@@ -1314,10 +1348,15 @@ private:
         for (std::size_t i : FOrder)
             explained = explained || (FNodes[i].Chain.Count > FNodes[best].Chain.Count &&
                                       withoutPrior(i) - withoutPrior(best) > Evidence(kExplained));
+        const auto readsAsRussian = [&](std::size_t i) {
+            const std::int64_t least = ChainCost(FNodes[i].Chain) / 2;
+            return withoutPrior(i) > least ||
+                   AsReaderTakesIt(FNodes[i]) + withoutPrior(i) - LettersOnly(i) > least;
+        };
         judgement.Confident =
             judgement.Confidence >= kConfidentShare && !Koi8UInWords(best) && !explained &&
-            (best < FAsIs || (withoutPrior(best) > ChainCost(FNodes[best].Chain) / 2 &&
-                              FNodes[best].Score - asIs >= Evidence(kRepairMargin)));
+            (best < FAsIs ||
+             (FNodes[best].Score - asIs >= Evidence(kRepairMargin) && readsAsRussian(best)));
         // What is not acted on never reads as sure as what is.
         if (!judgement.Confident)
             judgement.Confidence = std::min(judgement.Confidence, kUnsureAtMost);

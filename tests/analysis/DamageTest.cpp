@@ -290,6 +290,35 @@ TEST(Damage, AWrongTableShowsInOneWordBetweenMacCyrillicAndWindows1251) {
     }
 }
 
+// UTF-8 read as Windows-1251 or -1252: texts whose letters read as Russian only when "ё" is taken
+// for the "е" most writers type, or whose signs stand between words (prices, dates, units), are
+// repaired like any other.
+TEST(Damage, RussianWithYoOrWithSignsBetweenWordsIsRepaired) {
+    const TDamageChain viaWindows = Chain(kUtf8, {{kWin, kUtf8}});
+    const TDamageChain viaLatin = Chain(kUtf8, {{TCharsetId::Windows1252, kUtf8}});
+    const std::u32string kPrices = U"Цена: 100 € (≈ 7 500 ₽), скидка 5‰, "
+                                   U"© 2026 ООО «Ромашка»®, ™ — всё по ГОСТ, "
+                                   U"t° = 20±2 °C, µ = 0,5.";
+    const struct {
+        TDamageChain Chain;
+        std::u32string Text;
+    } cases[] = {
+        {viaWindows, U"Ёжик в тумане"},
+        {viaLatin, U"Ёжик в тумане"},
+        {viaWindows, U"ёлки-палки, ё-моё!"},
+        {viaLatin, U"ёлки-палки, ё-моё!"},
+        {viaWindows, kPrices},
+    };
+    for (const auto& c : cases) {
+        const std::string damaged = *ApplyDamage(c.Chain, c.Text);
+        const TJudgement judgement = JudgeDamage(damaged);
+        EXPECT_TRUE(judgement.Confident && judgement.Chain == c.Chain)
+            << Describe(c.Chain) << " of " << Utf8(c.Text) << ": judged "
+            << Describe(judgement.Chain) << " at " << judgement.Confidence;
+        EXPECT_EQ(UndoDamage(judgement.Chain, kUtf8, damaged), Utf8(c.Text)) << Utf8(c.Text);
+    }
+}
+
 // Bytes that are all ASCII are nothing to judge; bytes of which more than a tenth are control
 // characters other than tab, line feed, form feed, carriage return and escape are no text.
 TEST(Damage, TellsTextFromAsciiAndFromControlCharacters) {

@@ -139,7 +139,6 @@ constexpr double kRepairMargin = 4;
 // of those the ones scored in full.
 constexpr std::size_t kRankedByStart = 24;
 constexpr std::size_t kRankedFirst = 8; // before the readings of two are made
-constexpr std::size_t kStartLength = 256;
 constexpr std::size_t kFullyScored = 6;
 // A candidate this far below the best has no share worth counting (e^-15 at the temperature).
 constexpr std::int64_t kNegligible = static_cast<std::int64_t>(15 * kTemperature * kModelScale);
@@ -286,7 +285,38 @@ struct TBase {
     std::vector<std::uint32_t> Counts;
     std::vector<char32_t> Alphabet;
     std::size_t AsciiCount = 0;
+    std::size_t StartEnd = 0; // in Seq: where the start of the text ends
 };
+
+// The start of a text is its first kStartLength characters, and more until it holds
+// kStartAbove characters above ASCII: ASCII reads alike in every reading, so a start of a long
+// English quote, a header block or an HTML head alone tells nothing of the letters after it.
+constexpr std::size_t kStartLength = 256;
+constexpr std::size_t kStartAbove = 128;
+
+void MarkStart(TBase& base) {
+    const std::size_t ascii = base.AsciiCount;
+    const std::uint16_t* seq = base.Seq.data();
+    const std::size_t size = base.Seq.size();
+    std::size_t end = std::min(size, kStartLength);
+    std::size_t above = 0;
+    for (std::size_t i = 0; i < end; ++i)
+        above += seq[i] >= ascii;
+    for (; end < size && above < kStartAbove; ++end)
+        above += seq[end] >= ascii;
+    base.StartEnd = end;
+}
+
+// The start of bytes by the same rule, in bytes.
+std::string_view StartOf(std::string_view bytes) {
+    std::size_t end = std::min(bytes.size(), kStartLength);
+    std::size_t above = 0;
+    for (std::size_t i = 0; i < end; ++i)
+        above += static_cast<unsigned char>(bytes[i]) >= 0x80;
+    for (; end < bytes.size() && above < kStartAbove; ++end)
+        above += static_cast<unsigned char>(bytes[end]) >= 0x80;
+    return bytes.substr(0, end);
+}
 
 // A word and the spaces after it are judged at most kMostRepeats times: a line of one word
 // repeated would otherwise multiply whatever small lead one reading of that word has over
@@ -370,6 +400,7 @@ void DropRepeats(TBase& base) {
         i = end;
     }
     base.Seq.resize(out);
+    MarkStart(base);
 }
 
 // The alphabet in the order of first appearance. A character of the BMP finds its index through
@@ -424,6 +455,7 @@ TBase MakeBase(const std::u32string& text) {
         std::count_if(alphabet.begin(), alphabet.end(), [](char32_t c) { return c < 0x80; }));
     base.Alphabet = std::move(alphabet);
     base.Counts = std::move(counts);
+    MarkStart(base);
     return base;
 }
 
@@ -481,6 +513,7 @@ TBase MakeByteBase(std::string_view bytes) {
     std::uint16_t* seq = base.Seq.data();
     for (std::size_t i = 0; i < bytes.size(); ++i)
         seq[i] = index[p[i]];
+    MarkStart(base);
     return base;
 }
 
@@ -799,7 +832,7 @@ public:
         // from the best reading finds as well.
         std::size_t asIs = 0;
         for (std::size_t i = 0; i < FAsIs; ++i) {
-            FNodes[i].Start = FNodes[i].Score = Score(FNodes[i], kStartLength);
+            FNodes[i].Start = FNodes[i].Score = Score(FNodes[i], false);
             FNodes[i].Scored = 1;
             if (FNodes[i].Start > FNodes[asIs].Start)
                 asIs = i;
@@ -862,10 +895,10 @@ private:
     }
 
     // Whether the node's score on the start of the text is that of Russian prose: at least
-    // kSureScore a character over at least kSureLength characters, and no case mixed inside a
-    // word (Mac Cyrillic read as Windows-1251 leaves little else: "я" as "Я").
+    // kSureScore a character over a start of at least kSureLength characters, and no case mixed
+    // inside a word (Mac Cyrillic read as Windows-1251 leaves little else: "я" as "Я").
     bool SureAsRussian(std::size_t at) const {
-        const std::size_t length = std::min(FBases[FNodes[at].Base].Seq.size(), kStartLength);
+        const std::size_t length = FBases[FNodes[at].Base].StartEnd;
         return length >= kSureLength && !FNodes[at].Mixed &&
                LettersOnly(at) >= static_cast<std::int64_t>(kSureScore * kModelScale *
                                                             static_cast<double>(length));
@@ -889,9 +922,10 @@ private:
                           text.Hash, 0, false, textAt});
     }
 
-    std::int64_t Score(TNode& node, std::size_t limit) {
+    // On the start of the text, or on all of it.
+    std::int64_t Score(TNode& node, bool whole) {
         const TBase& base = FBases[node.Base];
-        const std::size_t end = std::min(limit, base.Seq.size());
+        const std::size_t end = whole ? base.Seq.size() : base.StartEnd;
         // Cyrillic of another language (Ukrainian, Serbian ...) is its own undamaged reading:
         // scored also with its letters taken as their Russian look-alikes, so that no chain that
         // turns them into Russian letters wins without the full margin. In koi8-r the letters
@@ -901,10 +935,9 @@ private:
             node.Chain.Count == 0 && (own == TCharsetId::UTF8 || own == TCharsetId::Windows1251 ||
                                       own == TCharsetId::ISO88595 || own == TCharsetId::KOI8R);
         // A text's score is the same in every search: kept for the start and for all of it.
-        const bool kept = limit == kStartLength || limit == SIZE_MAX;
-        const std::size_t part = limit == kStartLength ? 0 : 1;
+        const std::size_t part = whole ? 1 : 0;
         TSearchStore::TText& text = FStore.Texts[node.Text];
-        if (kept && text.Have[lookAlikes][part]) {
+        if (text.Have[lookAlikes][part]) {
             node.Mixed = node.Mixed || text.Have[lookAlikes][part] == 2;
             return text.Raw[lookAlikes][part] + FEvidence.Bonus(node.Chain);
         }
@@ -927,10 +960,8 @@ private:
                 lookAlike.Add(FParts[seq[i]]);
             raw = std::max(raw, lookAlike.Score());
         }
-        if (kept) {
-            text.Raw[lookAlikes][part] = raw;
-            text.Have[lookAlikes][part] = mixed ? 2 : 1;
-        }
+        text.Raw[lookAlikes][part] = raw;
+        text.Have[lookAlikes][part] = mixed ? 2 : 1;
         return raw + FEvidence.Bonus(node.Chain);
     }
 
@@ -1059,12 +1090,12 @@ private:
     // that only ASCII makes, which is the same in all of them, and the foreign model's score of
     // the rest, less its prior; a Cyrillic label speaks against it as much as for the chains
     // that agree with it.
-    // On the start of the text (as many bytes as a start has characters) for a verdict on the
-    // start, else on all of the prefix; each worked out once, when first asked for.
+    // On the start of the text (its start taken in bytes) for a verdict on the start, else on
+    // all of the prefix; each worked out once, when first asked for.
     std::int64_t ForeignScore(bool start = false) const {
         TSearchStore::TForeignPart& part = FStore.Foreign[start ? 0 : 1];
         if (!part.Done) {
-            const std::string_view text = start ? FPrefix.substr(0, kStartLength) : FPrefix;
+            const std::string_view text = start ? StartOf(FPrefix) : FPrefix;
             part.Reading = ReadForeignOnce(text, FCut || text.size() < FPrefix.size());
             part.Ascii = AsciiScore(text);
             part.Done = true;
@@ -1126,7 +1157,8 @@ private:
     // that reads as Russian only barely, as a short text damaged twice may ("ОЩАЙ, РТ А СЧНОВ").
     bool Settled(std::size_t best) const {
         const std::size_t size = FBases[FNodes[best].Base].Seq.size();
-        const std::size_t scored = FNodes[best].Scored < 2 ? std::min(size, kStartLength) : size;
+        const std::size_t scored =
+            FNodes[best].Scored < 2 ? FBases[FNodes[best].Base].StartEnd : size;
         return !FEvidence.Company && best < FAsIs && FNodes[best].Score > 0 &&
                !FNodes[best].Mixed &&
                LettersOnly(best) >= static_cast<std::int64_t>(kSettleScore * kModelScale *
@@ -1161,7 +1193,7 @@ private:
         // Then by the start of the text, and the best of those over all of it.
         for (std::size_t i : FOrder)
             if (FNodes[i].Scored == 0) {
-                FNodes[i].Start = FNodes[i].Score = Score(FNodes[i], kStartLength);
+                FNodes[i].Start = FNodes[i].Score = Score(FNodes[i], false);
                 FNodes[i].Scored = 1;
             }
         std::stable_sort(FOrder.begin(), FOrder.end(), [&](std::size_t a, std::size_t b) {
@@ -1205,8 +1237,8 @@ private:
         for (std::size_t i : FOrder)
             if (FNodes[i].Scored < 2) {
                 // A text no longer than the start was scored whole already.
-                if (FBases[FNodes[i].Base].Seq.size() > kStartLength)
-                    FNodes[i].Score = Score(FNodes[i], SIZE_MAX);
+                if (FBases[FNodes[i].Base].StartEnd < FBases[FNodes[i].Base].Seq.size())
+                    FNodes[i].Score = Score(FNodes[i], true);
                 FNodes[i].Scored = 2;
             }
         std::size_t best = FOrder.front();

@@ -247,6 +247,53 @@ TEST(Damage, NeverRepairsCleanTextOfEveryDayShapes) {
         }
 }
 
+// A few Russian letters behind much ASCII (a long English quote, an HTML head, a block of
+// links, a signature) are judged by those letters: ASCII reads alike in every reading, and a
+// text that starts with it must not be settled on its start before its letters are read.
+TEST(Damage, JudgesFewLettersBehindMuchAsciiByTheLetters) {
+    // Letters every chain below can carry (koi8-r has no "Ј" for a misread "ё").
+    const std::u32string line = U"Тише едешь, дальше будешь.\n";
+    const std::u32string proverb =
+        U"Кто не падал, тот не поднимался.\n        -- Русская пословица\n";
+    const std::u32string_view kinds[] = {
+        U"Thanks for the quick reply. I have attached the report we talked about on Monday; "
+        U"please look at the figures in the second table before the meeting. ",
+        U"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\">"
+        U"<title>News</title><style type=\"text/css\">body { font-family: Arial, sans-serif; "
+        U"margin: 0; } p { margin: 0 0 1em 0; } a { color: #1a0dab; }</style></head>\n",
+        U"https://www.example.org/news/2027/01/02/index.html?utm_source=mail&utm_medium=email\n"
+        U"http://lists.example.net/mailman/listinfo/users\n",
+    };
+    const TDamageChain chains[] = {
+        Chain(kKoi, {{kWin, kKoi}}),
+        Chain(kUtf8, {{kWin, kUtf8}}),
+        Chain(kWin, {{kKoi, kWin}}),
+        Chain(kKoi),
+        Chain(kWin),
+        Chain(kUtf8),
+    };
+    for (const std::u32string_view kind : kinds)
+        for (const std::size_t size : {0u, 300u, 1000u, 4000u})
+            for (const std::u32string* letters : {&line, &proverb})
+                for (const TDamageChain& chain : chains) {
+                    std::u32string text;
+                    while (text.size() < size)
+                        text += kind;
+                    text = text.substr(0, size) + *letters;
+                    const auto made = ApplyDamage(chain, text);
+                    ASSERT_TRUE(made) << Describe(chain);
+                    const std::string& damaged = *made;
+                    const TJudgement judgement = JudgeDamage(damaged);
+                    EXPECT_TRUE(judgement.Kind == TTextKind::Text && judgement.Confident &&
+                                UndoDamage(judgement.Chain, kUtf8, damaged) == Utf8(text))
+                        << Describe(chain) << " behind " << size << " characters of "
+                        << Utf8(kind.substr(0, 20)) << ": judged "
+                        << (judgement.Kind == TTextKind::Foreign ? "another language"
+                                                                 : Describe(judgement.Chain))
+                        << " at " << judgement.Confidence;
+                }
+}
+
 // Mac Cyrillic and Windows-1251 have the same small letters but "я": a capital "Я" after small
 // letters, a sign inside a word ("заниматьс¤"), at its start ("ђусские", "¬от", "–аботаю") or
 // alone ("Ђ" for "А") is all that tells them apart in a short text, and it must outweigh the

@@ -739,12 +739,12 @@ struct TEvidence {
     std::array<std::int64_t, kWriters.size()> Labels{};
     std::optional<TDamageChain> Company;
 
+    // The company's chain costs no prior: the company has shown that this mail went through it.
     std::int64_t Bonus(const TDamageChain& chain) const {
-        std::int64_t bonus = -ChainCost(chain);
+        std::int64_t bonus =
+            Company && *Company == chain ? Evidence(kCompanyEvidence) : -ChainCost(chain);
         if (const std::size_t at = IndexIn(kWriters, chain.LastWritten()); at < Labels.size())
             bonus += Labels[at];
-        if (Company && *Company == chain)
-            bonus += Evidence(kCompanyEvidence);
         return bonus;
     }
     // Whether the single-byte readings of bytes that are valid UTF-8 are candidates too.

@@ -108,9 +108,13 @@ struct TLabelledText {
 // The evidence of the labels, in nat: a label is right about fifty times as often as it is
 // wrong. A chain that agrees with every label given gains this much.
 inline constexpr double kLabelEvidence = 4.0;
-// The evidence of a text's company for its chain (JudgeInCompany), in nat: a short text takes its
-// company's verdict unless its own letters speak against it by as much.
-inline constexpr double kCompanyEvidence = 4.0;
+// The evidence of a text's company for its chain (JudgeInCompany), in nat. In company that chain
+// costs no prior (the company has shown that the mail went through it) and gains this much: a
+// short text takes it when its letters read through it at least about as well as they stand
+// (a repair must still beat the text as it stands by the model's margin), so that a name of
+// four letters takes a company's two readings, and two letters that read as a word either way
+// do not.
+inline constexpr double kCompanyEvidence = 2.0;
 
 // Judges text whose label declares charset declared (nothing: no label, as JudgeDamage(text)).
 TJudgement JudgeDamage(std::string_view text, std::optional<TCharsetId> declared);
@@ -127,10 +131,10 @@ inline constexpr std::size_t kJointShare = 256;
 TJudgement JudgeTogether(const std::vector<TLabelledText>& texts);
 
 // A text too short to be judged on its own (a Subject, a name, one encoded word) in the company
-// of the text it came with (the message's body, the other words): the company's chain gains
-// kCompanyEvidence when the company was judged confidently, so that the text takes its verdict
-// (Confident, the company's chain) unless the chain cannot undo it or its own letters speak
-// against it by more than that. A company judged Ascii, Binary or unsure gives no evidence: the
+// of the text it came with (the message's body, the other words): the company's chain costs no
+// prior and gains kCompanyEvidence when the company was judged confidently, so that the text
+// takes its verdict (Confident, the company's chain) unless the chain cannot undo it or its own
+// letters speak against it. A company judged Ascii, Binary or unsure gives no evidence: the
 // result is then the text's own judgement.
 TJudgement JudgeInCompany(const TLabelledText& text, const TJudgement& company);
 

@@ -388,8 +388,17 @@ TFieldVerdict JudgeField(std::string_view field, const TJudgement& company,
                 continue;
             judgement = taken;
         }
-        if (judgement.Kind == TTextKind::Text && !judgement.Confident)
+        if (judgement.Kind == TTextKind::Text && !judgement.Confident) {
             judgement = JudgeInCompany({joined, declared}, company);
+        } else if (judgement.Kind == TTextKind::Text && company.Kind == TTextKind::Text &&
+                   company.Confident && company.Chain.Count > 0 &&
+                   judgement.Chain != company.Chain) {
+            // A few letters that read as they stand may read better still through the damage
+            // the rest of the message went through (a name of four letters damaged twice).
+            const TJudgement taken = JudgeInCompany({joined, declared}, company);
+            if (taken.Kind == TTextKind::Text && taken.Confident && taken.Chain == company.Chain)
+                judgement = taken;
+        }
         const bool rawBytes = key == "\x01raw";
         if (judgement.Kind != TTextKind::Text) {
             continue; // ASCII, control characters or no Russian: nothing to undo

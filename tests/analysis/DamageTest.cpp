@@ -574,6 +574,9 @@ TEST(Damage, AShortTextTakesTheVerdictOfItsCompany) {
         TDamageChain Judged;
     };
     const std::string damagedWord = *ApplyDamage(chain, U"Привет");
+    const TDamageChain twice = Chain(kKoi, {{kWin, kKoi}, {kWin, kKoi}});
+    TJudgement twiceBody = body;
+    twiceBody.Chain = twice;
     const TCase cases[] = {
         {"damaged the same way", damagedWord, &body, true, chain},
         {"an unsure company tells nothing", damagedWord, &unsure,
@@ -582,6 +585,14 @@ TEST(Damage, AShortTextTakesTheVerdictOfItsCompany) {
         {"clean beside damage", Utf8(U"Утром мы пили чай с мёдом"), &body, true, Chain(kUtf8)},
         // Bytes that chain cannot have made (not UTF-8): the text's own verdict.
         {"the chain cannot undo it", *EncodeText(kWin, kShort), &body, true, Chain(kWin)},
+        // Four letters read as they stand ("Непв"), whose company's two readings cost more
+        // than the company's evidence gave.
+        {"a name damaged twice", *ApplyDamage(twice, U"Лена"), &twiceBody, true, twice},
+        {"another name damaged twice", *ApplyDamage(twice, U"Миша"), &twiceBody, true, twice},
+        // Clean letters without a label: unsure, never the company's chain (two letters read as
+        // a word either way, "Ми" through the chain).
+        {"two clean letters", *EncodeText(kKoi, U"Ок"), &twiceBody, false, {}},
+        {"a clean name", *EncodeText(kKoi, U"Иван"), &twiceBody, false, {}},
     };
     for (const TCase& c : cases) {
         const TJudgement judgement = JudgeInCompany({c.Bytes, std::nullopt}, *c.Company);

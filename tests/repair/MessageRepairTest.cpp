@@ -398,6 +398,33 @@ TEST(MessageRepair, HeadersBecomeEncodedWordsOnlyWhereTheyMayStand) {
     }
 }
 
+// Names of a few letters damaged as the body was (koi8-r converted twice as if it were
+// windows-1251) are undone with it; a clean one beside the same body stays as it came.
+TEST(MessageRepair, AShortNameTakesTheDamageOfItsBody) {
+    TDamageChain twice;
+    twice.Original = kKoi;
+    twice.Readings[twice.Count++] = {kWin, kKoi};
+    twice.Readings[twice.Count++] = {kWin, kKoi};
+    const std::string body = ApplyDamage(twice, kPlain).value();
+    const auto from = [](const std::string& bytes) {
+        std::string word = B64(bytes);
+        word.erase(word.find_last_not_of('\n') + 1);
+        return "From: =?koi8-r?B?" + word + "?= <a@example.org>\n";
+    };
+    const struct {
+        std::u32string Name;
+        bool Damaged;
+    } cases[] = {{U"Лена", true}, {U"Миша", true}, {U"Иван", false}, {U"Ян", false}};
+    for (const auto& c : cases) {
+        const std::string name = c.Damaged ? ApplyDamage(twice, c.Name).value() : In(kKoi, c.Name);
+        const std::string head = from(name) + "Content-Type: text/plain; charset=koi8-r\n\n";
+        const TResult result = Repair(head + body);
+        ASSERT_EQ(result.Answer, TRepairAnswer::Repair) << result.Why;
+        EXPECT_EQ(result.Out.substr(0, result.Out.find('\n') + 1), from(In(kKoi, c.Name)))
+            << result.Why;
+    }
+}
+
 // A display name in words cut inside a word is written whole when the message is written anyway
 // (Python's reader shows a blank at every cut), and left as it came when nothing else changes.
 TEST(MessageRepair, ANameCutInsideAWordIsWrittenWholeWithTheRepair) {

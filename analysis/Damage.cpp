@@ -42,9 +42,14 @@ constexpr std::array<TCharsetId, 6> kReaders = {TCharsetId::Windows1251, TCharse
 // charset, or by a converter that took it for the other one in koi8-r or Windows-1251 (mail
 // converted once too often, what this plug-in exists for); ISO-8859-5 and Mac Cyrillic are seldom
 // written or read at all, but what little is written in them is read as Windows-1251 by the many
-// who read with that. The steps between the classes were then set on the development split of the
-// held-out fortunes (tools/damage/measure_accuracy.py --dev), so that neither clean text is
-// repaired nor the common chains are left unsure; the accuracy table comes from the other split.
+// who read with that. koi8-r and Windows-1251 are mistaken for each other by readers and by the
+// translators' byte tables alike (the mail client's "Vorn-R to Windows-1251" and back): a step
+// between them of the mail the client shows is taken as the table (ReadingTable), one step at one
+// cost, since the two agree on every letter and differ only where a decoding and encoding would
+// have failed or substituted. The steps between the classes were then set on the development
+// split of the held-out fortunes (tools/damage/measure_accuracy.py --dev), so that neither clean
+// text is repaired nor the common chains are left unsure; the accuracy table comes from the other
+// split.
 struct TPrior {
     std::array<double, kWriters.size()> Original; // a text written in each writer
     // The bytes in writer [w] read with reader [r].
@@ -721,16 +726,24 @@ const std::array<char16_t, 256>& Decoding(TCharsetId charset) {
 // The byte of each character below U+0500 (Latin-1 and Cyrillic, where almost every character a
 // reading makes lies) in each charset, -1 where it has none; EncodeChar for the rest.
 constexpr char32_t kEncodedBelow = 0x500;
-int Encoding(TCharsetId charset, char32_t c) {
+using TEncodingBelow = std::array<std::int16_t, kEncodedBelow>;
+const TEncodingBelow& EncodingBelow(TCharsetId charset) {
     static const auto tables = [] {
-        std::array<std::array<std::int16_t, kEncodedBelow>, kCharsetCount> all{};
+        std::array<TEncodingBelow, kCharsetCount> all{};
         for (std::size_t s = 1; s < all.size(); ++s) // 0 is UTF-8
             for (char32_t ch = 0; ch < kEncodedBelow; ++ch)
                 all[s][ch] = static_cast<std::int16_t>(EncodeChar(static_cast<TCharsetId>(s), ch));
         return all;
     }();
-    return c < kEncodedBelow && IsSingleByte(charset) ? tables[static_cast<std::size_t>(charset)][c]
-                                                      : EncodeChar(charset, c);
+    return tables[static_cast<std::size_t>(charset)];
+}
+// The byte of c in a single-byte charset by its table, looked up without a call.
+int Encoding(const TEncodingBelow& below, TCharsetId charset, char32_t c) {
+    return c < kEncodedBelow ? below[c] : EncodeChar(charset, c);
+}
+int Encoding(TCharsetId charset, char32_t c) {
+    return IsSingleByte(charset) ? Encoding(EncodingBelow(charset), charset, c)
+                                 : EncodeChar(charset, c);
 }
 
 // What a judgement knows of a text besides its bytes, as a bonus on each chain's score.
@@ -1445,22 +1458,55 @@ private:
                       FArena.begin() + static_cast<std::ptrdiff_t>(FNodes[at].CharsAt + size));
         FBytes.resize(size);
         FMade.resize(size);
+        std::copy(FChars.begin(), FChars.begin() + static_cast<std::ptrdiff_t>(ascii),
+                  FMade.begin());
         for (std::size_t i = 0; i < ascii; ++i)
             FBytes[i] = static_cast<std::uint8_t>(FChars[i]);
         for (const TCharsetId read : kReaders) {
             if (read == chain.Original)
                 continue;
+            // A translator's table: the bytes before it are the node's bytes through the other
+            // table, and it drops nothing.
+            const TReading step = {read, chain.Original};
+            const TCodeTable* table = ReadingTable(TCharsetId::UTF8, step)
+                                          ? TranslatorTable(chain.Original, read)
+                                          : nullptr;
+            const TEncodingBelow& below = EncodingBelow(read); // every reader is single-byte
             bool encodable = true;
-            for (std::size_t i = ascii; i < size && encodable; ++i) {
-                const int b = Encoding(read, FChars[i]);
-                encodable = b >= 0;
-                FBytes[i] = static_cast<std::uint8_t>(b);
+            if (!table) {
+                for (std::size_t i = ascii; i < size && encodable; ++i) {
+                    const int b = Encoding(below, read, FChars[i]);
+                    encodable = b >= 0;
+                    FBytes[i] = static_cast<std::uint8_t>(b);
+                }
+            } else {
+                // The table and the encoding agree on every character the reader has but the
+                // no-break space and the middle dot, which the table leaves on its own byte.
+                FTableBytes.resize(size);
+                for (std::size_t i = 0; i < size; ++i) {
+                    const char32_t c = FChars[i];
+                    const int b = i < ascii ? static_cast<int>(c) : Encoding(below, read, c);
+                    encodable = encodable && b >= 0;
+                    FBytes[i] = static_cast<std::uint8_t>(b);
+                    const int own =
+                        b >= 0 && c != 0xA0 && c != 0xB7 ? -1 : Encoding(chain.Original, c);
+                    if (own < 0 && b < 0) {
+                        table = nullptr; // not a byte of its own charset: no table undoes it
+                        break;
+                    }
+                    FTableBytes[i] = own < 0 ? static_cast<std::uint8_t>(b)
+                                             : (*table)[static_cast<std::size_t>(own)];
+                }
             }
-            if (!encodable)
+            if (!encodable && !table)
                 continue;
             for (const TCharsetId written : kWriters) {
                 if (written == read)
                     continue;
+                const bool byTable = table && ReadingTable(written, step);
+                if (!byTable && !encodable)
+                    continue;
+                const std::vector<std::uint8_t>& bytes = byTable ? FTableBytes : FBytes;
                 TDamageChain longer;
                 longer.Original = written;
                 longer.Count = static_cast<std::uint8_t>(chain.Count + 1);
@@ -1469,16 +1515,14 @@ private:
                     longer.Readings[r + 1u] = chain.Readings[r];
                 if (IsSingleByte(written)) {
                     const std::array<char16_t, 256>& decode = Decoding(written);
-                    for (std::size_t i = 0; i < ascii; ++i)
-                        FMade[i] = FChars[i];
                     for (std::size_t i = ascii; i < size; ++i)
-                        FMade[i] = decode[FBytes[i]];
+                        FMade[i] = decode[bytes[i]];
                     made(baseAt, longer, FMade.data());
-                } else if (MayBeUtf8(ascii, size) && StartsAsUtf8(FBases[baseAt])) {
+                } else if (MayBeUtf8(bytes, ascii, size) && StartsAsUtf8(bytes, FBases[baseAt])) {
                     const TBase& base = FBases[baseAt];
                     FRaw.resize(base.Seq.size());
                     for (std::size_t i = 0; i < FRaw.size(); ++i)
-                        FRaw[i] = static_cast<char>(FBytes[base.Seq[i]]);
+                        FRaw[i] = static_cast<char>(bytes[base.Seq[i]]);
                     auto text = DecodeText(written, FRaw, FCut);
                     if (!text || text->size() == FRaw.size())
                         continue; // not UTF-8, or the same text
@@ -1494,15 +1538,15 @@ private:
         }
     }
 
-    // Whether the first bytes of the base written through FBytes read as UTF-8 as far as they
+    // Whether the first bytes of the base written through bytes read as UTF-8 as far as they
     // go: a sequence wrong there is as wrong in the whole text, and most readings fail this early,
     // before the whole text is written out.
-    bool StartsAsUtf8(const TBase& base) const {
+    static bool StartsAsUtf8(const std::vector<std::uint8_t>& bytes, const TBase& base) {
         constexpr std::size_t kProbe = 256;
         unsigned char window[kProbe];
         const std::size_t n = std::min(kProbe, base.Seq.size());
         for (std::size_t i = 0; i < n; ++i)
-            window[i] = FBytes[base.Seq[i]];
+            window[i] = bytes[base.Seq[i]];
         for (std::size_t i = 0; i < n;) {
             TDecodedChar c;
             const TUtf8Status status = DecodeUtf8Char(window + i, n - i, c);
@@ -1513,13 +1557,14 @@ private:
         return true;
     }
 
-    // Whether the bytes of the alphabet (FBytes) can make UTF-8 at all: lead and continuation
-    // bytes both, none that UTF-8 never has. Most readings fail here, before the whole text.
-    bool MayBeUtf8(std::size_t ascii, std::size_t size) const {
+    // Whether the bytes of the alphabet can make UTF-8 at all: lead and continuation bytes both,
+    // none that UTF-8 never has. Most readings fail here, before the whole text.
+    static bool MayBeUtf8(const std::vector<std::uint8_t>& bytes, std::size_t ascii,
+                          std::size_t size) {
         bool lead = false;
         bool continuation = false;
         for (std::size_t i = ascii; i < size; ++i) {
-            const std::uint8_t b = FBytes[i];
+            const std::uint8_t b = bytes[i];
             if (b == 0xC0 || b == 0xC1 || b >= 0xF5)
                 return false;
             lead = lead || b >= 0xC2;
@@ -1545,6 +1590,7 @@ private:
     std::vector<char32_t> FChars;
     std::vector<char32_t> FMade;
     std::vector<std::uint8_t> FBytes;
+    std::vector<std::uint8_t> FTableBytes; // the same through a translator's table
     std::vector<TClassParts> FParts;
     std::vector<std::uint8_t> FKinds;
     std::vector<std::size_t> FOrder;
@@ -1626,8 +1672,8 @@ TJudgement Judge(std::string_view prefix, bool cut, const TEvidence& evidence) {
         own->Cut = cut;
         // Room for the readings of most searches, their alphabets no longer than the prefix (a
         // word of a header makes few).
-        own->Texts.reserve(std::min<std::size_t>(128, 16 + prefix.size()));
-        own->Arena.reserve(128 * std::min<std::size_t>(64, prefix.size()));
+        own->Texts.reserve(std::min<std::size_t>(192, 16 + prefix.size()));
+        own->Arena.reserve(192 * std::min<std::size_t>(64, prefix.size()));
         store = own.get();
         if (gMemo) {
             own->Prefix = std::string(prefix);
@@ -1724,9 +1770,21 @@ std::int64_t ScoreText(std::u32string_view text) {
     return scorer.Score();
 }
 
+const TCodeTable* ReadingTable(TCharsetId before, const TReading& reading) {
+    const bool shown = before == TCharsetId::UTF8 || before == TCharsetId::KOI8R ||
+                       before == TCharsetId::Windows1251;
+    return shown ? TranslatorTable(reading.Read, reading.Written) : nullptr;
+}
+
 std::optional<std::string> ApplyDamage(const TDamageChain& chain, std::u32string_view text) {
     auto bytes = EncodeText(chain.Original, text);
     for (std::uint8_t r = 0; r < chain.Count && bytes; ++r) {
+        const TCharsetId before = r ? chain.Readings[r - 1u].Written : chain.Original;
+        if (const TCodeTable* table = ReadingTable(before, chain.Readings[r])) {
+            for (char& b : *bytes)
+                b = static_cast<char>((*table)[static_cast<unsigned char>(b)]);
+            continue;
+        }
         const auto shown = DecodeText(chain.Readings[r].Read, *bytes);
         if (!shown)
             return std::nullopt;

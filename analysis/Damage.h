@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codec/Charsets.h"
+#include "codec/Encodings.h"
 
 namespace vorn {
 
@@ -23,6 +24,14 @@ struct TReading {
     TCharsetId Written;
     bool operator==(const TReading&) const = default;
 };
+
+// A reading between koi8-r and Windows-1251 (either way) of bytes written in UTF-8, koi8-r or
+// Windows-1251, the mail the client shows, is what its translators make: their byte table from
+// Read to Written (TranslatorTable), which agrees with decoding and encoding on every letter and
+// keeps the bytes of what the other charset lacks (« » — № … of Windows-1251, the box drawing of
+// koi8-r). The table of a reading of bytes written in before; nothing for any other reading,
+// which decodes and encodes.
+const TCodeTable* ReadingTable(TCharsetId before, const TReading& reading);
 
 inline constexpr int kMostReadings = 2;
 

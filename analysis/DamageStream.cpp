@@ -40,9 +40,16 @@ namespace {
 
 using TStage = TUndoStream::TStage;
 
-TStage TableStage(TCharsetId decode, TCharsetId encode, bool final) {
+// table: a translator's table undone by the other one (ReadingTable), in place of decoding and
+// encoding.
+TStage TableStage(TCharsetId decode, TCharsetId encode, bool final, const TCodeTable* table) {
     TStage stage;
     stage.Kind = TStage::TKind::Table;
+    if (table) {
+        for (std::size_t b = 0; b < 256; ++b)
+            stage.Bytes[b] = (*table)[b];
+        return stage;
+    }
     for (int b = 0; b < 256; ++b) {
         const char16_t c = DecodeByte(decode, static_cast<std::uint8_t>(b));
         const int to = EncodeChar(encode, c);
@@ -261,11 +268,18 @@ TUndoStream::TUndoStream(const TDamageChain& chain, TCharsetId target) : FTarget
     struct TStep {
         TCharsetId Decode;
         TCharsetId Encode;
+        const TCodeTable* Table = nullptr; // a translator's table undone by the other one
     };
     std::vector<TStep> steps;
-    for (int r = chain.Count - 1; r >= 0; --r)
-        steps.push_back({chain.Readings[static_cast<std::size_t>(r)].Written,
-                         chain.Readings[static_cast<std::size_t>(r)].Read});
+    for (int r = chain.Count - 1; r >= 0; --r) {
+        const TReading& reading = chain.Readings[static_cast<std::size_t>(r)];
+        const TCharsetId before =
+            r ? chain.Readings[static_cast<std::size_t>(r - 1)].Written : chain.Original;
+        steps.push_back({reading.Written, reading.Read,
+                         ReadingTable(before, reading)
+                             ? TranslatorTable(reading.Written, reading.Read)
+                             : nullptr});
+    }
     steps.push_back({chain.Original, target});
     for (std::size_t k = 0; k < steps.size(); ++k) {
         const TStep& step = steps[k];
@@ -274,7 +288,7 @@ TUndoStream::TUndoStream(const TDamageChain& chain, TCharsetId target) : FTarget
         if (IsSingleByte(step.Decode) && IsSingleByte(step.Encode)) {
             if (step.Decode == step.Encode)
                 continue; // every byte stays
-            stage = TableStage(step.Decode, step.Encode, final);
+            stage = TableStage(step.Decode, step.Encode, final, step.Table);
             if (!FStages.empty() && FStages.back().Kind == TStage::TKind::Table) {
                 FStages.back() = Compose(FStages.back(), stage);
                 continue;

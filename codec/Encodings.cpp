@@ -39,7 +39,18 @@ constexpr bool AreInverse(const TCodeTable& a, const TCodeTable& b) {
 static_assert(AreInverse(MakeWin2KOITable(), MakeKOI2WinTable()),
               "the two code tables must be inverse permutations of the 256 byte values");
 
+constexpr TCodeTable kWin2KOI = MakeWin2KOITable();
+constexpr TCodeTable kKOI2Win = MakeKOI2WinTable();
+
 } // namespace
+
+const TCodeTable* TranslatorTable(TCharsetId from, TCharsetId to) {
+    if (from == TCharsetId::KOI8R && to == TCharsetId::Windows1251)
+        return &kKOI2Win;
+    if (from == TCharsetId::Windows1251 && to == TCharsetId::KOI8R)
+        return &kWin2KOI;
+    return nullptr;
+}
 
 void BuildCodeTables() {
     Win2KOITable = MakeWin2KOITable();

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "codec/Charsets.h"
+
 namespace vorn {
 
 using TCodeTable = std::array<std::uint8_t, 256>;
@@ -102,6 +104,11 @@ extern TCodeTable Win2KOITable;
 extern TCodeTable KOI2WinTable;
 
 void BuildCodeTables();
+
+// The translator between two charsets as its byte table, for code that may run before
+// BuildCodeTables: KOI2Win from koi8-r to Windows-1251, Win2KOI back; nothing for any other pair.
+// Unlike a decoding and encoding, it maps every byte and is undone byte for byte.
+const TCodeTable* TranslatorTable(TCharsetId from, TCharsetId to);
 
 // Each of the n bytes at in replaced by table[b] into out (in == out allowed); no wait cursor, no
 // allocation: for callers that convert block by block into a buffer of their own.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/Damage.h"
+#include "codec/Encodings.h"
 #include "tests/support/DamageChains.h"
 
 namespace vorn {
@@ -107,6 +108,16 @@ TEST(Damage, UndoesEveryChainOfUpToTwoReadings) {
                 continue;
             ++made;
             const TJudgement judgement = JudgeDamage(*damaged);
+            // Bytes last written in a single-byte charset that are well-formed UTF-8 as well (UTF-8
+            // through the Windows-1251-to-koi8-r table twice reads as Armenian) are taken for
+            // UTF-8: they may be left as they stand, never be undone wrongly.
+            if (IsSingleByte(chain.LastWritten()) && DecodeText(kUtf8, *damaged)) {
+                const auto undone = UndoDamage(judgement.Chain, kUtf8, *damaged);
+                EXPECT_TRUE(judgement.Kind != TTextKind::Text || !judgement.Confident ||
+                            (undone && *undone == Utf8(*text)))
+                    << Describe(chain) << ": judged " << Describe(judgement.Chain);
+                continue;
+            }
             // A rare damage on a short text may read as another language, unsure: it is left
             // as it stands, as when it is taken for a clean text.
             if (text == &kShort && !Usual(chain) && judgement.Kind == TTextKind::Foreign) {
@@ -143,6 +154,47 @@ TEST(Damage, UndoesEveryChainOfUpToTwoReadings) {
     EXPECT_GT(made, 500); // most chains can be made on both texts
     EXPECT_GT(usualMade, 20);
     EXPECT_GT(usualRight * 100, usualMade * 98) << usualRight << " of " << usualMade;
+}
+
+// The translators ("Vorn-R to Windows-1251" and back) turn a text of the other charset into
+// nonsense letters and keep every byte the two charsets do not share as it is: Windows-1251's
+// « » — – № … and koi8-r's box drawing. Through the wrong table once or twice, each text is
+// undone byte for byte; as it stands, it is left alone.
+TEST(Damage, UndoesTheTranslatorTablesByteForByte) {
+    struct TCase {
+        TCharsetId Charset;
+        std::u32string Text;
+    };
+    const TCase kCases[] = {
+        {kWin, U"Он сказал: «Приеду в пятницу» — и уехал. Жду тебя на даче, не опаздывай."},
+        {kWin, U"Счёт № 17 за октябрь — 12 450 руб. Оплатить до пятницы… Ёлку привезут утром."},
+        {kWin, U"Поливать грядки лучше с 7 до 9 – утром, а вечером при жаре +25 °C не нужно. "
+               U"© ООО «Весна», 2026"},
+        {kWin, U"Всё готово к субботе: смотрим «Ёжика в тумане», потом пьём чай на веранде, "
+               U"фильм № 3 в нашем списке."},
+        {kKoi, U"Высылаю счёт за октябрь, всё как договаривались. Ещё раз спасибо, жду ответа!"},
+        {kKoi, U"Ёлка стоит в зале, на улице минус 5 °C, идёт снег. © Семья Петровых"},
+        {kKoi, U"Серёжа, пришли мне ещё раз адрес, я его потерял."},
+    };
+    for (const TCase& c : kCases) {
+        const std::string clean = *EncodeText(c.Charset, c.Text);
+        const TJudgement asIs = JudgeDamage(clean);
+        EXPECT_TRUE(asIs.Chain.Count == 0 || !asIs.Confident)
+            << Utf8(c.Text) << ": judged " << Describe(asIs.Chain);
+        // The table a user picks by mistake: the one from the other charset into this one.
+        const TCharsetId other = c.Charset == kWin ? kKoi : kWin;
+        const TCodeTable& table = *TranslatorTable(other, c.Charset);
+        std::string damaged = clean;
+        for (int times = 1; times <= 2; ++times) {
+            RecodeBuffer(damaged.data(), damaged.data(), damaged.size(), table);
+            const TJudgement judgement = JudgeDamage(damaged);
+            const auto undone = UndoDamage(judgement.Chain, c.Charset, damaged);
+            EXPECT_TRUE(judgement.Confident && judgement.Chain.Count == times && undone &&
+                        *undone == clean)
+                << Utf8(c.Text) << " through the table " << times << " times: judged "
+                << Describe(judgement.Chain) << " at " << judgement.Confidence;
+        }
+    }
 }
 
 TEST(Damage, NamesTheChainInOrder) {

@@ -13,8 +13,6 @@ namespace {
 
 using namespace std::string_literals;
 
-// Without ё, which no reading of koi8-r as Windows-1251 can write back in koi8-r.
-const std::u32string kPlain = U"Мы долго спорили, стоит ли ехать на дачу в субботу.\n";
 const std::u32string kText = U"Вечером к нам зашёл сосед и рассказал, что на реке уже тронулся "
                              U"лёд.\nМы долго спорили, стоит ли ехать на дачу в субботу.\n";
 
@@ -57,7 +55,7 @@ TEST(DamageRepair, UndoesTheChainIntoTheLastWritingOrTheCharsetAsked) {
         {Chain(kUtf8, {{kWin, kUtf8}}), {}, kUtf8},
         {Chain(kWin, {{kLatin, kUtf8}}), {}, kUtf8},
         {Chain(kWin, {{kLatin, kUtf8}}), {"--to", "windows-1251"}, kWin},
-        {Chain(kKoi, {{kWin, kKoi}}), {}, kKoi, kPlain},
+        {Chain(kKoi, {{kWin, kKoi}}), {}, kKoi},
         {Chain(TCharsetId::CP866, {{kWin, kUtf8}}), {"--to", "cp866"}, TCharsetId::CP866},
         {Chain(kUtf8, {{kWin, kUtf8}, {kLatin, kUtf8}}), {"--to", "KOI8-R"}, kKoi},
         {Chain(kKoi, {}), {"--to", "x-mac-cyrillic"}, TCharsetId::MacCyrillic},
@@ -71,6 +69,56 @@ TEST(DamageRepair, UndoesTheChainIntoTheLastWritingOrTheCharsetAsked) {
         EXPECT_EQ(run.Out, In(c.Written, c.Text)) << run.Err;
         EXPECT_NE(run.Err.find("written in " + std::string(CharsetName(c.Written))),
                   std::string::npos)
+            << run.Err;
+    }
+}
+
+// Mail put through the wrong one of the translators by vorn convert, once or twice: the letters
+// come back, and so does every sign the two charsets do not share, byte for byte.
+TEST(DamageRepair, UndoesTheTranslatorsOnAMessage) {
+    struct TCase {
+        TCharsetId Charset; // of the text, and the label
+        std::u32string Text;
+        int Times;
+        std::string Damage;
+    };
+    const std::string kOnce1251 = "windows-1251, read as koi8-r and written as windows-1251; ";
+    const std::string kOnceKoi = "koi8-r, read as windows-1251 and written as koi8-r; ";
+    const TCase kCases[] = {
+        {kWin,
+         U"Он сказал: «Приеду в пятницу» — и уехал. Жду тебя на даче, не опаздывай, "
+         U"пожалуйста.\n",
+         1, kOnce1251},
+        {kKoi, U"Высылаю счёт за октябрь, всё как договаривались. Ещё раз спасибо, жду ответа!\n",
+         2,
+         "koi8-r, read as windows-1251 and written as koi8-r, then read as windows-1251 and "
+         "written as koi8-r; "},
+        {kKoi, U"Высылаю счёт за октябрь, всё как договаривались. Ещё раз спасибо, жду ответа!\n",
+         1, kOnceKoi},
+        {kWin,
+         U"Здравствуйте, Ольга Петровна!\nВысылаю счёт за поставку бумаги за октябрь — 12 450 "
+         U"руб. Оплатить нужно до пятницы.\nЕсли что-то неясно, звоните.\nС уважением, Сергей\n",
+         1, kOnce1251},
+        {kKoi,
+         U"Привет, Дима! Как дела? Мы вчера ездили на рыбалку, поймали щуку, вот такую! "
+         U"Приезжай в субботу, будет уха.\nСерёга\n",
+         1, kOnceKoi},
+    };
+    for (const TCase& c : kCases) {
+        const std::string name(CharsetName(c.Charset));
+        const std::string other = c.Charset == kWin ? "koi8-r" : "windows-1251";
+        std::string body = In(c.Charset, c.Text);
+        for (int i = 0; i < c.Times; ++i) {
+            const TVornRun convert = RunVorn({"convert", "--from", other, "--to", name}, body);
+            ASSERT_EQ(convert.Status, 0) << convert.Err;
+            body = convert.Out;
+        }
+        const std::string head = "Subject: hello\nContent-Type: text/plain; charset=" + name + "\n";
+        const TVornRun run = RunVorn({"repair"}, head + "\n" + body);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_TRUE(run.Out == head + "Content-Transfer-Encoding: 8bit\n\n" + In(c.Charset, c.Text))
+            << run.Err;
+        EXPECT_NE(run.Err.find("undid the damage: 1 text/plain: " + c.Damage), std::string::npos)
             << run.Err;
     }
 }

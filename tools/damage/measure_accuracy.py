@@ -14,7 +14,10 @@ in capitals reads the same in CP866 and Mac Cyrillic);
 confidently wrong when it is confident (0.9 or more) and gives other letters; counted apart
 ("case") when it gives the same letters in another case: such bytes are those of a clean text in
 that case (a text in capitals through ISO-8859-5 and back is clean Windows-1251 in small letters),
-which no reading can tell from the damaged one. Otherwise unsure (the command leaves the text
+which no reading can tell from the damaged one; a step between koi8-r and Windows-1251 of text in
+UTF-8, koi8-r or Windows-1251 is undone by the translators' table, as the command does. Rows
+marked "(translator table)" are made by that table: Windows-1251 pieces with « » and — inserted,
+koi8-r pieces with ё or Ё (--tables: only those rows). Otherwise unsure (the command leaves the text
 unchanged, status 3). Each cell shows right % / confidently wrong % with the 95 % Wilson interval
 of the right share, and the case share where there is any; the clean rows show also "left alone"
 (right or unsure). A second table judges clean texts of the kinds mail is full of (lines in capitals,
@@ -22,7 +25,7 @@ repeated words, short lines, lists, tables, code with Russian comments, numbers,
 with English) in every charset a text is written in.
 
 Run: python3 tools/damage/measure_accuracy.py build/native/vorn [--samples N] [--dev]
-       [--jobs N] > tools/damage/accuracy.txt
+       [--jobs N] [--chains | --tables] > tools/damage/accuracy.txt
 """
 
 import argparse
@@ -73,18 +76,77 @@ CHAINS = [
     "any two readings",
 ]
 
-# English words for the mixed texts (our own list: the model never counted English).
-ENGLISH = ("the report is attached please see below meeting at noon thanks best regards version "
-           "update server error file folder price order invoice deadline draft final").split()
-CLEAN_KINDS = ["capitals", "repeated words", "short lines", "list", "table",
-               "code with comments", "numbers", "with English"]
+# Mail put through the wrong one of the translators ("Vorn-R to Windows-1251" and back, vorn
+# convert) once or twice, holding what the other charset lacks: Windows-1251 text with « » and —
+# inserted, koi8-r text with ё or Ё.
+TABLE_CHAINS = [
+    ["windows-1251", "koi8-r", "windows-1251"],
+    ["windows-1251", "koi8-r", "windows-1251", "koi8-r", "windows-1251"],
+    ["koi8-r", "windows-1251", "koi8-r"],
+    ["koi8-r", "windows-1251", "koi8-r", "windows-1251", "koi8-r"],
+]
+TABLE_SUFFIX = " (translator table)"
 
 
-def apply(chain, text):
+def koi2win_table():
+    """The translator from koi8-r to Windows-1251 as a permutation of the 256 bytes: the letters,
+    Ё ё © ° to their Windows-1251 bytes, the four bytes they displace back, the rest kept."""
+    table = list(range(256))
+    for ch in [chr(c) for c in range(0x410, 0x450)]:
+        table[ch.encode("koi8-r")[0]] = ch.encode("cp1251")[0]
+    for ch in "Ёё©°":
+        koi, win = ch.encode("koi8-r")[0], ch.encode("cp1251")[0]
+        table[koi] = win
+        table[win] = koi
+    return table
+
+
+KOI2WIN = koi2win_table()
+WIN2KOI = [KOI2WIN.index(b) for b in range(256)]
+TRANSLATORS = {("koi8-r", "windows-1251"): KOI2WIN, ("windows-1251", "koi8-r"): WIN2KOI}
+assert sorted(KOI2WIN) == list(range(256))
+
+
+SHOWN = ("utf-8", "koi8-r", "windows-1251")
+
+
+def translate(before, read, written, data):
+    """A step between koi8-r and Windows-1251 of text written in one of SHOWN as the command
+    takes it: the translator's table; None for any other step."""
+    table = TRANSLATORS.get((read, written)) if before in SHOWN else None
+    return None if table is None else bytes(table[b] for b in data)
+
+
+ROWS = [(row, False) for row in CHAINS] + [(row, True) for row in TABLE_CHAINS]
+
+
+def row_name(row, tables):
+    return (row if isinstance(row, str) else " > ".join(row)) + (TABLE_SUFFIX if tables else "")
+
+
+def with_signs(text, rng, length):
+    """A piece of length characters with « » around one word and a — before another."""
+    words = text.split(" ")
+    plain = [i for i, w in enumerate(words) if w.rstrip(".,!?:;").isalpha()]
+    if len(plain) < 2:
+        return None
+    i, j = rng.sample(plain, 2)
+    word = words[i].rstrip(".,!?:;")
+    words[i] = "«" + word + "»" + words[i][len(word):]
+    words[j] = "— " + words[j]
+    out = " ".join(words)
+    return out if len(out) == length else None
+
+
+def apply(chain, text, tables=False):
     data = model.encode(chain[0], text, strict=True)
     for i in range(1, len(chain), 2):
         if data is None:
             return None
+        translated = translate(chain[i - 1], chain[i], chain[i + 1], data) if tables else None
+        if translated is not None:
+            data = translated
+            continue
         shown = model.decode(chain[i], data)
         if chain[i] != "utf-8" and "\ufffd" in shown:
             return None
@@ -94,6 +156,11 @@ def apply(chain, text):
 
 def undo(chain, data):
     for i in range(len(chain) - 1, 0, -2):
+        # The command undoes such a step by the other table.
+        undone = translate(chain[i - 2], chain[i], chain[i - 1], data)
+        if undone is not None:
+            data = undone
+            continue
         try:
             text = data.decode("utf-8") if chain[i] == "utf-8" else model.decode(chain[i], data)
         except UnicodeDecodeError:
@@ -214,7 +281,12 @@ def main():
     parser.add_argument("--dev", action="store_true", help="the development split")
     parser.add_argument("--jobs", type=int, default=6)
     parser.add_argument("--chains", action="store_true", help="only the chains")
+    parser.add_argument("--tables", action="store_true", help="only the translator-table rows")
     args = parser.parse_args()
+    global ROWS
+    if args.tables:
+        ROWS = [(row, True) for row in TABLE_CHAINS]
+        args.chains = True
     rng = random.Random(15 if not args.dev else 16)
     _, fortunes = model.read_fortunes()
     _, held = model.split(fortunes)
@@ -230,19 +302,25 @@ def main():
                 f.write(data)
             cases.append((key, chain, original, data, path))
 
-        for row in CHAINS:
-            name = row if isinstance(row, str) else " > ".join(row)
+        for row, tables in ROWS:
+            name = row_name(row, tables)
             for form in FORMS:
                 for length in LENGTHS:
                     made = tries = 0
                     while made < args.samples and tries < args.samples * 50:
                         tries += 1
                         original = piece(text, length, rng)
+                        if tables and row[0] == "windows-1251":
+                            original = with_signs(piece(text, length - 4, rng), rng, length)
+                        elif tables and not any(ch in "ёЁ" for ch in original):
+                            continue
+                        if original is None:
+                            continue
                         if form == "caps":
                             original = original.upper()
                         chain = row if isinstance(row, list) else random_chain(
                             rng, 1 if row == "any one reading" else 2)
-                        data = apply(chain, original)
+                        data = apply(chain, original, tables)
                         if data is None or (len(chain) > 1 and undo(chain, data) != original):
                             continue
                         add(("chain", name, form, length), chain, original, data)
@@ -275,8 +353,8 @@ def main():
         print(f"\n{form} case:\n")
         print("| chain | " + " | ".join(str(n) for n in LENGTHS) + " |")
         print("|---|" + "---:|" * len(LENGTHS))
-        for row in CHAINS:
-            name = row if isinstance(row, str) else " > ".join(row)
+        for row, tables in ROWS:
+            name = row_name(row, tables)
             cells = []
             for n in LENGTHS:
                 right, wrong, unsure, cased = table.get(("chain", name, form, n), [0, 0, 0, 0])

@@ -711,39 +711,64 @@ TForeignReading ReadForeignOnce(std::string_view prefix, bool cut) {
 }
 
 // The character of every byte in each single-byte charset, looked up without a call.
-const std::array<char16_t, 256>& Decoding(TCharsetId charset) {
-    static const auto tables = [] {
-        std::array<std::array<char16_t, 256>, kCharsetCount> all{};
-        for (std::size_t c = 1; c < all.size(); ++c)
+struct TDecodingTables {
+    std::array<std::array<char16_t, 256>, kCharsetCount> All{};
+    TDecodingTables() {
+        for (std::size_t c = 1; c < All.size(); ++c)
             for (int b = 0; b < 256; ++b)
-                all[c][static_cast<std::size_t>(b)] =
+                All[c][static_cast<std::size_t>(b)] =
                     DecodeByte(static_cast<TCharsetId>(c), static_cast<std::uint8_t>(b));
-        return all;
-    }();
-    return tables[static_cast<std::size_t>(charset)];
+    }
+};
+const std::array<char16_t, 256>& Decoding(TCharsetId charset) {
+    static const TDecodingTables tables; // built in place, as the encoding tables below
+    return tables.All[static_cast<std::size_t>(charset)];
 }
 
 // The byte of each character below U+0500 (Latin-1 and Cyrillic, where almost every character a
-// reading makes lies) in each charset, -1 where it has none; EncodeChar for the rest.
+// reading makes lies) and of U+2000 to U+25FF (punctuation, signs, box drawing) in each
+// single-byte charset, -1 where it has none; EncodeChar for the rest. Built in place: a table on
+// the stack would be probed at every call.
 constexpr char32_t kEncodedBelow = 0x500;
-using TEncodingBelow = std::array<std::int16_t, kEncodedBelow>;
-const TEncodingBelow& EncodingBelow(TCharsetId charset) {
-    static const auto tables = [] {
-        std::array<TEncodingBelow, kCharsetCount> all{};
-        for (std::size_t s = 1; s < all.size(); ++s) // 0 is UTF-8
-            for (char32_t ch = 0; ch < kEncodedBelow; ++ch)
-                all[s][ch] = static_cast<std::int16_t>(EncodeChar(static_cast<TCharsetId>(s), ch));
-        return all;
-    }();
-    return tables[static_cast<std::size_t>(charset)];
+constexpr char32_t kSignsFrom = 0x2000;
+constexpr char32_t kSignsCount = 0x600;
+struct TEncodingTable {
+    std::array<std::int16_t, kEncodedBelow> Low;
+    std::array<std::int16_t, kSignsCount> Signs;
+};
+struct TEncodingTables {
+    std::array<TEncodingTable, kCharsetCount> All{};
+    // From the characters of the bytes, since a charset encodes only what its bytes decode to.
+    TEncodingTables() {
+        for (std::size_t s = 1; s < All.size(); ++s) { // 0 is UTF-8
+            const auto charset = static_cast<TCharsetId>(s);
+            TEncodingTable& table = All[s];
+            table.Low.fill(-1);
+            table.Signs.fill(-1);
+            for (char32_t ch = 0; ch < 0x80; ++ch)
+                table.Low[ch] = static_cast<std::int16_t>(ch);
+            for (int b = 0x80; b < 0x100; ++b) {
+                const char32_t ch = DecodeByte(charset, static_cast<std::uint8_t>(b));
+                const auto to = static_cast<std::int16_t>(EncodeChar(charset, ch));
+                if (ch < kEncodedBelow)
+                    table.Low[ch] = to;
+                else if (ch - kSignsFrom < kSignsCount)
+                    table.Signs[ch - kSignsFrom] = to;
+            }
+        }
+    }
+};
+const TEncodingTable& EncodingTable(TCharsetId charset) {
+    static const TEncodingTables tables;
+    return tables.All[static_cast<std::size_t>(charset)];
 }
 // The byte of c in a single-byte charset by its table, looked up without a call.
-int Encoding(const TEncodingBelow& below, TCharsetId charset, char32_t c) {
-    return c < kEncodedBelow ? below[c] : EncodeChar(charset, c);
-}
-int Encoding(TCharsetId charset, char32_t c) {
-    return IsSingleByte(charset) ? Encoding(EncodingBelow(charset), charset, c)
-                                 : EncodeChar(charset, c);
+int Encoding(const TEncodingTable& table, TCharsetId charset, char32_t c) {
+    if (c < kEncodedBelow)
+        return table.Low[c];
+    if (c - kSignsFrom < kSignsCount)
+        return table.Signs[c - kSignsFrom];
+    return EncodeChar(charset, c);
 }
 
 // What a judgement knows of a text besides its bytes, as a bonus on each chain's score.
@@ -1471,7 +1496,7 @@ private:
             const TCodeTable* table = ReadingTable(TCharsetId::UTF8, step)
                                           ? TranslatorTable(chain.Original, read)
                                           : nullptr;
-            const TEncodingBelow& below = EncodingBelow(read); // every reader is single-byte
+            const TEncodingTable& below = EncodingTable(read); // every reader is single-byte
             bool encodable = true;
             if (!table) {
                 for (std::size_t i = ascii; i < size && encodable; ++i) {
@@ -1483,13 +1508,14 @@ private:
                 // The table and the encoding agree on every character the reader has but the
                 // no-break space and the middle dot, which the table leaves on its own byte.
                 FTableBytes.resize(size);
+                const TEncodingTable& mine = EncodingTable(chain.Original);
                 for (std::size_t i = 0; i < size; ++i) {
                     const char32_t c = FChars[i];
                     const int b = i < ascii ? static_cast<int>(c) : Encoding(below, read, c);
                     encodable = encodable && b >= 0;
                     FBytes[i] = static_cast<std::uint8_t>(b);
                     const int own =
-                        b >= 0 && c != 0xA0 && c != 0xB7 ? -1 : Encoding(chain.Original, c);
+                        b >= 0 && c != 0xA0 && c != 0xB7 ? -1 : Encoding(mine, chain.Original, c);
                     if (own < 0 && b < 0) {
                         table = nullptr; // not a byte of its own charset: no table undoes it
                         break;

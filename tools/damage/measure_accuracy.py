@@ -119,6 +119,12 @@ def translate(before, read, written, data):
 
 ROWS = [(row, False) for row in CHAINS] + [(row, True) for row in TABLE_CHAINS]
 
+# English words for the mixed texts (our own list: the model never counted English).
+ENGLISH = ("the report is attached please see below meeting at noon thanks best regards version "
+           "update server error file folder price order invoice deadline draft final").split()
+CLEAN_KINDS = ["capitals", "repeated words", "short lines", "list", "table",
+               "code with comments", "numbers", "with English"]
+
 
 def row_name(row, tables):
     return (row if isinstance(row, str) else " > ".join(row)) + (TABLE_SUFFIX if tables else "")

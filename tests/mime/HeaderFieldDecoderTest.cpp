@@ -159,7 +159,7 @@ TEST(THeaderBlockDecoder, DecodesFieldByFieldAboveTheBodyInAnyPieces) {
                                  "To: \xD0\x9F\n"
                                  "\r\n"
                                  "Subject: =?utf-8?q?body?=\n";
-    for (const std::size_t piece : {1, 2, 3, 7, 64, 1000})
+    for (const std::size_t piece : {1u, 2u, 3u, 7u, 64u, 1000u})
         EXPECT_EQ(DecodeBlock(message, piece), expected) << piece;
     // no empty line: the last field ends with the text, with or without a line end
     EXPECT_EQ(DecodeBlock("A: =?utf-8?q?x?=\n =?utf-8?q?y?=", 2), "A: xy");

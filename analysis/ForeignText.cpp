@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "analysis/Damage.h"
@@ -138,25 +140,76 @@ bool HasEightBit(std::string_view text) {
                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-// The class and case of every byte in each single-byte reading, made once.
-struct TByteTables {
-    std::array<std::array<std::uint8_t, 256>, kForeignReadingCount> Class{};
-    std::array<std::array<std::uint8_t, 256>, kForeignReadingCount> Case{};
+// Each single-byte reading numbers the kinds of byte it reads (class, case, and whether the byte
+// is ASCII) and holds the weight of every pair of kinds, the pair's and its case's together:
+// a pair of two ASCII bytes weighs nothing, and the case of a space nothing. A reading has at
+// most 143 kinds, so that each table is 41 KB; made once.
+constexpr std::size_t kKindStride = 144;
+struct TByteEntry {
+    std::uint16_t Row;    // of this byte as the first of a pair
+    std::uint16_t Column; // of this byte as the second
+};
+struct TReadingTable {
+    std::array<TByteEntry, 256> Entry{};
+    std::array<std::int16_t, kKindStride * kKindStride> Weights{};
 };
 
-const TByteTables& ByteTables() {
-    static const TByteTables tables = [] {
-        TByteTables t;
-        for (std::size_t k = 0; k < kForeignReadings.size(); ++k)
+const std::array<TReadingTable, kForeignReadingCount>& ReadingTables() {
+    static const auto tables = [] {
+        auto t = std::make_unique<std::array<TReadingTable, kForeignReadingCount>>();
+        for (std::size_t k = 0; k < kForeignReadings.size(); ++k) {
+            struct TKind {
+                std::uint8_t Class;
+                std::uint8_t Case;
+                bool Ascii;
+            };
+            std::array<TKind, kKindStride> kinds{};
+            std::size_t count = 0;
             for (std::size_t b = 0; b < 256; ++b) {
                 const char32_t c =
                     b < 0x80 ? static_cast<char32_t>(b) : kForeignReadings[k].UpperHalf[b - 0x80];
-                t.Class[k][b] = ForeignClassOf(c);
-                t.Case[k][b] = CaseOf(c);
+                const TKind kind{ForeignClassOf(c), CaseOf(c), b < 0x80};
+                std::size_t at = 0;
+                while (at < count && (kinds[at].Class != kind.Class ||
+                                      kinds[at].Case != kind.Case || kinds[at].Ascii != kind.Ascii))
+                    ++at;
+                if (at == count) {
+                    if (count == kKindStride)
+                        throw std::logic_error("a reading of another language has too many kinds");
+                    kinds[count++] = kind;
+                }
+                (*t)[k].Entry[b] = {static_cast<std::uint16_t>(at * kKindStride),
+                                    static_cast<std::uint16_t>(at)};
             }
+            for (std::size_t i = 0; i < count; ++i)
+                for (std::size_t j = 0; j < count; ++j) {
+                    if (kinds[i].Ascii && kinds[j].Ascii)
+                        continue;
+                    int w = kForeignPairWeights[static_cast<std::size_t>(kinds[i].Class) *
+                                                    kForeignClassCount +
+                                                kinds[j].Class];
+                    if (kinds[j].Class != kForeignSpace)
+                        w += kForeignCaseWeights[kinds[i].Case * 3u + kinds[j].Case];
+                    // The weights are bounded by ten nats, their sums far inside 16 bits.
+                    (*t)[k].Weights[i * kKindStride + j] = static_cast<std::int16_t>(w);
+                }
+        }
         return t;
     }();
-    return tables;
+    return *tables;
+}
+
+// The pairs of bytes [from, to) of one reading's text, the byte before from being prev.
+std::int64_t ScoreRun(const TReadingTable& table, const unsigned char* text, std::size_t from,
+                      std::size_t to, unsigned char prev) {
+    std::int64_t score = 0;
+    std::size_t row = table.Entry[prev].Row;
+    for (std::size_t i = from; i < to; ++i) {
+        const TByteEntry e = table.Entry[text[i]];
+        score += table.Weights[row + e.Column];
+        row = e.Row;
+    }
+    return score;
 }
 
 // ScorePairs of the text in the single-byte readings listed (the others stay 0), at once.
@@ -164,7 +217,7 @@ const TByteTables& ByteTables() {
 // behind already, and are left out of the race.
 std::array<std::int64_t, kForeignReadingCount> ScoreSingleByte(std::string_view text,
                                                                std::uint16_t which) {
-    const TByteTables& tables = ByteTables();
+    const auto& tables = ReadingTables();
     std::array<std::int64_t, kForeignReadingCount> scores{};
     constexpr std::size_t kAllReadings = 256;
     constexpr std::int64_t kBehind = 20 * kForeignScale;
@@ -173,35 +226,27 @@ std::array<std::int64_t, kForeignReadingCount> ScoreSingleByte(std::string_view 
     for (std::size_t k = 0; k < active.size(); ++k)
         if (which >> k & 1u)
             active[activeCount++] = k;
-    unsigned prev = ' ';
-    std::size_t at = 0;
-    for (const char ch : text) {
-        if (at++ == kAllReadings && activeCount > 1) {
-            std::int64_t best = std::numeric_limits<std::int64_t>::min();
-            for (std::size_t a = 0; a < activeCount; ++a)
-                best = std::max(best, scores[active[a]]);
-            std::size_t kept = 0;
-            for (std::size_t a = 0; a < activeCount; ++a)
-                if (best - scores[active[a]] <= kBehind)
-                    active[kept++] = active[a];
-                else
-                    scores[active[a]] = std::numeric_limits<std::int64_t>::min() / 2;
-            activeCount = kept;
-        }
-        const auto b = static_cast<unsigned char>(ch);
-        if ((b | prev) & 0x80u) {
-            for (std::size_t a = 0; a < activeCount; ++a) {
-                const std::size_t k = active[a];
-                const std::uint8_t cls = tables.Class[k][b];
-                scores[k] += kForeignPairWeights[static_cast<std::size_t>(tables.Class[k][prev]) *
-                                                     kForeignClassCount +
-                                                 cls];
-                if (cls != kForeignSpace)
-                    scores[k] += kForeignCaseWeights[tables.Case[k][prev] * 3u + tables.Case[k][b]];
-            }
-        }
-        prev = b;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t first = std::min(text.size(), kAllReadings);
+    for (std::size_t a = 0; a < activeCount; ++a)
+        scores[active[a]] = ScoreRun(tables[active[a]], bytes, 0, first, ' ');
+    if (text.size() <= kAllReadings)
+        return scores;
+    if (activeCount > 1) {
+        std::int64_t best = std::numeric_limits<std::int64_t>::min();
+        for (std::size_t a = 0; a < activeCount; ++a)
+            best = std::max(best, scores[active[a]]);
+        std::size_t kept = 0;
+        for (std::size_t a = 0; a < activeCount; ++a)
+            if (best - scores[active[a]] <= kBehind)
+                active[kept++] = active[a];
+            else
+                scores[active[a]] = std::numeric_limits<std::int64_t>::min() / 2;
+        activeCount = kept;
     }
+    for (std::size_t a = 0; a < activeCount; ++a)
+        scores[active[a]] +=
+            ScoreRun(tables[active[a]], bytes, first, text.size(), bytes[first - 1]);
     return scores;
 }
 

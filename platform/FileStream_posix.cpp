@@ -759,10 +759,11 @@ void TInPlaceFile::Replace() {
 
 namespace {
 
+// b first: when it is no regular file (a terminal, a pipe), as it mostly is, a is not looked at.
 bool SameRegularFile(int a, int b) {
     struct stat first {};
     struct stat second {};
-    return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && S_ISREG(second.st_mode) &&
+    return ::fstat(b, &second) == 0 && S_ISREG(second.st_mode) && ::fstat(a, &first) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 

@@ -44,9 +44,22 @@ std::size_t ValidUtf8Length(std::string_view text) {
 } // namespace
 
 std::string JsonString(std::string_view bytes) {
-    std::string out = "\"";
+    std::string out;
+    out.reserve(bytes.size() + 2);
+    out += '"';
     std::size_t i = 0;
     while (i < bytes.size()) {
+        // A run of ASCII that needs no escape, as a file name mostly is, goes in at once.
+        std::size_t plain = i;
+        while (plain < bytes.size() && static_cast<std::uint8_t>(bytes[plain]) >= 0x20 &&
+               static_cast<std::uint8_t>(bytes[plain]) < 0x80 && bytes[plain] != '"' &&
+               bytes[plain] != '\\')
+            ++plain;
+        if (plain > i) {
+            out.append(bytes.substr(i, plain - i));
+            i = plain;
+            continue;
+        }
         const auto c = static_cast<std::uint8_t>(bytes[i]);
         char escape[8];
         if (c == '"' || c == '\\') {

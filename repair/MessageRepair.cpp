@@ -178,12 +178,15 @@ constexpr std::size_t kAsciiLead = 256;
 
 // Decoded bytes of a part kept for its judgement, its meta tags and its armour lines.
 void KeepForJudgement(TPartInfo& info, std::string_view decoded) {
+    const std::size_t kept = info.Prefix.size();
     info.Prefix.append(decoded.substr(
         0, std::min(decoded.size(), kJudgedPrefix + kHtmlHead - info.Prefix.size())));
     if (info.PrefixEightBit || info.Part.Type == "text/html")
         return;
-    const auto first = std::find_if(info.Prefix.begin(), info.Prefix.end(),
-                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    // What was kept before is ASCII: only what came now is looked at.
+    const auto first =
+        std::find_if(info.Prefix.begin() + static_cast<std::ptrdiff_t>(kept), info.Prefix.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     info.PrefixEightBit = first != info.Prefix.end();
     const std::size_t end = static_cast<std::size_t>(first - info.Prefix.begin());
     if (end <= kAsciiLead)

@@ -160,9 +160,14 @@ std::uint8_t LookUpClass(char32_t c) {
 // of their alphabets thousands of times for each text.
 const std::array<std::uint8_t, 0x10000>& BmpClasses() {
     static const auto classes = [] {
+        // What LookUpClass gives, written out from its tables rather than asked 65,536 times (a
+        // search of the listed characters each, at the start of every vorn process).
         auto table = std::make_unique<std::array<std::uint8_t, 0x10000>>();
-        for (char32_t c = 0; c < table->size(); ++c)
-            (*table)[c] = LookUpClass(c);
+        table->fill(kSymbolClass);
+        std::copy(kLowClasses.begin(), kLowClasses.end(), table->begin());
+        for (const TListedClass& listed : kListedClasses)
+            if (listed.Char >= kLowClasses.size() && listed.Char < table->size())
+                (*table)[listed.Char] = listed.Class;
         return table;
     }();
     return *classes;

@@ -158,41 +158,48 @@ const std::array<TReadingTable, kForeignReadingCount>& ReadingTables() {
     static const auto tables = [] {
         auto t = std::make_unique<std::array<TReadingTable, kForeignReadingCount>>();
         for (std::size_t k = 0; k < kForeignReadings.size(); ++k) {
-            struct TKind {
-                std::uint8_t Class;
-                std::uint8_t Case;
-                bool Ascii;
-            };
-            std::array<TKind, kKindStride> kinds{};
+            // Kinds numbered in the order their first bytes come, found by class, case and
+            // whether ASCII.
+            std::array<std::int16_t, kForeignClassCount * 3 * 2> numbers;
+            numbers.fill(-1);
+            std::array<std::uint8_t, kKindStride> classes{};
+            std::array<std::uint8_t, kKindStride> cases{};
             std::size_t count = 0;
+            std::size_t asciiCount = 0;
             for (std::size_t b = 0; b < 256; ++b) {
                 const char32_t c =
                     b < 0x80 ? static_cast<char32_t>(b) : kForeignReadings[k].UpperHalf[b - 0x80];
-                const TKind kind{ForeignClassOf(c), CaseOf(c), b < 0x80};
-                std::size_t at = 0;
-                while (at < count && (kinds[at].Class != kind.Class ||
-                                      kinds[at].Case != kind.Case || kinds[at].Ascii != kind.Ascii))
-                    ++at;
-                if (at == count) {
+                const std::uint8_t cls = ForeignClassOf(c);
+                const std::uint8_t cs = CaseOf(c);
+                std::int16_t& number = numbers[(cls * 3u + cs) * 2u + (b < 0x80 ? 1u : 0u)];
+                if (number < 0) {
                     if (count == kKindStride)
                         throw std::logic_error("a reading of another language has too many kinds");
-                    kinds[count++] = kind;
+                    number = static_cast<std::int16_t>(count);
+                    classes[count] = cls;
+                    cases[count] = cs;
+                    ++count;
+                    if (b < 0x80)
+                        asciiCount = count;
                 }
+                const auto at = static_cast<std::size_t>(number);
                 (*t)[k].Entry[b] = {static_cast<std::uint16_t>(at * kKindStride),
                                     static_cast<std::uint16_t>(at)};
             }
-            for (std::size_t i = 0; i < count; ++i)
-                for (std::size_t j = 0; j < count; ++j) {
-                    if (kinds[i].Ascii && kinds[j].Ascii)
-                        continue;
-                    int w = kForeignPairWeights[static_cast<std::size_t>(kinds[i].Class) *
-                                                    kForeignClassCount +
-                                                kinds[j].Class];
-                    if (kinds[j].Class != kForeignSpace)
-                        w += kForeignCaseWeights[kinds[i].Case * 3u + kinds[j].Case];
+            // The ASCII bytes come first, so that their kinds are the first asciiCount.
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::int16_t* pairs =
+                    &kForeignPairWeights[static_cast<std::size_t>(classes[i]) * kForeignClassCount];
+                const std::int16_t* caseRow = &kForeignCaseWeights[cases[i] * 3u];
+                std::int16_t* out = &(*t)[k].Weights[i * kKindStride];
+                for (std::size_t j = i < asciiCount ? asciiCount : 0; j < count; ++j) {
+                    int w = pairs[classes[j]];
+                    if (classes[j] != kForeignSpace)
+                        w += caseRow[cases[j]];
                     // The weights are bounded by ten nats, their sums far inside 16 bits.
-                    (*t)[k].Weights[i * kKindStride + j] = static_cast<std::int16_t>(w);
+                    out[j] = static_cast<std::int16_t>(w);
                 }
+            }
         }
         return t;
     }();

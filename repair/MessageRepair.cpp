@@ -12,6 +12,7 @@
 #include "mime/ParseUtils.h"
 #include "repair/FieldText.h"
 #include "repair/HtmlCharset.h"
+#include "repair/LabelReading.h"
 #include "repair/TransferCodec.h"
 
 namespace vorn {
@@ -157,6 +158,7 @@ struct TPartInfo {
     std::string Prefix;
     bool PrefixEightBit = false; // Prefix has reached the text's first 8-bit byte
     std::string HtmlText;        // of an HTML part: what is judged in place of its Prefix
+    std::string JudgedText;      // its Prefix or HtmlText with drawn lines shortened
     std::unique_ptr<TTransferDecoder> Decoder;
     bool EightBit = false;
     std::size_t Line = 0;
@@ -169,7 +171,7 @@ struct TPartInfo {
 
 // The text of a part that its charset is judged by.
 const std::string& Judged(const TPartInfo& info) {
-    return info.Part.Type == "text/html" ? info.HtmlText : info.Prefix;
+    return info.JudgedText;
 }
 
 // ASCII before a plain text's first 8-bit byte kept for its judgement: a log or an English
@@ -281,6 +283,8 @@ public:
                 info.Pgp = true;
             if (part.Type == "text/html")
                 info.HtmlText = vorn::HtmlText(info.Prefix);
+            info.JudgedText =
+                WithLinesShortened(part.Type == "text/html" ? info.HtmlText : info.Prefix);
         }
         if (info.Pgp && info.Why.empty())
             info.Why = "inline PGP: left as it is";
@@ -470,6 +474,70 @@ TFieldVerdict JudgeField(std::string_view field, const TJudgement& company,
     return verdict;
 }
 
+// A part whose bytes read right under its own single-byte Cyrillic label keeps it, whatever the
+// model of Russian makes of another language written in Cyrillic letters.
+TJudgement KeepingLabel(const TPartInfo& info, const TJudgement& judgement) {
+    const std::optional<TCharsetId> label = CharsetByName(info.Part.Charset);
+    if (!label || !IsSingleByte(*label) ||
+        (judgement.Kind != TTextKind::Text && judgement.Kind != TTextKind::Foreign))
+        return judgement;
+    if (judgement.Kind == TTextKind::Text && judgement.Confident && judgement.Chain.Count == 0 &&
+        judgement.Chain.Original == *label)
+        return judgement;
+    if (!ReadsRightAsLabelled(Judged(info), *label))
+        return judgement;
+    TJudgement kept;
+    kept.Kind = TTextKind::Text;
+    kept.Chain.Original = *label;
+    kept.Confidence = std::max(judgement.Confidence, kConfidentShare);
+    kept.Confident = true;
+    return kept;
+}
+
+// The blocks of a text that may come from different writers: its paragraphs, and apart from
+// them the lines quoted from another letter.
+std::vector<std::string_view> Blocks(std::string_view text) {
+    std::vector<std::string_view> blocks;
+    std::size_t begin = std::string_view::npos;
+    bool quoted = false;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        const std::string_view line = text.substr(at, end - at);
+        const std::size_t first = line.find_first_not_of(" \t\r\n");
+        const bool blank = first == std::string_view::npos;
+        const bool quote = !blank && line[first] == '>';
+        if (begin != std::string_view::npos && (blank || quote != quoted)) {
+            blocks.push_back(text.substr(begin, at - begin));
+            begin = std::string_view::npos;
+        }
+        if (!blank && begin == std::string_view::npos) {
+            begin = at;
+            quoted = quote;
+        }
+        at = end;
+    }
+    if (begin != std::string_view::npos)
+        blocks.push_back(text.substr(begin));
+    return blocks;
+}
+
+// Fewer bytes above ASCII than this in a block may read right in a wrong charset by chance.
+constexpr std::ptrdiff_t kFewestInBlock = 16;
+
+// Whether a block of a part that a judgement would relabel or undo reads right as the part is
+// labelled: then no one charset reads the whole part.
+bool BlockReadsAsLabelled(std::string_view text, TCharsetId label) {
+    for (const std::string_view block : Blocks(text))
+        if (std::count_if(block.begin(), block.end(),
+                          [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) >=
+                kFewestInBlock &&
+            ReadsRightAsLabelled(block, label))
+            return true;
+    return false;
+}
+
 bool IsField(std::string_view field, std::string_view name) {
     return field.size() > name.size() && field[name.size()] == ':' &&
            EqualsNoCase(field.substr(0, name.size()), name);
@@ -505,7 +573,8 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to, bool withHeaders) 
             plan.Notes.push_back(info.Part.Place + " " + info.Part.Type + ": " + info.Why);
             continue;
         }
-        judgements[i] = JudgeDamage(Judged(info), CharsetByName(info.Part.Charset));
+        judgements[i] =
+            KeepingLabel(info, JudgeDamage(Judged(info), CharsetByName(info.Part.Charset)));
         judged[i] = true;
     }
     // A part left unsure takes the verdict of its company: a sure alternative of the same text,
@@ -534,8 +603,9 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to, bool withHeaders) 
         if (!judged[i] || own[i].Kind != TTextKind::Text || own[i].Confident)
             continue;
         if (const TJudgement* company = companyOf(i))
-            judgements[i] =
-                JudgeInCompany({Judged(parts[i]), CharsetByName(parts[i].Part.Charset)}, *company);
+            judgements[i] = KeepingLabel(
+                parts[i],
+                JudgeInCompany({Judged(parts[i]), CharsetByName(parts[i].Part.Charset)}, *company));
     }
     // The company of the headers: the first sure text part.
     TJudgement company;
@@ -614,6 +684,14 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to, bool withHeaders) 
         } else if (!judgement.Confident) {
             const std::string why =
                 "no reading wins clearly (confidence " + ConfidenceText(judgement.Confidence) + ")";
+            return unsure(plan.Bare ? why : where + ": " + why);
+        }
+        const std::optional<TCharsetId> declared = CharsetByName(info.Part.Charset);
+        if (judgement.Kind == TTextKind::Text && declared && IsSingleByte(*declared) &&
+            (judgement.Chain.Count > 0 || judgement.Chain.LastWritten() != *declared) &&
+            BlockReadsAsLabelled(Judged(info), *declared)) {
+            const std::string why = "its lines do not read as one charset: some read right as " +
+                                    info.Part.Charset + ", the rest as " + ChainText(judgement);
             return unsure(plan.Bare ? why : where + ": " + why);
         }
         const bool foreign = judgement.Kind == TTextKind::Foreign;

@@ -1,0 +1,126 @@
+#include "repair/LabelReading.h"
+
+#include "analysis/Damage.h"
+
+namespace vorn {
+
+namespace {
+
+bool IsCyrillicLetter(char32_t c) {
+    return (c >= 0x400 && c <= 0x45F) || c == 0x490 || c == 0x491;
+}
+
+bool IsLatinLetter(char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsCapital(char32_t c) {
+    return (c >= 0x400 && c <= 0x42F) || c == 0x490 || (c >= 'A' && c <= 'Z');
+}
+
+// The signs above ASCII that prose and tables show: spaces, quotes, dashes, the ellipsis,
+// bullets, degrees and the like, the number sign, the euro, and box drawing.
+bool IsProseSign(char32_t c) {
+    switch (c) {
+    case 0xA0:
+    case 0xA7:
+    case 0xA9:
+    case 0xAB:
+    case 0xAE:
+    case 0xB0:
+    case 0xB1:
+    case 0xB7:
+    case 0xBB:
+    case 0x2013:
+    case 0x2014:
+    case 0x2018:
+    case 0x2019:
+    case 0x201A:
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+    case 0x2022:
+    case 0x2026:
+    case 0x20AC:
+    case 0x2116:
+    case 0x2122:
+        return true;
+    default:
+        return c >= 0x2500 && c <= 0x259F;
+    }
+}
+
+// The Russian letter a letter of another Cyrillic language looks and sounds like.
+char32_t AsRussian(char32_t c) {
+    struct TPair {
+        char32_t Other;
+        char32_t Russian;
+    };
+    static constexpr TPair kPairs[] = {
+        {0x456, U'и'}, {0x457, U'и'}, {0x454, U'е'}, {0x491, U'г'}, {0x45E, U'у'}, {0x458, U'й'},
+        {0x459, U'л'}, {0x45A, U'н'}, {0x45B, U'ч'}, {0x452, U'д'}, {0x45F, U'ц'}, {0x453, U'г'},
+        {0x45C, U'к'}, {0x455, U'з'}, {0x406, U'И'}, {0x407, U'И'}, {0x404, U'Е'}, {0x490, U'Г'},
+        {0x40E, U'У'}, {0x408, U'Й'}, {0x409, U'Л'}, {0x40A, U'Н'}, {0x40B, U'Ч'}, {0x402, U'Д'},
+        {0x40F, U'Ц'}, {0x403, U'Г'}, {0x40C, U'К'}, {0x405, U'З'},
+    };
+    for (const TPair& pair : kPairs)
+        if (c == pair.Other)
+            return pair.Russian;
+    return c;
+}
+
+} // namespace
+
+bool ReadsRightAsLabelled(std::string_view text, TCharsetId label) {
+    if (!IsSingleByte(label))
+        return false;
+    auto decoded = DecodeText(label, text.substr(0, kJudgedPrefix));
+    if (!decoded)
+        return false;
+    std::u32string& chars = *decoded;
+    bool cyrillic = false;
+    bool latin = false;
+    bool lowerSeen = false; // in the word so far
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const char32_t c = chars[i];
+        const bool letter = IsCyrillicLetter(c) || IsLatinLetter(c);
+        if (!letter) {
+            // An apostrophe joins the halves of a Ukrainian or Belarusian word; any other sign
+            // above ASCII between two letters is no prose.
+            const bool inWord = i > 0 && i + 1 < chars.size() &&
+                                (IsCyrillicLetter(chars[i - 1]) || IsLatinLetter(chars[i - 1])) &&
+                                (IsCyrillicLetter(chars[i + 1]) || IsLatinLetter(chars[i + 1]));
+            if (c >= 0x80 && (!IsProseSign(c) || (inWord && c != 0x2019)))
+                return false;
+            if (c != '\'' && c != 0x2019) {
+                cyrillic = latin = lowerSeen = false;
+            }
+            continue;
+        }
+        cyrillic = cyrillic || IsCyrillicLetter(c);
+        latin = latin || IsLatinLetter(c);
+        if (cyrillic && latin)
+            return false;
+        // A capital after a small letter of a Cyrillic word: no writer's case.
+        if (cyrillic && IsCapital(c) && lowerSeen)
+            return false;
+        lowerSeen = lowerSeen || !IsCapital(c);
+        chars[i] = AsRussian(c);
+    }
+    return ScoreText(chars) > 0;
+}
+
+std::string WithLinesShortened(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t run = 1;
+        while (i + run < text.size() && text[i + run] == text[i])
+            ++run;
+        out.append(static_cast<unsigned char>(text[i]) >= 0x80 && run > 3 ? 1 : run, text[i]);
+        i += run;
+    }
+    return out;
+}
+
+} // namespace vorn

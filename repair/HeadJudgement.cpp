@@ -2,13 +2,16 @@
 
 #include <string>
 
+#include "repair/LabelReading.h"
+
 namespace vorn {
 
 TJudgement JudgeHead(std::string_view head, const std::optional<TMessageHead>& message) {
+    // Judged as the repair judges a part: with the lines of drawn tables shortened.
     if (!message)
-        return JudgeDamage(head);
+        return JudgeDamage(WithLinesShortened(head));
     const std::string_view body = head.substr(message->BodyStart);
-    const TJudgement judgement = JudgeDamage(body);
+    const TJudgement judgement = JudgeDamage(WithLinesShortened(body));
     if (judgement.Kind != TTextKind::Ascii)
         return judgement;
     std::string values;

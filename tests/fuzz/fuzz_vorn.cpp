@@ -21,6 +21,7 @@
 #include "codec/QuotedPrintable.h"
 #include "mime/MessageHead.h"
 #include "plugin/ModuleStartup.h"
+#include "repair/LabelReading.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "tests/support/MemoryStreams.h"
 
@@ -154,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             VORN_FUZZ_CHECK(repaired == input); // inline PGP passes untouched
             break;
         }
-        const TJudgement judgement = JudgeDamage(input);
+        // Judged as repair judges a text: with the lines of drawn tables shortened.
+        const TJudgement judgement = JudgeDamage(WithLinesShortened(input));
         if (judgement.Kind != TTextKind::Text || !judgement.Confident) {
             VORN_FUZZ_CHECK(repaired == input);
             break;

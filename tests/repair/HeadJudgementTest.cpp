@@ -24,6 +24,16 @@ std::string Damaged() {
     return *ApplyDamage(chain, kText);
 }
 
+// A table drawn in pseudo-graphics above a line of text.
+std::string Table(TCharsetId charset) {
+    return *EncodeText(charset, U"┌──────────┬────────────┐\n"
+                                U"│ День     │ Дежурный   │\n"
+                                U"├──────────┼────────────┤\n"
+                                U"│ Пн       │ Иванов     │\n"
+                                U"└──────────┴────────────┘\n" +
+                                    kText);
+}
+
 TEST(HeadJudgement, JudgesTheBodyElseTheEightBitHeaderValues) {
     struct TCase {
         const char* Name;
@@ -42,6 +52,10 @@ TEST(HeadJudgement, JudgesTheBodyElseTheEightBitHeaderValues) {
          TCharsetId::KOI8R, 0},
         {"nothing 8-bit", "Subject: a\n\nplain body\n", TTextKind::Ascii, TCharsetId::UTF8, 0},
         {"no message: the whole text", Damaged(), TTextKind::Text, TCharsetId::KOI8R, 1},
+        {"a koi8-r table", "Subject: a\n\n" + Table(TCharsetId::KOI8R), TTextKind::Text,
+         TCharsetId::KOI8R, 0},
+        {"a cp866 table, no message", Table(TCharsetId::CP866), TTextKind::Text, TCharsetId::CP866,
+         0},
     };
     for (const TCase& c : kCases) {
         const TJudgement judgement = JudgeHead(c.Text, SplitMessage(c.Text));

@@ -219,6 +219,40 @@ std::int64_t ScoreRun(const TReadingTable& table, const unsigned char* text, std
     return score;
 }
 
+// The same for two readings in one pass, each byte read once for both.
+void ScoreRuns(const TReadingTable& one, const TReadingTable& two, const unsigned char* text,
+               std::size_t from, std::size_t to, unsigned char prev, std::int64_t& scoreOne,
+               std::int64_t& scoreTwo) {
+    std::int64_t a = 0;
+    std::int64_t b = 0;
+    std::size_t rowOne = one.Entry[prev].Row;
+    std::size_t rowTwo = two.Entry[prev].Row;
+    for (std::size_t i = from; i < to; ++i) {
+        const unsigned char c = text[i];
+        const TByteEntry e = one.Entry[c];
+        const TByteEntry f = two.Entry[c];
+        a += one.Weights[rowOne + e.Column];
+        b += two.Weights[rowTwo + f.Column];
+        rowOne = e.Row;
+        rowTwo = f.Row;
+    }
+    scoreOne += a;
+    scoreTwo += b;
+}
+
+// Each reading listed in active scored on [from, to), two at a time.
+void ScoreActive(const std::array<TReadingTable, kForeignReadingCount>& tables,
+                 const std::array<std::size_t, kForeignReadingCount>& active, std::size_t count,
+                 const unsigned char* text, std::size_t from, std::size_t to, unsigned char prev,
+                 std::array<std::int64_t, kForeignReadingCount>& scores) {
+    std::size_t a = 0;
+    for (; a + 1 < count; a += 2)
+        ScoreRuns(tables[active[a]], tables[active[a + 1]], text, from, to, prev, scores[active[a]],
+                  scores[active[a + 1]]);
+    if (a < count)
+        scores[active[a]] += ScoreRun(tables[active[a]], text, from, to, prev);
+}
+
 // ScorePairs of the text in the single-byte readings listed (the others stay 0), at once.
 // After the first kAllReadings bytes only the readings near the best go on: the others are far
 // behind already, and are left out of the race.
@@ -235,8 +269,7 @@ std::array<std::int64_t, kForeignReadingCount> ScoreSingleByte(std::string_view 
             active[activeCount++] = k;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t first = std::min(text.size(), kAllReadings);
-    for (std::size_t a = 0; a < activeCount; ++a)
-        scores[active[a]] = ScoreRun(tables[active[a]], bytes, 0, first, ' ');
+    ScoreActive(tables, active, activeCount, bytes, 0, first, ' ', scores);
     if (text.size() <= kAllReadings)
         return scores;
     if (activeCount > 1) {
@@ -251,9 +284,7 @@ std::array<std::int64_t, kForeignReadingCount> ScoreSingleByte(std::string_view 
                 scores[active[a]] = std::numeric_limits<std::int64_t>::min() / 2;
         activeCount = kept;
     }
-    for (std::size_t a = 0; a < activeCount; ++a)
-        scores[active[a]] +=
-            ScoreRun(tables[active[a]], bytes, first, text.size(), bytes[first - 1]);
+    ScoreActive(tables, active, activeCount, bytes, first, text.size(), bytes[first - 1], scores);
     return scores;
 }
 

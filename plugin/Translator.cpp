@@ -3,6 +3,7 @@
 #include "analysis/Damage.h"
 #include "analysis/StatAnalyzer.h"
 #include "codec/Encodings.h"
+#include "codec/UTF8.h"
 #include "mime/MessageStream.h"
 #include "mime/MimeParse.h"
 #include "mime/MimeStream.h"
@@ -28,6 +29,7 @@ void TranslateWhole(const std::string& inputPath, const std::string& outputPath,
 
 constexpr std::string_view kKoi8R = "koi8-r";
 constexpr std::string_view kWindows1251 = "windows-1251";
+constexpr std::string_view kUTF8 = "utf-8";
 constexpr std::string_view kInfoHeader = "X-Vorn-Plugin-Info: v";
 
 const TSystemSettings& Settings() {
@@ -73,14 +75,41 @@ std::optional<std::string_view> ChosenCharset(const char* propertyText) {
     return std::nullopt;
 }
 
-// The user's choice; else none when the text reads as another language (its label is then
-// right as it stands, and a Cyrillic one would garble it); else the analyser's on the head of
-// the message, else the default.
+// The text after the header block: the header block is ASCII in outgoing mail, and names and
+// addresses in it would only blur a judgement of the text.
+std::string_view BodyOf(std::string_view head) {
+    const std::size_t blank = head.find("\r\n\r\n");
+    return blank == std::string_view::npos ? head : head.substr(blank + 4);
+}
+
+// True when the body is UTF-8 through and through and holds letters beyond ASCII: Vorn-R and
+// Windows-1251 text never does (two of their letters in a row make no sequence), so a Cyrillic
+// label would garble it. A head cut at the cap may end inside a sequence, which does not count.
+bool IsUTF8Body(std::string_view head) {
+    std::string_view body = BodyOf(head);
+    if (head.size() >= kAnalysisCap) {
+        std::size_t lead = body.size();
+        while (lead > 0 && body.size() - lead < 6 &&
+               (static_cast<std::uint8_t>(body[lead - 1]) & 0xC0) == 0x80)
+            --lead;
+        if (lead > 0 && static_cast<std::uint8_t>(body[lead - 1]) >= 0xC0 &&
+            !DecodeUTF8Char(body.substr(lead - 1)))
+            body = body.substr(0, lead - 1);
+    }
+    const TUTF8Count count = CountUTF8(body);
+    return count.Stray == 0 && count.Sequences > 0;
+}
+
+// The user's choice; else "utf-8" for a body written in UTF-8; else none when the text reads
+// as another language (its label is then right as it stands, and a Cyrillic one would garble
+// it); else the analyser's on the head of the message, else the default.
 std::optional<std::string_view> CharsetFor(const char* propertyText, std::string_view head,
                                            const TCorrectorSettings& settings) {
     std::optional<std::string_view> charset = ChosenCharset(propertyText);
     if (charset)
         return charset;
+    if (IsUTF8Body(head))
+        return kUTF8;
     if (ReadsAsAnotherLanguage(head))
         return std::nullopt;
     if (settings.AnalyzeOnSend)
@@ -125,11 +154,7 @@ std::optional<std::string_view> DetectCharsetInHead(std::string_view head) {
 }
 
 bool ReadsAsAnotherLanguage(std::string_view head) {
-    // The body: the header block is ASCII in outgoing mail, and names and addresses in it
-    // would only blur the judgement.
-    const std::size_t blank = head.find("\r\n\r\n");
-    const std::string_view body = blank == std::string_view::npos ? head : head.substr(blank + 4);
-    const TJudgement judgement = JudgeDamage(body.substr(0, kAnalysisCap));
+    const TJudgement judgement = JudgeDamage(BodyOf(head).substr(0, kAnalysisCap));
     return judgement.Kind == TTextKind::Foreign && judgement.Confident;
 }
 

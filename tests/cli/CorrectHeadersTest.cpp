@@ -107,6 +107,82 @@ TEST(CorrectHeaders, ChoosesTheCharsetAndAddsTheHeadersAsTheSettingsSay) {
     EXPECT_EQ(ListDir(dir.Path()), std::vector<std::string>{"message.eml"});
 }
 
+// A body in UTF-8 is labelled utf-8 where the mailer wrote iso-8859-1: a Cyrillic label would
+// make every reader show it as garbage. Mail in Vorn-R and Windows-1251 is labelled as before.
+TEST(CorrectHeaders, LabelsUTF8TextUTF8) {
+    const std::string info = "X-Vorn-Plugin-Info: v2.0.46";
+    const std::string russian =
+        "Добрый день! Высылаю документы по договору, посмотрите, пожалуйста.";
+    const std::string oneWord = "Please find the contract attached, see the Приложение section.";
+    const std::string french = "Voilà une lettre écrite en français, à bientôt.";
+    // "её" in Vorn-R is two bytes that make one UTF-8 sequence by chance.
+    const std::string koiHer = Win2KOI(kBodyWin + " \xE5\xB8");
+    // Longer than the analyser looks: one of the two is cut inside a letter's two bytes.
+    std::string longEven;
+    for (int i = 0; i < 200; ++i)
+        longEven += russian + "\n";
+    const std::string longOdd = "x" + longEven;
+    const std::string multipart =
+        "Mime-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+        "--b\nContent-Type: text/plain; charset=%s\n\n" +
+        russian + "\n--b\nContent-Type: text/plain; charset=us-ascii\n\nhi\n--b--\n";
+    const auto multi = [&](const std::string& charset) {
+        std::string text = multipart;
+        return text.replace(text.find("%s"), 2, charset);
+    };
+    const auto multiInfo = [&](const std::string& charset) {
+        std::string text = multi(charset);
+        return text.insert(text.find("\n\n") + 1, info + "\n");
+    };
+    const TCorrectCase kCases[] = {
+        {"Russian",
+         {},
+         Message("iso-8859-1", russian, "\n"),
+         Message("utf-8", russian, "\n", {info})},
+        {"one Russian word in English",
+         {},
+         Message("iso-8859-1", oneWord, "\r\n"),
+         Message("utf-8", oneWord, "\r\n", {info})},
+        {"French", {}, Message("iso-8859-1", french, "\n"), Message("utf-8", french, "\n", {info})},
+        {"without the analyser",
+         {"--no-analyze", "--default", "koi8-r"},
+         Message("iso-8859-1", russian, "\n"),
+         Message("utf-8", russian, "\n", {info})},
+        {"cut at an even byte",
+         {},
+         Message("iso-8859-1", longEven, "\n"),
+         Message("utf-8", longEven, "\n", {info})},
+        {"cut at an odd byte",
+         {},
+         Message("iso-8859-1", longOdd, "\n"),
+         Message("utf-8", longOdd, "\n", {info})},
+        {"a part of a multipart message", {}, multi("iso-8859-1"), multiInfo("utf-8")},
+        {"already labelled koi8-r: the label stays",
+         {},
+         Message("koi8-r", russian, "\n"),
+         Message("koi8-r", russian, "\n")},
+        {"the user's choice still wins",
+         {"--charset", "windows-1251"},
+         Message("iso-8859-1", russian, "\n"),
+         Message("windows-1251", russian, "\n", {info})},
+        {"Windows-1251",
+         {},
+         Message("iso-8859-1", kBodyWin, "\n"),
+         Message("windows-1251", kBodyWin, "\n", {info})},
+        {"Vorn-R holding a sequence by chance",
+         {},
+         Message("iso-8859-1", koiHer, "\n"),
+         Message("koi8-r", koiHer, "\n", {info})},
+    };
+    for (const TCorrectCase& c : kCases) {
+        std::vector<std::string> args = {"correct-headers"};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        const TVornRun run = RunVorn(args, c.Input);
+        EXPECT_EQ(run.Status, 0) << c.Name << ": " << run.Err;
+        EXPECT_EQ(run.Out, c.Output) << c.Name;
+    }
+}
+
 TEST(CorrectHeaders, KeepsEveryByteOfTheBodyAsItCame) {
     const std::string info = "X-Vorn-Plugin-Info: v2.0.46";
     // Line ends of every kind, NUL and every other byte in the body; the header block's own

@@ -309,8 +309,8 @@ TEST_F(HeaderCorrectorTest, OnlyTheLabelOfAnotherLanguageStays) {
     SetCustomHeaders({{"X-A", "first"}}, false);
     const std::string french =
         test::EncodeIn("windows-1252", U"Voilà une lettre écrite en français, à bientôt.").value();
-    // Too short for the analyser: one Russian word.
-    const std::string shortRussian = "äà"; // "да" in Windows-1251
+    // Too short for the damage model: one Russian word.
+    const std::string shortRussian = "\xE4\xE0"; // "да" in Windows-1251
     const TForeignLabelCase kCases[] = {
         // Custom headers still come, with the information header; the label stays.
         {"CustomHeadersAdded",
@@ -326,12 +326,13 @@ TEST_F(HeaderCorrectorTest, OnlyTheLabelOfAnotherLanguageStays) {
          {"From: anna@example.org", "Mime-Version: 1.0",
           "Content-Type: text/plain; charset=windows-1251", "Subject: test", kInfo, "X-A: first",
           "", french, "-- ", "Anna"}},
-        // A Russian text too short to judge takes the default, as before.
-        {"ShortRussianTakesTheDefault",
+        // A Russian text too short to judge as a language is still labelled.
+        {"ShortRussianIsLabelled",
          Latin1Message(shortRussian),
          nullptr,
-         {"From: anna@example.org", "Mime-Version: 1.0", "Content-Type: text/plain; charset=koi8-r",
-          "Subject: test", kInfo, "X-A: first", "", shortRussian, "-- ", "Anna"}},
+         {"From: anna@example.org", "Mime-Version: 1.0",
+          "Content-Type: text/plain; charset=windows-1251", "Subject: test", kInfo, "X-A: first",
+          "", shortRussian, "-- ", "Anna"}},
     };
     for (const TForeignLabelCase& c : kCases) {
         SystemSettings = nullptr;

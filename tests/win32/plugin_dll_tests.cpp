@@ -542,6 +542,9 @@ const std::string kGreetingKoi = "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2!";
 const std::string kFrenchLatin1 =
     "Voil\xE0 une lettre \xE9\x63rite en fran\xE7\x61is, \xE0 bient\xF4t.";
 
+// Russian text in UTF-8, the bytes a mailer that writes UTF-8 sends.
+const std::string kDayUtf8 = "Добрый день! Высылаю документы по договору.";
+
 std::string Latin1Message(const std::string& body) {
     return "From: anna@example.org\r\nMime-Version: 1.0\r\n"
            "Content-Type: text/plain; charset=iso-8859-1\r\nSubject: hi\r\n\r\n" +
@@ -641,6 +644,20 @@ const TCorrectorCase kCorrectorCases[] = {
      "W",
      Latin1Message(kFrenchLatin1),
      LabelledMessage("windows-1251", kFrenchLatin1)},
+    // A body in UTF-8 (as a mailer that writes UTF-8 but labels iso-8859-1 sends it) is labelled
+    // utf-8, with the analyser or without it; the user's choice still wins.
+    {"UTF8TextLabelledUTF8",
+     {},
+     nullptr,
+     Latin1Message(kDayUtf8),
+     LabelledMessage("utf-8", kDayUtf8)},
+    {"UTF8TextWithTheAnalyserOff", kAnalyserOffWindowsDefault, nullptr, Latin1Message(kDayUtf8),
+     LabelledMessage("utf-8", kDayUtf8)},
+    {"UTF8TextUnderTheUsersChoice",
+     {},
+     "K",
+     Latin1Message(kDayUtf8),
+     LabelledMessage("koi8-r", kDayUtf8)},
     {"UnchangedWithoutCustomHeaders",
      {},
      "K",

@@ -1,5 +1,7 @@
 #include "repair/LabelReading.h"
 
+#include <cstdint>
+
 #include "analysis/Damage.h"
 
 namespace vorn {
@@ -31,6 +33,7 @@ bool IsProseSign(char32_t c) {
     case 0xB1:
     case 0xB7:
     case 0xBB:
+    case 0x2BC:
     case 0x2013:
     case 0x2014:
     case 0x2018:
@@ -69,6 +72,60 @@ char32_t AsRussian(char32_t c) {
     return c;
 }
 
+// The small letter of a Cyrillic letter.
+char32_t Small(char32_t c) {
+    if (c >= 0x410 && c <= 0x42F)
+        return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 0x50;
+    return c == 0x490 ? 0x491 : c;
+}
+
+// A small Cyrillic letter's bit in a set of letters: а to я, then U+0450 to U+045F, then ґ.
+std::uint64_t Bit(char32_t small) {
+    if (small >= 0x430 && small <= 0x44F)
+        return std::uint64_t{1} << (small - 0x430);
+    if (small >= 0x450 && small <= 0x45F)
+        return std::uint64_t{1} << (32 + small - 0x450);
+    return small == 0x491 ? std::uint64_t{1} << 48 : 0;
+}
+
+std::uint64_t Letters(std::u32string_view letters) {
+    std::uint64_t set = 0;
+    for (const char32_t c : letters)
+        set |= Bit(c);
+    return set;
+}
+
+// The alphabets of the languages mail in these charsets is written in. A text whose letters
+// no one of them holds (Macedonian ѕ beside Russian ы) reads in a wrong charset.
+bool InOneAlphabet(std::uint64_t used) {
+    static const std::uint64_t kRussian = Letters(U"абвгдежзийклмнопрстуфхцчшщъыьэюяё");
+    static const std::uint64_t kSerbian = Letters(U"абвгдежзиклмнопрстуфхцчшђјљњћџ");
+    static const std::uint64_t kAlphabets[] = {
+        kRussian,
+        (kRussian & ~Letters(U"ёъыэ")) | Letters(U"іїєґ"), // Ukrainian
+        (kRussian & ~Letters(U"ищъ")) | Letters(U"іў"),    // Belarusian
+        kRussian & ~Letters(U"ёыэ"),                       // Bulgarian
+        kSerbian,                                          // Serbian
+        (kSerbian & ~Letters(U"ђћ")) | Letters(U"ѓѕќ"),    // Macedonian
+    };
+    for (const std::uint64_t alphabet : kAlphabets)
+        if ((used & ~alphabet) == 0)
+            return true;
+    return false;
+}
+
+// The signs of prose that may stand right before a word (opening quotes) or right after one
+// (closing quotes, the ellipsis); an apostrophe either way.
+bool Opens(char32_t c) {
+    return c == 0xAB || c == 0x201E || c == 0x201C || c == 0x2018 || c == 0x201A || c == 0x2019 ||
+           c == 0x2BC;
+}
+bool Closes(char32_t c) {
+    return c == 0xBB || c == 0x201C || c == 0x201D || c == 0x2019 || c == 0x2026 || c == 0x2BC;
+}
+
 } // namespace
 
 bool ReadsRightAsLabelled(std::string_view text, TCharsetId label) {
@@ -81,20 +138,23 @@ bool ReadsRightAsLabelled(std::string_view text, TCharsetId label) {
     bool cyrillic = false;
     bool latin = false;
     bool lowerSeen = false; // in the word so far
+    std::uint64_t used = 0;
     for (std::size_t i = 0; i < chars.size(); ++i) {
         const char32_t c = chars[i];
         const bool letter = IsCyrillicLetter(c) || IsLatinLetter(c);
         if (!letter) {
-            // An apostrophe joins the halves of a Ukrainian or Belarusian word; any other sign
-            // above ASCII between two letters is no prose.
-            const bool inWord = i > 0 && i + 1 < chars.size() &&
-                                (IsCyrillicLetter(chars[i - 1]) || IsLatinLetter(chars[i - 1])) &&
-                                (IsCyrillicLetter(chars[i + 1]) || IsLatinLetter(chars[i + 1]));
-            if (c >= 0x80 && (!IsProseSign(c) || (inWord && c != 0x2019)))
+            if (c >= 0x80 && !IsProseSign(c))
                 return false;
-            if (c != '\'' && c != 0x2019) {
-                cyrillic = latin = lowerSeen = false;
+            if (c > 0xA0) {
+                // Beside a Cyrillic letter only quotes and the ellipsis, on the side they
+                // stand on; an apostrophe inside a Ukrainian or Belarusian word.
+                const bool after = i > 0 && IsCyrillicLetter(chars[i - 1]);
+                const bool before = i + 1 < chars.size() && IsCyrillicLetter(chars[i + 1]);
+                if ((after && !Closes(c)) || (before && !Opens(c)))
+                    return false;
             }
+            if (c != '\'' && c != 0x2019 && c != 0x2BC)
+                cyrillic = latin = lowerSeen = false;
             continue;
         }
         cyrillic = cyrillic || IsCyrillicLetter(c);
@@ -105,9 +165,11 @@ bool ReadsRightAsLabelled(std::string_view text, TCharsetId label) {
         if (cyrillic && IsCapital(c) && lowerSeen)
             return false;
         lowerSeen = lowerSeen || !IsCapital(c);
+        if (IsCyrillicLetter(c))
+            used |= Bit(Small(c));
         chars[i] = AsRussian(c);
     }
-    return ScoreText(chars) > 0;
+    return InOneAlphabet(used) && ScoreText(chars) > 0;
 }
 
 std::string WithLinesShortened(std::string_view text) {

@@ -13,8 +13,10 @@ namespace vorn {
 // Whether text, read in the single-byte Cyrillic charset label, is well-formed Cyrillic prose:
 // above ASCII only Cyrillic letters, the signs of prose and of drawn tables; no word mixing
 // Cyrillic and Latin letters or in a case no writer uses (a capital after a small letter); no
-// sign inside a word; and, with the letters of the other Cyrillic languages taken as the
-// Russian ones they look and sound like, it reads more like Russian than like mojibake. The
+// sign beside a Cyrillic letter but quotes on their side of it and the ellipsis after it; its
+// letters all in the alphabet of one language; and, with the letters of the other Cyrillic
+// languages taken as the Russian ones they look and sound like, it reads more like Russian
+// than like mojibake. The
 // damage model knows Russian only, so a Ukrainian text under its own label may read better to
 // it in another charset; a text that reads so as labelled keeps its label.
 bool ReadsRightAsLabelled(std::string_view text, TCharsetId label);

@@ -48,6 +48,8 @@ const std::u32string kMacedonian = U"Здраво! Ќе се видиме во �
 const std::u32string kRussian =
     U"Добрый день! Высылаю документы по договору, посмотрите, пожалуйста.\n"
     U"Жду ответа до пятницы. Сергей\n";
+const std::u32string kSmallRussian =
+    U"спасибо большое за помощь с переездом, без тебя бы не справились\n";
 const std::u32string kReply = U"Да, согласен, давай так и сделаем. Позвоню завтра утром.\n\n";
 const std::u32string kQuote = U"> Ты когда приедешь? Мы тут шашлыки планируем на субботу.\n"
                               U"> Бери с собой гитару, если не лень.\n";
@@ -101,6 +103,12 @@ TEST(LabelRepair, AWrongLabelIsStillMendedAndAPartInTwoCharsetsIsLeftUnsure) {
          0,
          "windows-1251"},
         {"koi8-r under windows-1251", "windows-1251", {{kKoi, kRussian}}, 0, "koi8-r"},
+        // x-mac-cyrillic reads a windows-1251 я as €.
+        {"small windows-1251 letters under x-mac-cyrillic",
+         "x-mac-cyrillic",
+         {{kWin, kSmallRussian}},
+         0,
+         "windows-1251"},
         {"Ukrainian in windows-1251 under koi8-r",
          "koi8-r",
          {{kWin, kUkrainian}},

@@ -173,15 +173,28 @@ bool ReadsRightAsLabelled(std::string_view text, TCharsetId label) {
 }
 
 std::string WithLinesShortened(std::string_view text) {
+    // The text goes over in spans between the runs: a byte at a time into the string made a call
+    // of each byte, a third of what analyze did.
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t run = 1;
-        while (i + run < text.size() && text[i + run] == text[i])
-            ++run;
-        out.append(static_cast<unsigned char>(text[i]) >= 0x80 && run > 3 ? 1 : run, text[i]);
-        i += run;
+    std::size_t copied = 0; // what comes before is in out
+    std::size_t i = 0;
+    while (i + 3 < text.size()) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) < 0x80 || text[i + 1] != c || text[i + 2] != c ||
+            text[i + 3] != c) {
+            ++i;
+            continue;
+        }
+        // A run found here starts here: one begun before would have been found there.
+        std::size_t end = i + 4;
+        while (end < text.size() && text[end] == c)
+            ++end;
+        out.append(text.substr(copied, i + 1 - copied));
+        copied = end;
+        i = end;
     }
+    out.append(text.substr(copied));
     return out;
 }
 

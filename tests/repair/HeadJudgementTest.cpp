@@ -5,6 +5,7 @@
 #include <string>
 
 #include "repair/HeadJudgement.h"
+#include "repair/LabelReading.h"
 
 namespace vorn {
 namespace {
@@ -66,6 +67,34 @@ TEST(HeadJudgement, JudgesTheBodyElseTheEightBitHeaderValues) {
         EXPECT_EQ(judgement.Chain.Original, c.Original) << c.Name;
         EXPECT_EQ(judgement.Chain.Count, c.Readings) << c.Name;
     }
+}
+
+TEST(WithLinesShortened, MakesOneOfEachRunOfMoreThanThreeLikeBytesAboveAscii) {
+    const struct {
+        const char* Name;
+        std::string Text;
+        std::string Shortened;
+    } kCases[] = {
+        {"empty", "", ""},
+        {"three stay",
+         "a\xC4\xC4\xC4"
+         "b",
+         "a\xC4\xC4\xC4"
+         "b"},
+        {"four become one",
+         "a\xC4\xC4\xC4\xC4"
+         "b",
+         "a\xC4"
+         "b"},
+        {"a run at the start and one at the end", "\x80\x80\x80\x80\x80-\xC5\xC5\xC5\xC5",
+         "\x80-\xC5"},
+        {"ASCII runs stay", "=====\n     ", "=====\n     "},
+        {"runs of two bytes side by side", "\xC4\xC4\xC4\xC4\xC5\xC5\xC5\xC5\xC5\xC4\xC4\xC4",
+         "\xC4\xC5\xC4\xC4\xC4"},
+        {"a table line", "\x95" + std::string(40, '\x80') + "\x95\n", "\x95\x80\x95\n"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(WithLinesShortened(c.Text), c.Shortened) << c.Name;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "repair/LabelReading.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "analysis/Damage.h"
 
@@ -180,6 +181,19 @@ std::string WithLinesShortened(std::string_view text) {
     std::size_t copied = 0; // what comes before is in out
     std::size_t i = 0;
     while (i + 3 < text.size()) {
+        // Eight places at once where no byte is followed by a like one, as in most text.
+        if (i + 9 <= text.size()) {
+            std::uint64_t here;
+            std::uint64_t next;
+            std::memcpy(&here, text.data() + i, sizeof here);
+            std::memcpy(&next, text.data() + i + 1, sizeof next);
+            const std::uint64_t same = here ^ next; // a zero byte where two like bytes meet
+            constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+            if (((same - kOnes) & ~same & (kOnes << 7)) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const char c = text[i];
         if (static_cast<unsigned char>(c) < 0x80 || text[i + 1] != c || text[i + 2] != c ||
             text[i + 3] != c) {

@@ -1492,13 +1492,15 @@ private:
                   FMade.begin());
         for (std::size_t i = 0; i < ascii; ++i)
             FBytes[i] = static_cast<std::uint8_t>(FChars[i]);
+        // A translator's table comes before the node's readings only before another one.
+        const bool tableMayCome = chain.Count == 0 || ChainTables(chain)[0];
         for (const TCharsetId read : kReaders) {
             if (read == chain.Original)
                 continue;
             // A translator's table: the bytes before it are the node's bytes through the other
             // table, and it drops nothing.
             const TReading step = {read, chain.Original};
-            const TCodeTable* table = ReadingTable(TCharsetId::UTF8, step)
+            const TCodeTable* table = tableMayCome && ReadingTable(TCharsetId::UTF8, step)
                                           ? TranslatorTable(chain.Original, read)
                                           : nullptr;
             const TEncodingTable& below = EncodingTable(read); // every reader is single-byte
@@ -1703,8 +1705,8 @@ TJudgement Judge(std::string_view prefix, bool cut, const TEvidence& evidence) {
         own->Cut = cut;
         // Room for the readings of most searches, their alphabets no longer than the prefix (a
         // word of a header makes few).
-        own->Texts.reserve(std::min<std::size_t>(192, 16 + prefix.size()));
-        own->Arena.reserve(192 * std::min<std::size_t>(64, prefix.size()));
+        own->Texts.reserve(std::min<std::size_t>(128, 16 + prefix.size()));
+        own->Arena.reserve(128 * std::min<std::size_t>(64, prefix.size()));
         store = own.get();
         if (gMemo) {
             own->Prefix = std::string(prefix);
@@ -1807,11 +1809,22 @@ const TCodeTable* ReadingTable(TCharsetId before, const TReading& reading) {
     return shown ? TranslatorTable(reading.Read, reading.Written) : nullptr;
 }
 
+std::array<const TCodeTable*, kMostReadings> ChainTables(const TDamageChain& chain) {
+    std::array<const TCodeTable*, kMostReadings> tables{};
+    for (int r = chain.Count - 1; r >= 0; --r) {
+        const auto at = static_cast<std::size_t>(r);
+        const TCharsetId before = r ? chain.Readings[at - 1].Written : chain.Original;
+        if (r + 1 == chain.Count || tables[at + 1])
+            tables[at] = ReadingTable(before, chain.Readings[at]);
+    }
+    return tables;
+}
+
 std::optional<std::string> ApplyDamage(const TDamageChain& chain, std::u32string_view text) {
     auto bytes = EncodeText(chain.Original, text);
+    const auto tables = ChainTables(chain);
     for (std::uint8_t r = 0; r < chain.Count && bytes; ++r) {
-        const TCharsetId before = r ? chain.Readings[r - 1u].Written : chain.Original;
-        if (const TCodeTable* table = ReadingTable(before, chain.Readings[r])) {
+        if (const TCodeTable* table = tables[r]) {
             for (char& b : *bytes)
                 b = static_cast<char>((*table)[static_cast<unsigned char>(b)]);
             continue;

@@ -29,8 +29,7 @@ struct TReading {
 // Windows-1251, the mail the client shows, is what its translators make: their byte table from
 // Read to Written (TranslatorTable), which agrees with decoding and encoding on every letter and
 // keeps the bytes of what the other charset lacks (« » — № … of Windows-1251, the box drawing of
-// koi8-r). The table of a reading of bytes written in before; nothing for any other reading,
-// which decodes and encodes.
+// koi8-r). The table of such a reading of bytes written in before; nothing for any other.
 const TCodeTable* ReadingTable(TCharsetId before, const TReading& reading);
 
 inline constexpr int kMostReadings = 2;
@@ -43,6 +42,12 @@ struct TDamageChain {
     TCharsetId LastWritten() const { return Count ? Readings[Count - 1u].Written : Original; }
     bool operator==(const TDamageChain&) const = default;
 };
+
+// The table of each reading of a chain, nothing for one that decodes and encodes: a reading takes
+// its table (ReadingTable) when it is the chain's last or the reading after it took one too. The
+// translators convert a message in the mail client, where it is read next as converted, or
+// converted again.
+std::array<const TCodeTable*, kMostReadings> ChainTables(const TDamageChain& chain);
 
 // The charsets of a chain in order: the original, then each reading's Read and Written; empty
 // for an undamaged text.

@@ -271,12 +271,11 @@ TUndoStream::TUndoStream(const TDamageChain& chain, TCharsetId target) : FTarget
         const TCodeTable* Table = nullptr; // a translator's table undone by the other one
     };
     std::vector<TStep> steps;
+    const auto tables = ChainTables(chain);
     for (int r = chain.Count - 1; r >= 0; --r) {
         const TReading& reading = chain.Readings[static_cast<std::size_t>(r)];
-        const TCharsetId before =
-            r ? chain.Readings[static_cast<std::size_t>(r - 1)].Written : chain.Original;
         steps.push_back({reading.Written, reading.Read,
-                         ReadingTable(before, reading)
+                         tables[static_cast<std::size_t>(r)]
                              ? TranslatorTable(reading.Written, reading.Read)
                              : nullptr});
     }

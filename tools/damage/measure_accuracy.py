@@ -15,7 +15,8 @@ confidently wrong when it is confident (0.9 or more) and gives other letters; co
 ("case") when it gives the same letters in another case: such bytes are those of a clean text in
 that case (a text in capitals through ISO-8859-5 and back is clean Windows-1251 in small letters),
 which no reading can tell from the damaged one; a step between koi8-r and Windows-1251 of text in
-UTF-8, koi8-r or Windows-1251 is undone by the translators' table, as the command does. Rows
+UTF-8, koi8-r or Windows-1251, the last of its chain or followed by another, is undone by the
+translators' table, as the command does. Rows
 marked "(translator table)" are made by that table: Windows-1251 pieces with « » and — inserted,
 koi8-r pieces with ё or Ё (--tables: only those rows). Otherwise unsure (the command leaves the text
 unchanged, status 3). Each cell shows right % / confidently wrong % with the 95 % Wilson interval
@@ -110,11 +111,20 @@ assert sorted(KOI2WIN) == list(range(256))
 SHOWN = ("utf-8", "koi8-r", "windows-1251")
 
 
-def translate(before, read, written, data):
-    """A step between koi8-r and Windows-1251 of text written in one of SHOWN as the command
-    takes it: the translator's table; None for any other step."""
-    table = TRANSLATORS.get((read, written)) if before in SHOWN else None
-    return None if table is None else bytes(table[b] for b in data)
+def by_table(chain):
+    """For each reading (at 1, 3, ...), whether the command takes it as a translator's table: a
+    step between koi8-r and Windows-1251 of text in one of SHOWN that is the chain's last or is
+    followed by another such step."""
+    tables = {}
+    for i in range(len(chain) - 2, 0, -2):
+        last = i + 2 >= len(chain)
+        tables[i] = ((last or tables[i + 2]) and chain[i - 1] in SHOWN
+                     and (chain[i], chain[i + 1]) in TRANSLATORS)
+    return tables
+
+
+def translate(read, written, data):
+    return bytes(TRANSLATORS[(read, written)][b] for b in data)
 
 
 ROWS = [(row, False) for row in CHAINS] + [(row, True) for row in TABLE_CHAINS]
@@ -146,12 +156,12 @@ def with_signs(text, rng, length):
 
 def apply(chain, text, tables=False):
     data = model.encode(chain[0], text, strict=True)
+    table = by_table(chain)
     for i in range(1, len(chain), 2):
         if data is None:
             return None
-        translated = translate(chain[i - 1], chain[i], chain[i + 1], data) if tables else None
-        if translated is not None:
-            data = translated
+        if tables and table[i]:
+            data = translate(chain[i], chain[i + 1], data)
             continue
         shown = model.decode(chain[i], data)
         if chain[i] != "utf-8" and "\ufffd" in shown:
@@ -161,11 +171,10 @@ def apply(chain, text, tables=False):
 
 
 def undo(chain, data):
+    table = by_table(chain)
     for i in range(len(chain) - 1, 0, -2):
-        # The command undoes such a step by the other table.
-        undone = translate(chain[i - 2], chain[i], chain[i - 1], data)
-        if undone is not None:
-            data = undone
+        if table[i - 1]:  # the command undoes such a step by the other table
+            data = translate(chain[i], chain[i - 1], data)
             continue
         try:
             text = data.decode("utf-8") if chain[i] == "utf-8" else model.decode(chain[i], data)

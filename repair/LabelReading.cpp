@@ -1,5 +1,6 @@
 #include "repair/LabelReading.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -181,17 +182,25 @@ std::string WithLinesShortened(std::string_view text) {
     std::size_t copied = 0; // what comes before is in out
     std::size_t i = 0;
     while (i + 3 < text.size()) {
-        // Eight places at once where no byte is followed by a like one, as in most text.
+        // Eight places at once: on to the first byte above ASCII followed by a like one.
         if (i + 9 <= text.size()) {
             std::uint64_t here;
             std::uint64_t next;
             std::memcpy(&here, text.data() + i, sizeof here);
             std::memcpy(&next, text.data() + i + 1, sizeof next);
             const std::uint64_t same = here ^ next; // a zero byte where two like bytes meet
-            constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-            if (((same - kOnes) & ~same & (kOnes << 7)) == 0) {
+            constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+            // The top bit of each byte that is zero in same and above ASCII in here.
+            const std::uint64_t found = ~(((same & kLow) + kLow) | same) & here & ~kLow;
+            if (found == 0) {
                 i += 8;
                 continue;
+            }
+            if constexpr (std::endian::native == std::endian::little) {
+                if (const auto skip = static_cast<std::size_t>(std::countr_zero(found) / 8)) {
+                    i += skip;
+                    continue;
+                }
             }
         }
         const char c = text[i];

@@ -538,6 +538,35 @@ bool BlockReadsAsLabelled(std::string_view text, TCharsetId label) {
     return false;
 }
 
+// A block of an unlabelled part needs this many bytes above ASCII to be judged on its own.
+constexpr std::ptrdiff_t kFewestJudgedInBlock = 32;
+// Blocks judged on their own, at most.
+constexpr std::size_t kMostJudgedBlocks = 8;
+
+// The judgement of a block of an unlabelled part that reads surely through another chain than
+// the part's, into other letters: then no one charset reads the whole part.
+std::optional<TJudgement> BlockReadsOtherwise(std::string_view text, const TDamageChain& chain) {
+    const std::vector<std::string_view> blocks = Blocks(text);
+    if (blocks.size() < 2)
+        return std::nullopt;
+    std::size_t judged = 0;
+    for (const std::string_view block : blocks) {
+        if (std::count_if(block.begin(), block.end(), [](char c) {
+                return static_cast<unsigned char>(c) >= 0x80;
+            }) < kFewestJudgedInBlock)
+            continue;
+        if (judged++ == kMostJudgedBlocks)
+            break;
+        const TJudgement own = JudgeDamage(block);
+        if (own.Kind != TTextKind::Text || !own.Confident || own.Chain == chain)
+            continue;
+        if (UndoDamage(own.Chain, TCharsetId::UTF8, block) !=
+            UndoDamage(chain, TCharsetId::UTF8, block))
+            return own;
+    }
+    return std::nullopt;
+}
+
 bool IsField(std::string_view field, std::string_view name) {
     return field.size() > name.size() && field[name.size()] == ':' &&
            EqualsNoCase(field.substr(0, name.size()), name);
@@ -693,6 +722,15 @@ TRepairPlan TMessageJudge::Plan(std::optional<TCharsetId> to, bool withHeaders) 
             const std::string why = "its lines do not read as one charset: some read right as " +
                                     info.Part.Charset + ", the rest as " + ChainText(judgement);
             return unsure(plan.Bare ? why : where + ": " + why);
+        }
+        if (judgement.Kind == TTextKind::Text && !declared &&
+            (judgement.Chain.Count > 0 || !plan.Bare || to)) {
+            if (const auto block = BlockReadsOtherwise(Judged(info), judgement.Chain)) {
+                const std::string why = "its lines do not read as one charset: the whole as " +
+                                        ChainText(judgement) + ", a paragraph as " +
+                                        ChainText(*block);
+                return unsure(plan.Bare ? why : where + ": " + why);
+            }
         }
         const bool foreign = judgement.Kind == TTextKind::Foreign;
         TDamageChain chain = judgement.Chain;

@@ -30,9 +30,10 @@ std::string Body(const std::vector<TPiece>& pieces) {
     return body;
 }
 
+// label empty: none.
 std::string Message(const std::string& label, const std::string& body) {
-    return "Content-Type: text/plain; charset=" + label + "\nContent-Transfer-Encoding: 8bit\n\n" +
-           body;
+    return "Content-Type: text/plain" + (label.empty() ? "" : "; charset=" + label) +
+           "\nContent-Transfer-Encoding: 8bit\n\n" + body;
 }
 
 const std::u32string kUkrainian =
@@ -129,6 +130,16 @@ TEST(LabelRepair, AWrongLabelIsStillMendedAndAPartInTwoCharsetsIsLeftUnsure) {
          {{kKoi, kReply}, {kWin, kQuote}},
          3,
          ""},
+        {"a koi8-r reply quoting koi8-r, no label",
+         "",
+         {{kKoi, kReply}, {kKoi, kQuote}},
+         0,
+         "koi8-r"},
+        {"a windows-1251 reply above koi8-r quotes, no label",
+         "",
+         {{kWin, kReply}, {kKoi, kQuote}},
+         3,
+         ""},
         {"a koi8-r table under windows-1251", "windows-1251", {{kKoi, kTable}}, 0, "koi8-r"},
         {"a cp866 table under windows-1251", "windows-1251", {{kDos, kTable}}, 0, "cp866"},
         {"a koi8-r table under its label", "koi8-r", {{kKoi, kTable}}, 0, ""},
@@ -141,6 +152,13 @@ TEST(LabelRepair, AWrongLabelIsStillMendedAndAPartInTwoCharsetsIsLeftUnsure) {
         EXPECT_EQ(run.Out, c.Label2.empty() ? in : Message(c.Label2, body))
             << c.Name << ": " << run.Err;
     }
+}
+
+TEST(LabelRepair, ATextInTwoCharsetsIsNotConverted) {
+    const std::string in = Body({{kWin, kReply}, {kKoi, kQuote}});
+    const TVornRun run = RunVorn({"repair", "--to", "utf-8"}, in);
+    EXPECT_EQ(run.Status, 3) << run.Err;
+    EXPECT_EQ(run.Out, in) << run.Err;
 }
 
 TEST(LabelRepair, ATableWithoutALabelIsConvertedFromTheCharsetItIsDrawnIn) {

@@ -30,10 +30,13 @@ namespace {
 using namespace vorn;
 using namespace vorn::cli;
 
-std::string Run(const TOperation& operation, const std::string& input, std::size_t maxRead) {
+std::string Run(const TOperation& operation, const std::string& input, std::size_t maxRead,
+                TOutcome* outcome = nullptr) {
     test::TMemorySource source(input, maxRead);
     test::TMemorySink sink;
-    operation({"-", source, true, false}, sink);
+    const TOutcome done = operation({"-", source, true, false}, sink);
+    if (outcome)
+        *outcome = done;
     return sink.Bytes;
 }
 
@@ -144,9 +147,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // the input back; a text it is not sure of passes unchanged. A chain that the rest of
         // the text cannot undo is an error, and nothing is written.
         std::string repaired;
+        TOutcome outcome = TOutcome::Written;
         try {
-            repaired = Run(RepairOperation({}, NoReport), input, maxRead);
+            repaired = Run(RepairOperation({}, NoReport), input, maxRead, &outcome);
         } catch (const std::runtime_error&) {
+            break;
+        }
+        // No verdict (a text whose paragraphs read in different charsets among them): the
+        // text as it came.
+        if (outcome == TOutcome::NoVerdict) {
+            VORN_FUZZ_CHECK(repaired == input);
             break;
         }
         if (SplitMessage(input))

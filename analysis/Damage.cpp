@@ -931,7 +931,8 @@ private:
         for (std::size_t i = base.AsciiCount; i < base.Alphabet.size(); ++i) {
             const std::uint8_t c = Class(chars[i]);
             if ((c < kFirstLetterClass || c > kLastLetterClass) && c != kQuoteClass &&
-                c != kDashClass && c != kTypographicClass && c != kNoBreakSpaceClass)
+                c != kGuillemetClass && c != kDashClass && c != kTypographicClass &&
+                c != kNoBreakSpaceClass)
                 return false;
         }
         return true;

@@ -11,12 +11,13 @@ namespace vorn {
 // Character classes: 0 space, 1-33 the small Russian letters (а-я, ё), 34-66 the
 // capitals, then Latin, digits, punctuation, other Cyrillic, accented Latin, symbols,
 // controls (C0, C1, U+FFFD) and the no-break space.
-inline constexpr int kClassCount = 90;
+inline constexpr int kClassCount = 91;
 inline constexpr std::uint8_t kSpaceClass = 0;
 inline constexpr std::uint8_t kControlClass = 88;
 // The characters of Russian prose above ASCII besides the letters: quotes, dashes,
 // the ellipsis and the number sign, the no-break space.
 inline constexpr std::uint8_t kQuoteClass = 82;
+inline constexpr std::uint8_t kGuillemetClass = 90;
 inline constexpr std::uint8_t kDashClass = 83;
 inline constexpr std::uint8_t kTypographicClass = 84;
 inline constexpr std::uint8_t kNoBreakSpaceClass = 89;
@@ -24,7 +25,7 @@ inline constexpr std::uint8_t kFirstLetterClass = 1;
 inline constexpr std::uint8_t kLastLetterClass = 66;
 // Classes of the pair and single tables: the classes without case (each letter's small
 // and capital one class, a-z and A-Z one).
-inline constexpr int kPairCount = 56;
+inline constexpr int kPairCount = 57;
 // Classes of the triple table: letters without case (0-32), space, anything else.
 inline constexpr int kFoldCount = 35;
 inline constexpr int kModelScale = 64; // table values are 1/kModelScale nat

@@ -391,10 +391,11 @@ TEST(Damage, AWrongTableShowsInOneWordBetweenMacCyrillicAndWindows1251) {
 
 // UTF-8 read as Windows-1251 or -1252: texts whose letters read as Russian only when "ё" is taken
 // for the "е" most writers type, or whose signs stand between words (prices, dates, units), are
-// repaired like any other.
+// repaired like any other; so is Windows-1251 typeset with « » and — read as koi8-r.
 TEST(Damage, RussianWithYoOrWithSignsBetweenWordsIsRepaired) {
     const TDamageChain viaWindows = Chain(kUtf8, {{kWin, kUtf8}});
     const TDamageChain viaLatin = Chain(kUtf8, {{TCharsetId::Windows1252, kUtf8}});
+    const TDamageChain windowsViaKoi = Chain(kWin, {{kKoi, kUtf8}});
     const std::u32string kPrices = U"Цена: 100 € (≈ 7 500 ₽), скидка 5‰, "
                                    U"© 2026 ООО «Ромашка»®, ™ — всё по ГОСТ, "
                                    U"t° = 20±2 °C, µ = 0,5.";
@@ -407,6 +408,9 @@ TEST(Damage, RussianWithYoOrWithSignsBetweenWordsIsRepaired) {
         {viaWindows, U"ёлки-палки, ё-моё!"},
         {viaLatin, U"ёлки-палки, ё-моё!"},
         {viaWindows, kPrices},
+        {windowsViaKoi, U"Он сказал: «Приеду в пятницу» — и уехал.\n"},
+        {windowsViaKoi, U"Всё «готово», смотрим в субботу.\n"},
+        {windowsViaKoi, U"Всё готово… Смотрим «Ёжика в тумане» в субботу.\n"},
     };
     for (const auto& c : cases) {
         const std::string damaged = *ApplyDamage(c.Chain, c.Text);

@@ -8,7 +8,8 @@ Inputs (Debian packages, installed by tools/install-deps.sh):
     indexes, not the .u8 links to the same files). The "%" separators and "-- author" lines are
     dropped, as for the digram table. Every tenth fortune (counting from the first file in
     sorted order, the first fortune is number 0) is held out for tools/damage/measure_accuracy.py
-    and never counted here.
+    and never counted here. A quarter of the training fortunes are set as a word processor sets
+    them: « » for a pair of '"', — for a dash between words, … for '...', № before a number.
   - hunspell-ru: the word list /usr/share/hunspell/ru_RU.dic (UTF-8), each word without its
     affix flags, one word a line, counted with a quarter of the weight of running text.
 Nothing else: no gettext catalogue, manual page or documentation.
@@ -50,7 +51,9 @@ Standard library only.
 
 import math
 import os
+import re
 import sys
+import zlib
 from collections import Counter
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -115,12 +118,12 @@ UPPER = LOWER.upper()
 LAT_LOWER, LAT_UPPER, DIGIT = 67, 68, 69
 PUNCT = {".": 70, ",": 71, "!": 72, "?": 73, ":": 74, ";": 75, "-": 76, "(": 77, ")": 78,
          '"': 79, "'": 80}
-ASCII_OTHER, QUOTE, DASH, TYPO, CYR_OTHER, LATIN_EXT, SYMBOL, CONTROL, NBSP = range(81, 90)
-CLASS_COUNT = 90
+ASCII_OTHER, QUOTE, DASH, TYPO, CYR_OTHER, LATIN_EXT, SYMBOL, CONTROL, NBSP, GUILLEMET = range(81, 91)
+CLASS_COUNT = 91
 CLASS_NAMES = (["space"] + list(LOWER) + list(UPPER) +
                ["a-z", "A-Z", "0-9", ".", ",", "!", "?", ":", ";", "-", "(", ")", '"', "'",
                 "ascii-other", "quote", "dash", "typographic", "cyrillic-other", "latin-accented",
-                "symbol", "control", "nbsp"])
+                "symbol", "control", "nbsp", "guillemet"])
 assert len(CLASS_NAMES) == CLASS_COUNT
 FOLD_SPACE, FOLD_OTHER, FOLD_COUNT = 33, 34, 35
 
@@ -150,7 +153,13 @@ def char_class(cp):
     if cp < 0x20 or 0x7F <= cp <= 0x9F or cp in (0xFFFD, 0xFFFE, 0xFFFF) or \
             0xD800 <= cp <= 0xDFFF:
         return CONTROL
-    if ch in "«»„“”‘’‹›‚":
+    # "‚" "‹" "›" are no quotes of Russian or English prose: in a text they are a letter read
+    # with the wrong table ("‚от" for "Вот").
+    # « » stand apart from the other quotes: Russian typography has them, and a wrong table
+    # that makes other quotes of letters ("“ише" for "Тише") must not pass for it.
+    if ch in "«»":
+        return GUILLEMET
+    if ch in "„“”‘’":
         return QUOTE
     if ch in "–—‒―":
         return DASH
@@ -201,7 +210,7 @@ PAIR_NAMES = [None] * PAIR_COUNT
 for _c in range(CLASS_COUNT):
     if PAIR_NAMES[pair_class(_c)] is None:
         PAIR_NAMES[pair_class(_c)] = CLASS_NAMES[_c].replace("a-z", "latin")
-assert PAIR_COUNT == 56 and None not in PAIR_NAMES
+assert PAIR_COUNT == 57 and None not in PAIR_NAMES
 
 # The case pattern: the state after each character (0 no Russian letter before it, 1 after a small
 # letter, 2 after a word's first capital, 3 after a capital that followed another letter) and
@@ -249,6 +258,33 @@ def split(fortunes):
     train = [t for i, t in enumerate(fortunes) if not held_out(i)]
     held = [t for i, t in enumerate(fortunes) if held_out(i)]
     return train, held
+
+
+# The corpus is typed on a keyboard: '"', ' - ', '...'. Russian mail written in a word processor
+# or a mail client that sets type carries « » — … № instead, which must read as Russian, not as
+# the signs a wrong table leaves. A quarter of the training texts (chosen by a checksum of each,
+# so the mojibake samples get their share) are set that way.
+OPEN_QUOTE_AFTER = " \t\n([-—"
+DASH_BETWEEN = re.compile(r"(?<=\S) --? (?=\S)")
+DASH_OPENING = re.compile(r"(?m)^--? ")
+NUMBER_SIGN = re.compile(r"\b(?:No\.|N) ?(?=\d)")
+
+
+def typeset(text):
+    text = text.replace("...", "…")
+    text = DASH_BETWEEN.sub(" — ", text)
+    text = DASH_OPENING.sub("— ", text)
+    text = NUMBER_SIGN.sub("№ ", text)
+    out = []
+    for i, ch in enumerate(text):
+        if ch == '"':
+            ch = "«" if i == 0 or text[i - 1] in OPEN_QUOTE_AFTER else "»"
+        out.append(ch)
+    return "".join(out)
+
+
+def typeset_half(texts):
+    return [typeset(t) if zlib.crc32(t.encode("utf-8")) % 4 == 0 else t for t in texts]
 
 
 def read_words():
@@ -316,12 +352,15 @@ def clamp16(x):
 def main():
     files, fortunes = read_fortunes()
     train, held = split(fortunes)
+    train = typeset_half(train)
     words = read_words()
     log(f"fortunes-ru {package_version('fortunes-ru')}, hunspell-ru {package_version('hunspell-ru')}, "
         f"Python {sys.version.split()[0]}")
     log(f"fortunes-ru: {FORTUNES}: {len(files)} files, {len(fortunes)} fortunes; "
         f"{len(train)} for the model, {len(held)} held out (every {HOLD_OUT_EVERY}th)")
     log(f"hunspell-ru: {HUNSPELL}: {len(words)} words, weight {WORD_WEIGHT}")
+    log("typeset training texts: " + ", ".join(
+        f"{ch} {sum(t.count(ch) for t in train)}" for ch in "«»—…№"))
 
     ru_uni, ru_bi, ru_tri, ru_case = Counter(), Counter(), Counter(), Counter()
     count(train, 1.0, ru_uni, ru_bi, ru_tri)
@@ -481,6 +520,7 @@ def write_model(single, pair, triple, case, glue):
          "// The characters of Russian prose above ASCII besides the letters: quotes, dashes,",
          "// the ellipsis and the number sign, the no-break space.",
          f"inline constexpr std::uint8_t kQuoteClass = {QUOTE};",
+         f"inline constexpr std::uint8_t kGuillemetClass = {GUILLEMET};",
          f"inline constexpr std::uint8_t kDashClass = {DASH};",
          f"inline constexpr std::uint8_t kTypographicClass = {TYPO};",
          f"inline constexpr std::uint8_t kNoBreakSpaceClass = {NBSP};",

@@ -586,7 +586,11 @@ TEST_F(MainWindow, CtrlZGivesBackTheTextAndTheViewBeforeEachTool) {
         while (!states.empty()) {
             SCOPED_TRACE(states.size());
             u.Press('Z', VK_CONTROL);
-            ASSERT_TRUE(WaitFor([&] { return u.Text() == states.back().Text; }));
+            // A step may have changed the view alone: wait for the text and the view both.
+            ASSERT_TRUE(WaitFor([&] {
+                return u.Text() == states.back().Text &&
+                       u.Checked(IDM_VIEW_VORN) == states.back().VornView;
+            }));
             u.Flush();
             EXPECT_EQ(u.Checked(IDM_VIEW_VORN), states.back().VornView);
             EXPECT_EQ(u.ButtonDown(IDM_VIEW_VORN), states.back().VornView);

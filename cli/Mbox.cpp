@@ -147,7 +147,7 @@ public:
 private:
     static constexpr std::string_view kFrom = "From ";
 
-    bool IsSeparator() const { return platform::IsMboxSeparator(WithoutLineEnd(FHeld)); }
+    bool IsSeparator() const { return platform::IsMboxSeparator(FHeld); }
     // Writes what is held of the line, quoted or not; the rest of the line follows unjudged.
     void Release(bool quote) {
         if (quote)
@@ -312,7 +312,7 @@ public:
         while (lines.Next(piece, starts, ends)) {
             const bool wholeLine = starts && ends;
             // As mail readers split: at every From line, after an empty line or not.
-            if (wholeLine && platform::IsMboxSeparator(WithoutLineEnd(piece))) {
+            if (wholeLine && platform::IsMboxSeparator(piece)) {
                 if (!separator.empty() || message->Size() > 0 || !heldEmpty.empty())
                     Finish(separator, *message, heldEmpty, false);
                 separator.assign(piece);
@@ -509,8 +509,8 @@ TOperation MessageByMessage(TOperation operation, TPerMessage way) {
     return [operation, report](const TInput& input, platform::TByteSink& sink) {
         std::string first = Peek(input.Source);
         const std::size_t newline = first.find('\n');
-        const bool mbox = newline != std::string::npos &&
-                          platform::IsMboxSeparator(WithoutLineEnd(first.substr(0, newline + 1)));
+        const bool mbox =
+            newline != std::string::npos && platform::IsMboxSeparator(first.substr(0, newline + 1));
         TPeekedSource source(input.Source, std::move(first));
         if (!mbox) {
             const TInput whole{input.Name,    source,      input.CanRewind,

@@ -255,10 +255,7 @@ bool StartsAsMbox(int fd) {
     const std::size_t end = line.find('\n');
     if (end == std::string_view::npos)
         return false;
-    line = line.substr(0, end);
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
-    return IsMboxSeparator(line);
+    return IsMboxSeparator(line.substr(0, end + 1));
 }
 
 // The names of the extended attributes of fd (the ACL among them, as system.posix_acl_access).

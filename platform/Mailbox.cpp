@@ -11,6 +11,10 @@ bool IsDigit(char c) {
 } // namespace
 
 bool IsMboxSeparator(std::string_view line) {
+    if (!line.empty() && line.back() == '\n')
+        line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
     constexpr std::string_view kFrom = "From ";
     if (line.substr(0, kFrom.size()) != kFrom)
         return false;

@@ -9,9 +9,9 @@
 
 namespace vorn::platform {
 
-// Whether line (without its line end) is an mbox separator as mail readers take one: "From ",
-// the envelope sender, and a date with its time ("From a@b.c Thu Dec 24 10:00:00 2026"). A body
-// line that merely begins with "From " ("From the start, ...") is none.
+// Whether line (with its line end, LF or CR LF, or without) is an mbox separator as mail readers
+// take one: "From ", the envelope sender, and a date with its time ("From a@b.c Thu Dec 24
+// 10:00:00 2026"). A body line that merely begins with "From " ("From the start, ...") is none.
 bool IsMboxSeparator(std::string_view line);
 
 // A Maildir file name (the last part of a path) with the sizes it carries set anew: ",S=" the

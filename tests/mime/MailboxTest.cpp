@@ -28,11 +28,14 @@ TEST(Mailbox, AFromLineIsASeparatorOnlyWithItsSenderAndDate) {
     };
     const TCase kCases[] = {
         {"From a@example.org Thu Dec 24 10:00:00 2026", true},
+        {"From a@example.org Thu Dec 24 10:00:00 2026\n", true},   // as read, with its end
+        {"From a@example.org Thu Dec 24 10:00:00 2026\r\n", true}, // or a CR LF one
         {"From MAILER-DAEMON Fri Jul  8 12:08:34 2011", true},
         {"From - Mon Jan  1 00:00:00 2000", true},                 // as some mail clients write
         {"From a@example.org  Thu Dec 24 10:00 2026 +0100", true}, // no seconds, a zone
         {"From the start, we knew", false},
         {"From a@example.org", false},
+        {"From a@example.org\r\n", false},
         {"From  Thu Dec 24 10:00:00 2026", true}, // an empty sender: the date still tells
         {"From ", false},
         {"from a@example.org Thu Dec 24 10:00:00 2026", false},
